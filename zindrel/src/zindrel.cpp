@@ -1,0 +1,349 @@
+#include "zindrel/zindrel.hpp"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <memory>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "zindrel/internal/convert.hpp"
+
+namespace zindrel {
+namespace internal {
+namespace {
+
+__extension__ typedef __int128 i128;
+__extension__ typedef unsigned __int128 u128;
+
+// ---------------------------------------------------------------------------
+// Digit sources: each yields the digit values (code - 48) of its input in order,
+// most significant first.
+
+struct ByteSource {
+  const unsigned char* p;
+  std::int64_t next() { return std::int64_t{*p++} - 48; }
+};
+
+struct CharSource {
+  const char32_t* p;
+  std::int64_t next() { return std::int64_t{*p++} - 48; }
+};
+
+// Decodes the character at p (p < end) into `code` and returns its length in bytes.
+// The length comes from the leading one bits of the first byte. A sequence is taken
+// whole when it announces 2 to 4 bytes, all of them lie before `end` and the trailing
+// ones are continuation bytes; anything else (an ASCII byte, a stray continuation
+// byte, a bad lead byte, a truncated or broken sequence) is one byte whose code is
+// that byte. Nothing at or past `end` is read.
+inline std::size_t decodeUtf8(const unsigned char* p, const unsigned char* end,
+                              std::int64_t& code) {
+  const unsigned char b0 = p[0];
+  const int len = std::countl_one(b0);
+  if (len >= 2 && len <= 4 && end - p >= len) {
+    std::uint32_t cp = b0 & (0x7Fu >> len);
+    int k = 1;
+    for (; k < len && (p[k] & 0xC0u) == 0x80u; ++k) cp = (cp << 6) | (p[k] & 0x3Fu);
+    if (k == len) {
+      code = cp;
+      return static_cast<std::size_t>(len);
+    }
+  }
+  code = b0;
+  return 1;
+}
+
+struct TextSource {
+  const unsigned char* p;
+  const unsigned char* end;
+  std::int64_t next() {
+    std::int64_t code;
+    p += decodeUtf8(p, end, code);
+    return code - 48;
+  }
+};
+
+// ---------------------------------------------------------------------------
+// Pairing.
+//
+// Cell 0 is the most significant group. A pass combines neighbouring cells as
+// hi * base + lo, keeping cell 0 alone when the count is odd, so groups stay aligned
+// on the last digit; the base is then squared. The first passes run on machine
+// integers: a leaf holds a right-aligned group of G digits (the first leaf holds the
+// remainder), which is what log2(G) passes over one-digit cells produce. Passes then
+// continue on GMP integers down to a single cell.
+
+constexpr u128 pow10u(int k) {
+  u128 r = 1;
+  while (k-- > 0) r *= 10;
+  return r;
+}
+
+void setMagnitude(mpz_ptr z, bool negative, const mp_limb_t* limbs, mp_size_t n) {
+  while (n > 0 && limbs[n - 1] == 0) --n;
+  if (n == 0) {
+    mpz_set_ui(z, 0);
+    return;
+  }
+  mp_limb_t* d = mpz_limbs_write(z, n);
+  std::copy(limbs, limbs + n, d);
+  mpz_limbs_finish(z, negative ? -n : n);
+}
+
+u128 magnitude(i128 v) { return v < 0 ? -static_cast<u128>(v) : static_cast<u128>(v); }
+
+void setI128(mpz_ptr z, i128 v) {
+  const u128 m = magnitude(v);
+  const mp_limb_t l[2] = {static_cast<mp_limb_t>(m), static_cast<mp_limb_t>(m >> 64)};
+  setMagnitude(z, v < 0, l, 2);
+}
+
+// z = hi * base + lo, where |hi| < 2^127 and base < 2^107, so four limbs hold it.
+void combineLeaves(mpz_ptr z, i128 hi, i128 lo, u128 base) {
+  if (hi == 0) {
+    setI128(z, lo);
+    return;
+  }
+  const u128 a = magnitude(hi);
+  const u128 m = magnitude(lo);
+  const mp_limb_t al[2] = {static_cast<mp_limb_t>(a), static_cast<mp_limb_t>(a >> 64)};
+  const mp_limb_t bl[2] = {static_cast<mp_limb_t>(base), static_cast<mp_limb_t>(base >> 64)};
+  const mp_limb_t ml[4] = {static_cast<mp_limb_t>(m), static_cast<mp_limb_t>(m >> 64), 0, 0};
+  mp_limb_t p[4];
+  mpn_mul_n(p, al, bl, 2);
+  bool negative = hi < 0;
+  if (lo == 0 || (lo < 0) == negative) {
+    mpn_add_n(p, p, ml, 4);
+  } else if (mpn_cmp(p, ml, 4) >= 0) {
+    mpn_sub_n(p, p, ml, 4);
+  } else {
+    mpn_sub_n(p, ml, p, 4);
+    negative = !negative;
+  }
+  setMagnitude(z, negative, p, 4);
+}
+
+void release(mpz_class& c) {
+  mpz_class empty;
+  c.swap(empty);
+}
+
+// Value of the leaves, each a group of g digits at base 10^g.
+mpz_class pairLeaves(const i128* leaves, std::size_t m, int g) {
+  mpz_class result;
+  if (m == 1) {
+    setI128(result.get_mpz_t(), leaves[0]);
+    return result;
+  }
+  // First pass on machine integers, into GMP cells of 2g digits.
+  std::size_t count = (m + 1) / 2;
+  std::vector<mpz_class> cells(count);
+  std::size_t i = m & 1;
+  std::size_t w = 0;
+  const u128 leafBase = pow10u(g);
+  if (i == 1) setI128(cells[w++].get_mpz_t(), leaves[0]);
+  for (; i < m; i += 2) combineLeaves(cells[w++].get_mpz_t(), leaves[i], leaves[i + 1], leafBase);
+
+  // base = 10^e = 5^e * 2^e: multiplying by the odd part and shifting is cheaper.
+  auto e = static_cast<unsigned long>(2 * g);
+  mpz_class pow5;
+  mpz_ui_pow_ui(pow5.get_mpz_t(), 5, e);
+  while (count > 1) {
+    i = count & 1;
+    w = i;
+    for (; i < count; i += 2, ++w) {
+      mpz_ptr hi = cells[i].get_mpz_t();
+      mpz_mul(hi, hi, pow5.get_mpz_t());
+      mpz_mul_2exp(hi, hi, e);
+      mpz_add(hi, hi, cells[i + 1].get_mpz_t());
+      release(cells[i + 1]);
+      // cells[w] was consumed earlier in this pass and is empty.
+      if (w != i) cells[w].swap(cells[i]);
+    }
+    count = (count + 1) / 2;
+    if (count > 1) {
+      mpz_mul(pow5.get_mpz_t(), pow5.get_mpz_t(), pow5.get_mpz_t());
+      e *= 2;
+    }
+  }
+  result.swap(cells[0]);
+  return result;
+}
+
+// Value of n digits read from `src`, grouped g to a leaf (g = 16 or 32, the result of
+// four or five passes over one-digit cells). Every digit value d must satisfy
+// |d| * (10^g - 1) / 9 < 2^127.
+template <class Source>
+mpz_class pairDigits(std::size_t n, Source src, int g) {
+  if (n == 0) return mpz_class{};
+  const std::size_t m = (n + g - 1) / g;
+  const std::size_t first = n - (m - 1) * g;
+  i128 local[4] = {};
+  std::unique_ptr<i128[]> heap;
+  i128* leaves = local;
+  if (m > 4) {
+    heap = std::make_unique_for_overwrite<i128[]>(m);
+    leaves = heap.get();
+  }
+  for (std::size_t k = 0; k < m; ++k) {
+    const std::size_t take = k == 0 ? first : static_cast<std::size_t>(g);
+    i128 acc = 0;
+    for (std::size_t j = 0; j < take; ++j) acc = acc * 10 + src.next();
+    leaves[k] = acc;
+  }
+  return pairLeaves(leaves, m, g);
+}
+
+// Largest code point a text decodes to (a 4-byte sequence with lead byte 0xF7);
+// with digit values of at most this size a group of 32 digits fits in 127 bits.
+constexpr std::int64_t maxTextCode = 0x1FFFFF;
+
+// ---------------------------------------------------------------------------
+// All-digits shortcut: when every unit is '0'..'9' GMP's own radix conversion gives
+// the same integer.
+
+constexpr std::size_t stackDigits = 512;
+
+template <class Unit>
+bool digitsToInteger(const Unit* s, std::size_t n, mpz_class& out) {
+  unsigned char local[stackDigits];
+  std::unique_ptr<unsigned char[]> heap;
+  unsigned char* buf = local;
+  if (n > stackDigits) {
+    heap = std::make_unique_for_overwrite<unsigned char[]>(n);
+    buf = heap.get();
+  }
+  using U = std::make_unsigned_t<Unit>;
+  constexpr std::size_t block = 4096;
+  for (std::size_t at = 0; at < n; at += block) {
+    const std::size_t stop = std::min(n, at + block);
+    bool bad = false;
+    for (std::size_t i = at; i < stop; ++i) {
+      const U u = static_cast<U>(static_cast<U>(s[i]) - U{'0'});
+      bad |= u > 9;
+      buf[i] = static_cast<unsigned char>(u);
+    }
+    if (bad) return false;
+  }
+  std::size_t lead = 0;
+  while (lead < n && buf[lead] == 0) ++lead;
+  const std::size_t len = n - lead;
+  if (len == 0) {
+    out = 0;
+    return true;
+  }
+  // log2(10) < 3.322: room for any len-digit number plus the extra limb GMP asks for.
+  const auto limbs = static_cast<mp_size_t>((len * 3322 / 1000 + 1) / GMP_NUMB_BITS + 2);
+  mp_ptr rp = mpz_limbs_write(out.get_mpz_t(), limbs);
+  const mp_size_t rn = mpn_set_str(rp, buf + lead, len, 10);
+  mpz_limbs_finish(out.get_mpz_t(), rn);
+  return true;
+}
+
+// Results above this many positions are checked against the machine's memory.
+constexpr std::uint64_t checkedDigits = 100'000'000;
+
+void guardResultDigits(std::uint64_t digits) {
+  if (digits > checkedDigits) checkResultDigits(digits, physicalMemoryBytes());
+}
+
+mpz_class convertBytes(std::string_view s) {
+  guardResultDigits(s.size());
+  mpz_class r;
+  if (digitsToInteger(s.data(), s.size(), r)) return r;
+  return pairBytes(s);
+}
+
+mpz_class convertChars(std::u32string_view s) {
+  guardResultDigits(s.size());
+  mpz_class r;
+  if (digitsToInteger(s.data(), s.size(), r)) return r;
+  return pairChars(s);
+}
+
+}  // namespace
+
+mpz_class pairBytes(std::string_view bytes) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  return pairDigits(bytes.size(), ByteSource{p}, 32);
+}
+
+mpz_class pairChars(std::u32string_view chars) {
+  const bool textRange = std::all_of(chars.begin(), chars.end(),
+                                     [](char32_t c) { return c <= maxTextCode; });
+  if (textRange) return pairDigits(chars.size(), CharSource{chars.data()}, 32);
+  return pairDigits(chars.size(), CharSource{chars.data()}, 16);
+}
+
+mpz_class pairText(std::string_view text) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const auto* end = p + text.size();
+  std::size_t n = 0;
+  std::int64_t code;
+  for (const auto* q = p; q < end; ++n) q += decodeUtf8(q, end, code);
+  return pairDigits(n, TextSource{p, end}, 32);
+}
+
+void checkResultDigits(std::uint64_t digits, std::uint64_t memoryBytes) {
+  if (digits > maxResultDigits)
+    throw std::length_error("zindrel: a result of " + std::to_string(digits) +
+                            " decimal positions exceeds the largest GMP integer");
+  // The result takes log2(10)/8 < 0.42 bytes a position; a conversion holds up to
+  // about four times that at its peak.
+  if (digits / 3 * 5 > memoryBytes) throw std::bad_alloc();
+}
+
+std::uint64_t physicalMemoryBytes() noexcept {
+  const long pages = sysconf(_SC_PHYS_PAGES);
+  const long pageSize = sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || pageSize <= 0) return UINT64_MAX;
+  return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
+}
+
+}  // namespace internal
+
+mpz_class textToInteger(std::string_view text) {
+  // ASCII digits decode to themselves, so the bytes shortcut serves digit-only text.
+  internal::guardResultDigits(text.size());
+  mpz_class r;
+  if (internal::digitsToInteger(text.data(), text.size(), r)) return r;
+  return internal::pairText(text);
+}
+
+mpz_class byteStringToInteger(std::string_view bytes) { return internal::convertBytes(bytes); }
+
+mpz_class stringToInteger(std::u32string_view chars) { return internal::convertChars(chars); }
+
+mpz_class stringToIntegerWithLen(std::u32string_view chars, std::int64_t length) {
+  if (length < 40) return internal::convertChars(chars);
+  const auto n = static_cast<std::uint64_t>(length);
+  internal::guardResultDigits(n);
+  const std::uint64_t have = chars.size();
+  // Characters read: an odd length puts a lone first character in the top cell and
+  // reads the rest in pairs; pairs stop at the end of the list, a single character
+  // left over, or when every cell is written.
+  std::uint64_t used;
+  if (n % 2 == 1) {
+    if (have == 0) return mpz_class{};
+    used = 1 + 2 * std::min((n - 1) / 2, (have - 1) / 2);
+  } else {
+    used = 2 * std::min(n / 2, have / 2);
+  }
+  mpz_class v = internal::convertChars(chars.substr(0, used));
+  // Unwritten cells are zero: each shifts the written value by two places.
+  const std::uint64_t zeros = n - used;
+  if (zeros > 0 && v != 0) {
+    mpz_class p;
+    mpz_ui_pow_ui(p.get_mpz_t(), 5, zeros);
+    v *= p;
+    mpz_mul_2exp(v.get_mpz_t(), v.get_mpz_t(), zeros);
+  }
+  return v;
+}
+
+}  // namespace zindrel
