@@ -1,0 +1,165 @@
+#pragma once
+// Source expressions: a small expression tree for rendering values as code
+// (names, literals, applications, lists, tuples), the rendering capability
+// `Lift<T>` for the basic types, and a printer.
+#include <concepts>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/show.hpp"
+#include "platform/unit.hpp"
+
+namespace platform {
+
+// A global name: its name space ("var" or "con"), package, module and occurrence name.
+struct Name {
+  std::string nameSpace;
+  std::string package;
+  std::string module;
+  std::string occName;
+
+  friend bool operator==(const Name&, const Name&) = default;
+};
+
+struct Expr {
+  enum class Kind { Var, Con, IntegerLit, StringLit, CharLit, App, List, Tuple };
+
+  Kind kind = Kind::Tuple;
+  Name name;                // Var, Con
+  std::string text;         // IntegerLit (decimal digits, maybe signed), StringLit (UTF-8)
+  char32_t character = 0;   // CharLit
+  std::vector<Expr> items;  // App: {function, argument}; List and Tuple: the items
+
+  static Expr var(Name n) { return Expr{Kind::Var, std::move(n), {}, 0, {}}; }
+  static Expr con(Name n) { return Expr{Kind::Con, std::move(n), {}, 0, {}}; }
+  static Expr integer(std::int64_t v) { return Expr{Kind::IntegerLit, {}, std::to_string(v), 0, {}}; }
+  static Expr integerDigits(std::string digits) { return Expr{Kind::IntegerLit, {}, std::move(digits), 0, {}}; }
+  static Expr string(std::string s) { return Expr{Kind::StringLit, {}, std::move(s), 0, {}}; }
+  static Expr character_(char32_t c) { return Expr{Kind::CharLit, {}, {}, c, {}}; }
+  static Expr app(Expr f, Expr x) { return Expr{Kind::App, {}, {}, 0, {std::move(f), std::move(x)}}; }
+  static Expr list(std::vector<Expr> xs) { return Expr{Kind::List, {}, {}, 0, std::move(xs)}; }
+  static Expr tuple(std::vector<Expr> xs) { return Expr{Kind::Tuple, {}, {}, 0, std::move(xs)}; }
+
+  friend bool operator==(const Expr&, const Expr&) = default;
+};
+
+// An expression marked as typed: rendering capabilities hand these out from their typed form.
+struct TypedExpr {
+  Expr expr;
+  friend bool operator==(const TypedExpr&, const TypedExpr&) = default;
+};
+
+namespace detail {
+inline void printExpr(const Expr& e, bool asArgument, std::string& out) {
+  switch (e.kind) {
+    case Expr::Kind::Var:
+    case Expr::Kind::Con:
+      out += e.name.module.empty() ? e.name.occName : e.name.module + "." + e.name.occName;
+      return;
+    case Expr::Kind::IntegerLit: {
+      bool paren = asArgument && !e.text.empty() && e.text[0] == '-';
+      out += paren ? "(" + e.text + ")" : e.text;
+      return;
+    }
+    case Expr::Kind::StringLit:
+      Show<std::string>::showsPrec(0, e.text, out);
+      return;
+    case Expr::Kind::CharLit:
+      Show<char32_t>::showsPrec(0, e.character, out);
+      return;
+    case Expr::Kind::App:
+      if (asArgument) out += '(';
+      printExpr(e.items[0], false, out);
+      out += ' ';
+      printExpr(e.items[1], true, out);
+      if (asArgument) out += ')';
+      return;
+    case Expr::Kind::List:
+    case Expr::Kind::Tuple: {
+      bool list = e.kind == Expr::Kind::List;
+      out += list ? '[' : '(';
+      for (std::size_t i = 0; i < e.items.size(); ++i) {
+        if (i) out += ", ";
+        printExpr(e.items[i], false, out);
+      }
+      out += list ? ']' : ')';
+      return;
+    }
+  }
+}
+}  // namespace detail
+
+// Prints an expression as source text, names qualified by their module.
+inline std::string pprint(const Expr& e) {
+  std::string out;
+  detail::printExpr(e, false, out);
+  return out;
+}
+
+template <class T>
+struct Lift;  // specialise with static Expr lift(const T&)
+
+template <class T>
+concept LiftType = requires(const T& x) {
+  { Lift<T>::lift(x) } -> std::same_as<Expr>;
+};
+
+template <class T>
+Expr lift(const T& x) {
+  return Lift<T>::lift(x);
+}
+template <class T>
+TypedExpr liftTyped(const T& x) {
+  return TypedExpr{Lift<T>::lift(x)};
+}
+
+inline Name conName(std::string occ) { return Name{"con", "", "", std::move(occ)}; }
+
+template <class T>
+  requires(std::integral<T> && !std::same_as<T, bool> && !detail::isCharType<T>)
+struct Lift<T> {
+  static Expr lift(T x) { return Expr::integer(static_cast<std::int64_t>(x)); }
+};
+template <>
+struct Lift<bool> {
+  static Expr lift(bool x) { return Expr::con(conName(x ? "True" : "False")); }
+};
+template <class C>
+  requires detail::isCharType<C>
+struct Lift<C> {
+  static Expr lift(C c) {
+    return Expr::character_(std::same_as<C, char> ? static_cast<unsigned char>(c) : static_cast<char32_t>(c));
+  }
+};
+template <>
+struct Lift<std::string> {
+  static Expr lift(const std::string& s) { return Expr::string(s); }
+};
+template <>
+struct Lift<Unit> {
+  static Expr lift(Unit) { return Expr::con(conName("()")); }
+};
+template <class A, class B>
+struct Lift<std::pair<A, B>> {
+  static Expr lift(const std::pair<A, B>& p) { return Expr::tuple({Lift<A>::lift(p.first), Lift<B>::lift(p.second)}); }
+};
+template <class A>
+struct Lift<std::vector<A>> {
+  static Expr lift(const std::vector<A>& xs) {
+    std::vector<Expr> items;
+    items.reserve(xs.size());
+    for (const A& x : xs) items.push_back(Lift<A>::lift(x));
+    return Expr::list(std::move(items));
+  }
+};
+template <class A>
+struct Lift<std::optional<A>> {
+  static Expr lift(const std::optional<A>& x) {
+    return x ? Expr::app(Expr::con(conName("Just")), Lift<A>::lift(*x)) : Expr::con(conName("Nothing"));
+  }
+};
+
+}  // namespace platform

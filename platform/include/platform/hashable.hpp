@@ -1,0 +1,99 @@
+#pragma once
+// The hashing capability: a salted hash and an unsalted one, both 64-bit.
+// Words are mixed into a salt FNV-style, one 16-bit piece at a time from the
+// most significant piece: salt = (salt * 0x100000001b3) ^ piece, wrapping.
+// `hash(x)` is `hashWithSalt(defaultSalt, x)` for every instance given here.
+#include <concepts>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "platform/unit.hpp"
+
+namespace platform {
+
+inline constexpr std::uint64_t fnvPrime = 0x100000001b3ULL;
+inline constexpr std::int64_t defaultSalt = static_cast<std::int64_t>(0xcbf29ce484222325ULL);
+
+constexpr std::int64_t mixWord(std::int64_t salt, std::uint64_t word) noexcept {
+  std::uint64_t s = static_cast<std::uint64_t>(salt);
+  for (int shift = 48; shift >= 0; shift -= 16) s = (s * fnvPrime) ^ ((word >> shift) & 0xFFFF);
+  return static_cast<std::int64_t>(s);
+}
+
+// FNV-1 over a byte range, starting from the salt.
+constexpr std::int64_t hashBytes(std::int64_t salt, std::string_view bytes) noexcept {
+  std::uint64_t s = static_cast<std::uint64_t>(salt);
+  for (unsigned char c : bytes) s = (s * fnvPrime) ^ c;
+  return static_cast<std::int64_t>(s);
+}
+
+template <class T>
+struct Hashable;  // specialise with static hash(const T&) and hashWithSalt(int64, const T&)
+
+template <class T>
+concept HashableType = requires(const T& x, std::int64_t s) {
+  { Hashable<T>::hash(x) } -> std::same_as<std::int64_t>;
+  { Hashable<T>::hashWithSalt(s, x) } -> std::same_as<std::int64_t>;
+};
+
+template <class T>
+std::int64_t hash(const T& x) {
+  return Hashable<T>::hash(x);
+}
+template <class T>
+std::int64_t hashWithSalt(std::int64_t salt, const T& x) {
+  return Hashable<T>::hashWithSalt(salt, x);
+}
+
+namespace detail {
+// Instances whose unsalted hash is the salted one at the default salt.
+template <class T>
+struct SaltedHashable {
+  static std::int64_t hash(const T& x) { return Hashable<T>::hashWithSalt(defaultSalt, x); }
+};
+}  // namespace detail
+
+template <class T>
+  requires(std::integral<T> || std::same_as<T, char32_t>)
+struct Hashable<T> : detail::SaltedHashable<T> {
+  // Signed values are sign-extended to a word, so -1 mixes as all ones.
+  static std::int64_t hashWithSalt(std::int64_t salt, T x) {
+    using Wide = std::conditional_t<std::is_signed_v<T>, std::int64_t, std::uint64_t>;
+    return mixWord(salt, static_cast<std::uint64_t>(static_cast<Wide>(x)));
+  }
+};
+
+template <>
+struct Hashable<Unit> : detail::SaltedHashable<Unit> {
+  static std::int64_t hashWithSalt(std::int64_t salt, Unit) { return mixWord(salt, 0); }
+};
+
+// Strings: their bytes, then their length.
+template <>
+struct Hashable<std::string> : detail::SaltedHashable<std::string> {
+  static std::int64_t hashWithSalt(std::int64_t salt, const std::string& s) {
+    return mixWord(hashBytes(salt, s), s.size());
+  }
+};
+
+template <class A, class B>
+struct Hashable<std::pair<A, B>> : detail::SaltedHashable<std::pair<A, B>> {
+  static std::int64_t hashWithSalt(std::int64_t salt, const std::pair<A, B>& p) {
+    return Hashable<B>::hashWithSalt(Hashable<A>::hashWithSalt(salt, p.first), p.second);
+  }
+};
+
+// Vectors: each element in order, then the length.
+template <class A>
+struct Hashable<std::vector<A>> : detail::SaltedHashable<std::vector<A>> {
+  static std::int64_t hashWithSalt(std::int64_t salt, const std::vector<A>& xs) {
+    for (const A& x : xs) salt = Hashable<A>::hashWithSalt(salt, x);
+    return mixWord(salt, xs.size());
+  }
+};
+
+}  // namespace platform
