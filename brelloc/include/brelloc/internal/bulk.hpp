@@ -1,0 +1,1 @@
+// Whole-map operations (union, intersection, difference, folds, mapping, traversal, list views).

@@ -1,0 +1,257 @@
+// Lookup family, size, iteration order and deletion.
+#include <gmock/gmock.h>
+
+#include "support.hpp"
+
+using namespace brelloc_test;
+namespace bi = brelloc::internal;
+
+namespace {
+
+struct CountingHashKey {
+  int id;
+  static inline int hashes = 0;
+  friend bool operator==(const CountingHashKey& a, const CountingHashKey& b) { return a.id == b.id; }
+};
+
+// Two leaves and a three-pair collision node.
+Map sampleMap() {
+  Map m;
+  m = brelloc::insert(key(1, 1), 10, m);
+  m = brelloc::insert(key(2, 2), 20, m);
+  m = brelloc::insert(key(7, 3), 30, m);
+  m = brelloc::insert(key(7, 4), 40, m);
+  m = brelloc::insert(key(7, 5), 50, m);
+  return m;
+}
+
+}  // namespace
+
+template <>
+struct platform::Hashable<CountingHashKey> {
+  static std::int64_t hash(const CountingHashKey& k) {
+    ++CountingHashKey::hashes;
+    return k.id;
+  }
+  static std::int64_t hashWithSalt(std::int64_t s, const CountingHashKey& k) { return platform::mixWord(s, k.id); }
+};
+
+TEST(Lookup, EmptyMapStillHashesTheKey) {
+  brelloc::HashMap<CountingHashKey, int> m;
+  CountingHashKey::hashes = 0;
+  EXPECT_FALSE(brelloc::lookup(CountingHashKey{1}, m));
+  EXPECT_FALSE(brelloc::member(CountingHashKey{1}, m));
+  EXPECT_EQ(brelloc::findWithDefault(5, CountingHashKey{1}, m), 5);
+  EXPECT_EQ(CountingHashKey::hashes, 3);
+}
+
+TEST(Lookup, ComparesOnlyAfterTheFullHashMatchesWithTheCallersKeyLeft) {
+  Map m = brelloc::singleton(key(4, 1, 1), 1);
+  comparisons().clear();
+  EXPECT_FALSE(brelloc::lookup(key(4 + (1ULL << 40), 1, 2), m));  // another hash
+  EXPECT_TRUE(comparisons().empty());
+  EXPECT_FALSE(brelloc::lookup(key(4, 2, 3), m));  // same hash, unequal key
+  EXPECT_THAT(comparisons(), testing::ElementsAre(std::make_pair(3, 1)));
+}
+
+TEST(Lookup, RecordCollisionReportsPositions) {
+  Map m = sampleMap();
+  auto r = brelloc::lookupRecordCollision(7, key(7, 4), m);
+  ASSERT_TRUE(r.isPresent());
+  EXPECT_EQ(r.position, 1);
+  EXPECT_EQ(r.value->force(), 40);
+  auto l = brelloc::lookupRecordCollision(2, key(2, 2), m);
+  EXPECT_EQ(l.position, -1);
+  EXPECT_FALSE(brelloc::lookupRecordCollision(7, key(7, 9), m).isPresent());
+}
+
+TEST(Lookup, UserFacingFormsAndArgumentOrder) {
+  Map m = sampleMap();
+  EXPECT_EQ(brelloc::atMaybe(m, key(7, 5)), 50);
+  EXPECT_EQ(brelloc::findWithDefault(-1, key(7, 5), m), 50);
+  EXPECT_EQ(brelloc::lookupDefault(-1, key(7, 6), m), -1);
+  EXPECT_EQ(brelloc::lookupHashed(1, key(1, 1), m), 10);
+  EXPECT_EQ(brelloc::at(m, key(2, 2)), 20);
+  EXPECT_EQ(brelloc::size(m), 5);
+  EXPECT_EQ(brelloc::size(Map()), 0);
+  EXPECT_TRUE(brelloc::null(brelloc::delete_(key(1, 1), brelloc::singleton(key(1, 1), 1))));
+  EXPECT_FALSE(brelloc::null(m));
+}
+
+TEST(Lookup, AtRaisesKeyNotFoundWithItsCallStack) {
+  Map m = sampleMap();
+  const platform::SrcLoc site{"error", "brelloc-0.1.0", "Brelloc.HashMap.Internal", "./Brelloc/HashMap/Internal",
+                              740, 16, 740, 21};
+  const platform::SrcLoc callerEntry{"f", "app", "Main", "app/Main", 3, 1, 3, 9};
+  struct Case {
+    brelloc::CallContext ctx;
+    std::vector<platform::SrcLoc> expected;
+  };
+  for (const Case& c : {Case{{}, {site}}, Case{{{{callerEntry}}, false}, {site, callerEntry}},
+                        Case{{{{callerEntry}}, true}, {callerEntry}}}) {
+    try {
+      brelloc::at(m, key(3, 3), c.ctx);
+      FAIL() << "no error";
+    } catch (const platform::ErrorCall& e) {
+      EXPECT_STREQ(e.what(), "Brelloc.HashMap.Internal.(!): key not found");
+      ASSERT_TRUE(e.callStack());
+      EXPECT_EQ(e.callStack()->entries, c.expected);
+    }
+  }
+}
+
+TEST(Lookup, NeverEvaluatesTheStoredValue) {
+  int runs = 0;
+  auto failing = platform::Lazy<int>::defer([&]() -> int {
+    ++runs;
+    throw std::runtime_error("value");
+  });
+  Map m = brelloc::insert(key(7, 3), failing, sampleMap());
+  EXPECT_TRUE(brelloc::member(key(7, 3), m));
+  auto v = brelloc::lookupValue(key(7, 3), m);
+  ASSERT_TRUE(v);
+  EXPECT_TRUE(v->cell()->sameCell(failing));
+  EXPECT_TRUE(brelloc::lookupRecordCollision(7, key(7, 3), m).isPresent());
+  EXPECT_EQ(runs, 0);
+  EXPECT_THROW(brelloc::lookup(key(7, 3), m), std::runtime_error);
+}
+
+TEST(Iteration, VisitsEntriesInEntryOrder) {
+  // Root: index 1 (leaf 1), index 2 (leaf 2), index 7 (collision 3, 4, 5 in insertion order).
+  Map m = sampleMap();
+  std::vector<std::pair<int, int>> seen;
+  for (auto e : m) seen.emplace_back(e.first.id, e.second);
+  EXPECT_THAT(seen, testing::ElementsAre(std::make_pair(1, 10), std::make_pair(2, 20), std::make_pair(3, 30),
+                                         std::make_pair(4, 40), std::make_pair(5, 50)));
+  EXPECT_EQ(Map().begin(), Map().end());
+  // A deeper trie: children in index order, each subtree before the next child.
+  Map d;
+  for (std::uint64_t h : {0x21ULL, 0x1ULL, 0x41ULL, 0x3ULL}) d = brelloc::insert(key(h, static_cast<int>(h)), 0, d);
+  std::vector<int> order;
+  for (auto it = d.begin(); it != d.end(); ++it) order.push_back(it->first.id);
+  EXPECT_THAT(order, testing::ElementsAre(0x1, 0x21, 0x41, 0x3));
+}
+
+TEST(Iteration, ReadingAnEntryEvaluatesOnlyItsValue) {
+  int runs = 0;
+  Map m = brelloc::insert(key(1, 1), platform::Lazy<int>::defer([&] { return ++runs; }), sampleMap());
+  auto it = m.begin();
+  EXPECT_EQ(it.key().id, 1);
+  EXPECT_TRUE(it.stored().isDeferred());
+  EXPECT_EQ(runs, 0);
+  EXPECT_EQ((*it).second, 1);
+  EXPECT_EQ((*it).second, 1);
+  EXPECT_EQ(runs, 1);
+}
+
+// ---- deletion ----
+
+TEST(Delete, AbsentKeyGivesTheVerySameMap) {
+  Map m = sampleMap();
+  for (const Key& k : {key(3, 3), key(1, 9), key(7, 9), key(1 + (1ULL << 50), 1), key(39, 1)}) {
+    EXPECT_EQ(rootId(brelloc::delete_(k, m)), rootId(m)) << k.h << " " << k.id;
+  }
+  EXPECT_TRUE(brelloc::delete_(key(1, 1), Map()).empty());
+  Map leaf = brelloc::singleton(key(1, 1), 1);
+  EXPECT_EQ(rootId(brelloc::delete_(key(1, 2), leaf)), rootId(leaf));
+  EXPECT_TRUE(brelloc::delete_(key(1, 1), leaf).empty());
+}
+
+TEST(Delete, OperandOrderLeafStoredLeftCollisionCallerLeft) {
+  Map leaf = brelloc::singleton(key(1, 1, 1), 1);
+  comparisons().clear();
+  brelloc::delete_(key(1, 1, 2), leaf);
+  EXPECT_THAT(comparisons(), testing::ElementsAre(std::make_pair(1, 2)));
+  Map coll = brelloc::insert(key(1, 2, 3), 2, leaf);
+  comparisons().clear();
+  brelloc::delete_(key(1, 2, 4), coll);
+  EXPECT_THAT(comparisons(), testing::ElementsAre(std::make_pair(4, 1), std::make_pair(4, 3)));
+}
+
+TEST(Delete, TwoLeafRootLiftsTheOtherLeaf) {
+  Map m = brelloc::insert(key(2, 2), 2, brelloc::singleton(key(1, 1), 1));
+  const void* other = bi::view(m).child(1).id();
+  Map r = brelloc::delete_(key(1, 1), m);
+  EXPECT_EQ(rootId(r), other);
+}
+
+TEST(Delete, LeafNextToABranchLeavesAOneChildNode) {
+  // Leaf at index 1; a branch at index 2 (hashes 2 and 2 + 32).
+  Map m = brelloc::insert(key(34, 3), 3, brelloc::insert(key(2, 2), 2, brelloc::singleton(key(1, 1), 1)));
+  const void* branch = bi::view(m).child(1).id();
+  Map r = brelloc::delete_(key(1, 1), checked(m));
+  auto v = bi::view(checked(r));
+  EXPECT_EQ(v.kind(), Kind::BitmapIndexed);
+  EXPECT_EQ(v.bitmap(), 1u << 2);
+  EXPECT_EQ(v.child(0).id(), branch);
+}
+
+TEST(Delete, LoneLeafIsLiftedTwoLevels) {
+  // A and B agree in bits 0-9, differ in 10-14; C differs from A in bits 0-4.
+  const Key a = key(0x005, 1), b = key(0x405, 2), c = key(0x006, 3);
+  Map m = brelloc::insert(c, 3, brelloc::insert(b, 2, brelloc::singleton(a, 1)));
+  auto v = bi::view(checked(m));
+  ASSERT_EQ(v.childCount(), 2);
+  EXPECT_EQ(v.child(0).childCount(), 1);
+  EXPECT_EQ(v.child(0).child(0).childCount(), 2);
+  const void* leafA = v.child(0).child(0).child(0).id();
+  Map r = brelloc::delete_(b, m);
+  auto w = bi::view(checked(r));
+  ASSERT_EQ(w.childCount(), 2);
+  EXPECT_EQ(w.child(0).id(), leafA);
+  EXPECT_EQ(w.child(1).kind(), Kind::Leaf);
+}
+
+TEST(Delete, FullNodeLosingAChildBecomesThirtyOneChildren) {
+  Map m;
+  for (int i = 0; i < 32; ++i) m = brelloc::insert(key(static_cast<std::uint64_t>(i), i), i, m);
+  m = brelloc::insert(key(3 + 32, 100), 100, m);  // child 3 holds two keys
+  ASSERT_EQ(bi::view(m).kind(), Kind::Full);
+  Map r = brelloc::delete_(key(7, 7), m);
+  auto v = bi::view(checked(r));
+  EXPECT_EQ(v.kind(), Kind::BitmapIndexed);
+  EXPECT_EQ(v.bitmap(), 0xFFFFFFFFu & ~(1u << 7));
+  for (int i = 0; i < 31; ++i) EXPECT_EQ(v.child(i).id(), bi::view(m).child(i < 7 ? i : i + 1).id());
+  Map f = brelloc::delete_(key(3 + 32, 100), m);
+  EXPECT_EQ(bi::view(checked(f)).kind(), Kind::Full);
+  // A Full node never lifts: its child 3 is a leaf again, inside the Full node.
+  EXPECT_EQ(bi::view(f).child(3).kind(), Kind::Leaf);
+}
+
+TEST(Delete, CollisionsShrinkToALeafAtTwoPairs) {
+  Map two = brelloc::insert(key(7, 2), platform::Lazy<int>::value(2), brelloc::singleton(key(7, 1, 5), 1));
+  for (int gone : {1, 2}) {
+    Map r = brelloc::delete_(key(7, gone), two);
+    auto v = bi::view(checked(r));
+    ASSERT_EQ(v.kind(), Kind::Leaf);
+    EXPECT_EQ(v.hash(), 7u);
+    EXPECT_EQ(v.key().id, 3 - gone);
+  }
+  // The remaining leaf holds the very same value object.
+  EXPECT_TRUE(bi::view(brelloc::delete_(key(7, 1), two)).value().sameObject(bi::view(two).value(1)));
+  Map three = brelloc::insert(key(7, 3), 3, two);
+  Map r = brelloc::delete_(key(7, 2), three);
+  auto v = bi::view(checked(r));
+  ASSERT_EQ(v.pairCount(), 2);
+  EXPECT_EQ(v.key(0).id, 1);
+  EXPECT_EQ(v.key(1).id, 3);
+}
+
+TEST(Delete, KeyExistsRemovesThePositionItIsGiven) {
+  Map m = sampleMap();
+  auto r = brelloc::lookupRecordCollision(2, key(2, 2), m);
+  comparisons().clear();
+  Map a = brelloc::deleteKeyExists(r.position, 2, key(2, 2), m);
+  EXPECT_TRUE(comparisons().empty());
+  EXPECT_EQ(bi::shape(a), bi::shape(brelloc::delete_(key(2, 2), m)));
+  Map b = brelloc::deleteKeyExists(1, 7, key(7, 4), m);
+  auto v = bi::view(checked(b)).child(2);
+  ASSERT_EQ(v.pairCount(), 2);
+  EXPECT_EQ(v.key(0).id, 3);
+  EXPECT_EQ(v.key(1).id, 5);
+  // Two pairs: position 0 keeps pair 1, any other keeps pair 0.
+  Map two = brelloc::insert(key(9, 2), 2, brelloc::singleton(key(9, 1), 1));
+  EXPECT_EQ(bi::view(brelloc::deleteKeyExists(0, 9, key(9, 1), two)).key().id, 2);
+  EXPECT_EQ(bi::view(brelloc::deleteKeyExists(1, 9, key(9, 2), two)).key().id, 1);
+  EXPECT_THROW(brelloc::deleteKeyExists(5, 7, key(7, 4), m), std::invalid_argument);
+}
