@@ -1,0 +1,37 @@
+#pragma once
+// Feeding bytes to a child's standard input and capturing its output into bytes,
+// each through a pipe and a lightweight thread of its own.
+#include <string_view>
+#include <utility>
+
+#include "taskarn/config.hpp"
+#include "taskarn/exceptions.hpp"
+#include "taskarn/stm.hpp"
+#include "taskarn/stream_spec.hpp"
+
+namespace taskarn {
+
+// The value of a captured stream: a transaction that waits until the reader has
+// finished, then yields the bytes or raises the reader's
+// ByteStringOutputException. It only reads, so it can be run any number of
+// times, alone or inside a larger transaction.
+using Capture = STM<LazyByteString>;
+
+// Starts a reader thread on h and returns at once with (capture, release that
+// closes h). The configuration only serves to build a failure.
+std::pair<Capture, Release> byteStringFromHandle(const ProcessConfig<>& config, const Handle& h);
+
+// Feeds bytes to the child's standard input from a writer thread, which closes
+// the pipe when done. A child that exits without reading everything ends the
+// writer quietly; the release closes the pipe.
+StreamSpec<STInput, Unit> byteStringInput(LazyByteString bytes);
+
+// Captures the stream into bytes.
+const StreamSpec<STOutput, Capture>& byteStringOutput();
+
+// The text's characters packed into bytes, each the low 8 bits of the
+// character's code (the text is UTF-8; bytes that are not valid UTF-8 stand
+// for themselves).
+std::string packChars(std::string_view text);
+
+}  // namespace taskarn

@@ -1,0 +1,61 @@
+#pragma once
+// File handles over descriptors: shared, closed at most once, and safe to close
+// while another thread is blocked reading or writing them (the blocked call
+// wakes and fails with "handle is closed"; the descriptor itself is released
+// only when no call is using it any more, so it can never be reused under a
+// running read or write).
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "taskarn/types.hpp"
+
+namespace taskarn {
+
+namespace internal {
+struct HandleState;
+}
+
+class Handle {
+ public:
+  // Takes ownership of fd (closed by close() or when the last copy is dropped).
+  static Handle adopt(int fd);
+  // Opens a file in binary read-write mode, close-on-exec.
+  static Handle openReadWrite(const std::string& path);
+
+  // The descriptor, or -1 once closed.
+  int fd() const;
+  bool isClosed() const;
+  // Closes the handle; closing a closed handle does nothing.
+  void close() const;
+
+  // Blocks until at least one byte or end of file; returns up to maxBytes bytes
+  // (empty at end of file). Throws IOError, also when the handle is closed.
+  std::string readSome(std::size_t maxBytes) const;
+  // Writes all bytes, blocking while the reader is slow. Writing to a pipe whose
+  // reader has gone fails with IOError (EPIPE); the process never receives SIGPIPE.
+  void writeAll(std::string_view bytes) const;
+
+  friend bool operator==(const Handle& a, const Handle& b) { return a.st_ == b.st_; }
+
+  // Marks a call in progress: while one is alive the descriptor stays valid.
+  class Use {
+   public:
+    explicit Use(const Handle& h);
+    ~Use();
+    Use(const Use&) = delete;
+    Use& operator=(const Use&) = delete;
+    int fd() const noexcept { return fd_; }
+
+   private:
+    internal::HandleState* st_;
+    int fd_;
+  };
+
+ private:
+  explicit Handle(std::shared_ptr<internal::HandleState> st) : st_(std::move(st)) {}
+  std::shared_ptr<internal::HandleState> st_;
+};
+
+}  // namespace taskarn

@@ -1,0 +1,53 @@
+#pragma once
+// UTF-8 decoding that never fails: a byte that does not start a well-formed
+// sequence stands for the character of its own value.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace taskarn::internal {
+
+inline std::u32string decodeUtf8Lenient(std::string_view s) {
+  std::u32string out;
+  out.reserve(s.size());
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const auto b0 = static_cast<unsigned char>(s[i]);
+    int len = 0;
+    char32_t c = 0;
+    char32_t min = 0;
+    if (b0 < 0x80) {
+      len = 1;
+      c = b0;
+    } else if ((b0 & 0xE0) == 0xC0) {
+      len = 2;
+      c = b0 & 0x1F;
+      min = 0x80;
+    } else if ((b0 & 0xF0) == 0xE0) {
+      len = 3;
+      c = b0 & 0x0F;
+      min = 0x800;
+    } else if ((b0 & 0xF8) == 0xF0) {
+      len = 4;
+      c = b0 & 0x07;
+      min = 0x10000;
+    }
+    bool ok = len > 0 && i + static_cast<std::size_t>(len) <= s.size();
+    for (int k = 1; ok && k < len; ++k) {
+      const auto b = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
+      if ((b & 0xC0) != 0x80) ok = false;
+      c = (c << 6) | (b & 0x3F);
+    }
+    if (ok && len > 1 && (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))) ok = false;
+    if (ok) {
+      out.push_back(c);
+      i += static_cast<std::size_t>(len);
+    } else {
+      out.push_back(b0);
+      ++i;
+    }
+  }
+  return out;
+}
+
+}  // namespace taskarn::internal

@@ -1,0 +1,33 @@
+#pragma once
+// Where the library's files were installed. Each directory can be overridden at
+// run time by an environment variable, read afresh at every call; unset, the
+// directory under the installation prefix chosen at build time is used.
+#include <string>
+#include <vector>
+
+namespace taskarn::paths {
+
+struct Version {
+  std::vector<int> versionBranch;
+  std::vector<std::string> versionTags;
+  friend bool operator==(const Version&, const Version&) = default;
+};
+
+extern const Version version;
+inline constexpr char pathSeparator = '/';
+
+std::string getBinDir();      // taskarn_bindir, default <prefix>/bin
+std::string getLibDir();      // taskarn_libdir, default <prefix>/lib
+std::string getDynLibDir();   // taskarn_dynlibdir, default <prefix>/lib
+std::string getDataDir();     // taskarn_datadir, default <prefix>/share
+std::string getLibexecDir();  // taskarn_libexecdir, default <prefix>/libexec
+std::string getSysconfDir();  // taskarn_sysconfdir, default <prefix>/etc
+
+// The data directory joined with name: name alone when the directory is empty
+// or ".", the directory alone when name is empty, no doubled "/".
+std::string getDataFileName(const std::string& name);
+
+// The installation prefix written in at build time.
+const std::string& installPrefix();
+
+}  // namespace taskarn::paths

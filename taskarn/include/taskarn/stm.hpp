@@ -1,0 +1,169 @@
+#pragma once
+// A small transactional layer over one-shot result slots.
+//
+// A slot starts empty and is filled at most once; it is never emptied. A
+// transaction is a callable taking a `Tx&`; it reads slots through the Tx, and
+// calls `retry()` (or reads an empty slot with `waitFull`) when something it
+// needs is not there yet. `atomically` then waits until one of the slots that the
+// run found empty has been filled and runs the callable again. Because slots only
+// ever go from empty to full, every value a run has seen stays valid, so the
+// reads of one run are consistent without any locking across slots.
+//
+// An exception thrown by the callable abandons the transaction and reaches the
+// caller of `atomically`. Code inside a transaction must not swallow
+// `taskarn::Retry` (catch specific exception types, not `...`).
+#include <algorithm>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+namespace taskarn {
+
+// Thrown by `retry`; caught only by `atomically`.
+struct Retry {};
+
+namespace internal {
+
+// Woken when any slot it is registered with is filled.
+class TxWaiter {
+ public:
+  void wake() {
+    std::lock_guard<std::mutex> lk(m_);
+    woken_ = true;
+    cv_.notify_all();
+  }
+  void wait() {
+    std::unique_lock<std::mutex> lk(m_);
+    cv_.wait(lk, [&] { return woken_; });
+  }
+
+ private:
+  std::mutex m_;
+  std::condition_variable cv_;
+  bool woken_ = false;
+};
+
+class SlotBase {
+ public:
+  virtual ~SlotBase() = default;
+  // Registers w unless the slot is already full; returns false when full.
+  bool addWaiter(const std::shared_ptr<TxWaiter>& w) {
+    std::lock_guard<std::mutex> lk(m_);
+    if (full_) return false;
+    waiters_.push_back(w);
+    return true;
+  }
+  void removeWaiter(const std::shared_ptr<TxWaiter>& w) {
+    std::lock_guard<std::mutex> lk(m_);
+    waiters_.erase(std::remove(waiters_.begin(), waiters_.end(), w), waiters_.end());
+  }
+
+ protected:
+  // Called with m_ held after the value is stored.
+  std::vector<std::shared_ptr<TxWaiter>> markFullLocked() {
+    full_ = true;
+    return std::exchange(waiters_, {});
+  }
+  mutable std::mutex m_;
+  bool full_ = false;
+
+ private:
+  std::vector<std::shared_ptr<TxWaiter>> waiters_;
+};
+
+}  // namespace internal
+
+// The context of one transaction run: remembers the slots found empty.
+class Tx {
+ public:
+  void noteEmpty(std::shared_ptr<internal::SlotBase> s) { empty_.push_back(std::move(s)); }
+  const std::vector<std::shared_ptr<internal::SlotBase>>& emptyReads() const noexcept { return empty_; }
+
+ private:
+  std::vector<std::shared_ptr<internal::SlotBase>> empty_;
+};
+
+[[noreturn]] inline void retry() { throw Retry{}; }
+
+// A one-shot slot holding a T once filled.
+template <class T>
+class Slot : public internal::SlotBase, public std::enable_shared_from_this<Slot<T>> {
+ public:
+  // The stored value, or nullptr while empty (the read is recorded in tx so that
+  // a retry waits for this slot). A filled value never changes, so the pointer
+  // stays valid while the slot lives.
+  const T* read(Tx& tx) const {
+    {
+      std::lock_guard<std::mutex> lk(m_);
+      if (full_) return &*value_;
+    }
+    tx.noteEmpty(std::const_pointer_cast<Slot<T>>(this->shared_from_this()));
+    return nullptr;
+  }
+  // The stored value; retries the transaction while the slot is empty.
+  const T& waitFull(Tx& tx) const {
+    const T* v = read(tx);
+    if (v == nullptr) retry();
+    return *v;
+  }
+  // Outside any transaction: the value if filled.
+  std::optional<T> peek() const {
+    std::lock_guard<std::mutex> lk(m_);
+    return value_;
+  }
+  // Fills the slot if it is empty; returns whether it did.
+  bool fillIfEmpty(T v) {
+    std::vector<std::shared_ptr<internal::TxWaiter>> toWake;
+    {
+      std::lock_guard<std::mutex> lk(m_);
+      if (full_) return false;
+      value_.emplace(std::move(v));
+      toWake = markFullLocked();
+    }
+    for (auto& w : toWake) w->wake();
+    return true;
+  }
+
+ private:
+  std::optional<T> value_;
+};
+
+template <class T>
+std::shared_ptr<Slot<T>> newEmptySlot() {
+  return std::make_shared<Slot<T>>();
+}
+
+// A transaction yielding T.
+template <class T>
+using STM = std::function<T(Tx&)>;
+
+// Runs f as one transaction, rerunning it after each retry once a slot it found
+// empty has been filled.
+template <class F>
+auto atomically(F&& f) -> decltype(f(std::declval<Tx&>())) {
+  for (;;) {
+    Tx tx;
+    try {
+      return f(tx);
+    } catch (const Retry&) {
+      if (tx.emptyReads().empty()) throw std::logic_error("atomically: retry without reading any empty slot");
+      auto w = std::make_shared<internal::TxWaiter>();
+      bool mustWait = true;
+      for (const auto& s : tx.emptyReads()) {
+        if (!s->addWaiter(w)) {
+          mustWait = false;
+          break;
+        }
+      }
+      if (mustWait) w->wait();
+      for (const auto& s : tx.emptyReads()) s->removeWaiter(w);
+    }
+  }
+}
+
+}  // namespace taskarn

@@ -1,0 +1,80 @@
+#pragma once
+// Small value types shared by the whole library: the unit value, exit statuses,
+// command specifications, captured byte strings and the input/output error.
+#include <cstddef>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <variant>
+#include <vector>
+
+namespace taskarn {
+
+// The value of stream settings that yield nothing.
+using Unit = std::monostate;
+
+// How a child ended: success (code 0) or failure with a non-zero code. A child
+// ended by signal n is reported as failure -n.
+struct ExitCode {
+  int code = 0;
+
+  bool isSuccess() const noexcept { return code == 0; }
+  friend bool operator==(const ExitCode&, const ExitCode&) = default;
+};
+
+inline constexpr ExitCode ExitSuccess{0};
+inline constexpr ExitCode ExitFailure(int n) noexcept { return ExitCode{n}; }
+
+// "ExitSuccess", "ExitFailure 3", "ExitFailure (-2)"; parentheses around the
+// whole form when prec > 10 and the status is a failure.
+std::string showsPrec(int prec, const ExitCode& e, std::string rest = {});
+std::string show(const ExitCode& e);
+std::ostream& operator<<(std::ostream& os, const ExitCode& e);
+
+// What a child runs: one command line for /bin/sh -c, or a program and its arguments.
+struct ShellCommand {
+  std::string command;
+  friend bool operator==(const ShellCommand&, const ShellCommand&) = default;
+};
+struct RawCommand {
+  std::string program;
+  std::vector<std::string> args;
+  friend bool operator==(const RawCommand&, const RawCommand&) = default;
+};
+using CmdSpec = std::variant<ShellCommand, RawCommand>;
+
+// Bytes captured from a child, kept as the chunks in which they were read
+// (never copied into one buffer). Copies share the chunks.
+class LazyByteString {
+ public:
+  LazyByteString() = default;
+  explicit LazyByteString(std::vector<std::string> chunks);
+  // One chunk (none when empty).
+  LazyByteString(std::string bytes);  // NOLINT: implicit on purpose
+  LazyByteString(std::string_view bytes) : LazyByteString(std::string(bytes)) {}  // NOLINT
+  LazyByteString(const char* bytes) : LazyByteString(std::string(bytes)) {}  // NOLINT
+
+  const std::vector<std::string>& chunks() const noexcept;
+  std::size_t size() const noexcept { return size_; }
+  bool empty() const noexcept { return size_ == 0; }
+  // All bytes in one string.
+  std::string toStrict() const;
+
+  friend bool operator==(const LazyByteString& a, const LazyByteString& b);
+
+ private:
+  std::shared_ptr<const std::vector<std::string>> chunks_;
+  std::size_t size_ = 0;
+};
+std::ostream& operator<<(std::ostream& os, const LazyByteString& b);
+
+// The input/output failure of the operating system facilities (creation of a
+// child, pipes, reads, writes, signals). `what()` is "<location>: <reason>".
+class IOError : public std::system_error {
+ public:
+  IOError(int err, const std::string& location) : std::system_error(err, std::generic_category(), location) {}
+};
+
+}  // namespace taskarn

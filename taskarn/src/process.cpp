@@ -1,0 +1,91 @@
+// The exit-code waiter and the stop of a started process.
+#include "taskarn/process.hpp"
+
+#include "taskarn/internal/task.hpp"
+
+namespace taskarn::internal {
+
+namespace {
+
+// Stops the waiter; if it had not recorded the exit, terminates the child,
+// waits for it and records its status (unless the slot is already full).
+void stopWaiterAndReap(const Task<ExitCode>& waiter, const ProcessHandle& h, const ExitCodeSlot& slot) {
+  waiter.cancel();
+  if (waiter.waitOutcome()) return;
+  terminateProcess(h);
+  ExitCode ec = waitForProcess(h, nullptr);
+  slot->fillIfEmpty(ec);
+}
+
+}  // namespace
+
+CreateProcess creationRecord(const ProcessConfig<>& cfg, const StdStream& in, const StdStream& out,
+                             const StdStream& err) {
+  CreateProcess cp;
+  cp.cmdspec = cfg.pcCmdSpec;
+  cp.cwd = cfg.pcWorkingDir;
+  cp.env = cfg.pcEnv;
+  cp.stdIn = in;
+  cp.stdOut = out;
+  cp.stdErr = err;
+  cp.closeFds = cfg.pcCloseFds;
+  cp.createGroup = cfg.pcCreateGroup;
+  cp.delegateCtlc = cfg.pcDelegateCtlc;
+  cp.detachConsole = cfg.pcDetachConsole;
+  cp.createNewConsole = cfg.pcCreateNewConsole;
+  cp.newSession = cfg.pcNewSession;
+  cp.childGroup = cfg.pcChildGroup;
+  cp.childUser = cfg.pcChildUser;
+  return cp;
+}
+
+Waiting startWaiter(const ProcessHandle& h, Release streams) {
+  ExitCodeSlot slot = newEmptySlot<ExitCode>();
+  std::optional<Task<ExitCode>> waiter;
+  try {
+    waiter.emplace(Task<ExitCode>::start([h, slot](const CancelToken& token) {
+      ExitCode ec = runtimeCanBlock() ? waitForProcess(h, &token) : pollExitCode(h, &token);
+      slot->fillIfEmpty(ec);
+      return ec;
+    }));
+  } catch (...) {
+    streams();
+    throw;
+  }
+  auto cleanup = [streams = std::move(streams), waiter = *waiter, h, slot] {
+    std::exception_ptr failure;
+    try {
+      streams();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    stopWaiterAndReap(waiter, h, slot);
+    if (failure) std::rethrow_exception(failure);
+  };
+  return Waiting{std::move(slot), std::move(cleanup)};
+}
+
+void abandonChild(const Created& c) noexcept {
+  for (const auto* end : {&c.stdIn, &c.stdOut, &c.stdErr}) {
+    if (*end) (*end)->close();
+  }
+  try {
+    terminateProcess(c.handle);
+    waitForProcess(c.handle, nullptr);
+  } catch (...) {
+    // The child cannot be signalled or waited for here: leave the reaping to a
+    // thread of its own so that it does not stay a zombie.
+    try {
+      startThread([h = c.handle] { waitForProcess(h, nullptr); });
+    } catch (...) {
+    }
+  }
+}
+
+ExitCode checkedStatus(Tx& tx, const ExitCodeSlot& slot, const ProcessConfig<>& cfg) {
+  const ExitCode& ec = slot->waitFull(tx);
+  if (!ec.isSuccess()) throw ExitCodeException(ec, cfg);
+  return ec;
+}
+
+}  // namespace taskarn::internal

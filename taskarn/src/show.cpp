@@ -1,0 +1,200 @@
+// Printed forms: exit statuses, configurations, the two exceptions.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "platform/error.hpp"
+#include "taskarn/config.hpp"
+#include "taskarn/exceptions.hpp"
+#include "taskarn/handle.hpp"
+#include "taskarn/internal/utf8.hpp"
+#include "taskarn/types.hpp"
+
+namespace taskarn {
+
+std::string showsPrec(int prec, const ExitCode& e, std::string rest) {
+  if (e.isSuccess()) return "ExitSuccess" + rest;
+  std::string n = e.code < 0 ? "(" + std::to_string(e.code) + ")" : std::to_string(e.code);
+  std::string s = "ExitFailure " + n;
+  return prec > 10 ? "(" + s + ")" + rest : s + rest;
+}
+
+std::string show(const ExitCode& e) { return showsPrec(0, e); }
+
+std::ostream& operator<<(std::ostream& os, const ExitCode& e) { return os << show(e); }
+
+std::string showListWith(const std::vector<std::string>& shown) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    if (i > 0) out += ',';
+    out += shown[i];
+  }
+  return out + "]";
+}
+
+namespace internal {
+namespace {
+
+bool isDigit(char32_t c) { return c >= U'0' && c <= U'9'; }
+
+// A text literal: quoted, with backslash, double quote, control characters and
+// characters outside ASCII escaped.
+std::string quoteLiteral(std::string_view word) {
+  static constexpr std::array<const char*, 32> asciiNames = {
+      "NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "a",   "b",   "t",  "n",  "v",  "f",  "r",  "SO", "SI",
+      "DLE", "DC1", "DC2", "DC3", "DC4", "NAK", "SYN", "ETB", "CAN", "EM", "SUB", "ESC", "FS", "GS", "RS", "US"};
+  std::u32string cs = decodeUtf8Lenient(word);
+  std::string out = "\"";
+  for (std::size_t i = 0; i < cs.size(); ++i) {
+    char32_t c = cs[i];
+    const bool nextIsDigit = i + 1 < cs.size() && isDigit(cs[i + 1]);
+    if (c > 0x7F) {
+      out += "\\" + std::to_string(static_cast<std::uint32_t>(c));
+      if (nextIsDigit) out += "\\&";
+    } else if (c == 0x7F) {
+      out += "\\DEL";
+    } else if (c == U'\\') {
+      out += "\\\\";
+    } else if (c == U'"') {
+      out += "\\\"";
+    } else if (c >= 0x20) {
+      out += static_cast<char>(c);
+    } else {
+      out += '\\';
+      out += asciiNames[c];
+      if (c == 0x0E && i + 1 < cs.size() && cs[i + 1] == U'H') out += "\\&";
+    }
+  }
+  return out + "\"";
+}
+
+std::string showWord(const std::string& w) {
+  if (w.find_first_of(" \\\"'") != std::string::npos) return quoteLiteral(w);
+  if (w.empty()) return "\"\"";
+  return w;
+}
+
+}  // namespace
+
+std::string showConfig(const CmdSpec& cmd, const std::optional<std::string>& wd, const EnvList* env) {
+  std::string out;
+  if (const auto* sc = std::get_if<ShellCommand>(&cmd)) {
+    out = "Shell command: " + sc->command;
+  } else {
+    const auto& rc = std::get<RawCommand>(cmd);
+    out = "Raw command: " + showWord(rc.program);
+    for (const auto& a : rc.args) out += " " + showWord(a);
+  }
+  out += '\n';
+  if (wd) out += "Run from: " + *wd + "\n";
+  if (env) {
+    out += "Modified environment:\n";
+    for (const auto& [name, value] : *env) out += name + "=" + value + "\n";
+  }
+  return out;
+}
+
+CmdSpec cmdSpecFromString(std::string_view text) {
+  if (text.find(' ') != std::string_view::npos) return ShellCommand{std::string(text)};
+  return RawCommand{std::string(text), {}};
+}
+
+}  // namespace internal
+
+// ---- exceptions ------------------------------------------------------------
+
+namespace {
+
+std::string exitCodeText(const ExitCode& code, const ProcessConfig<>& cfg, const LazyByteString& out,
+                         const LazyByteString& err) {
+  std::string s = "Received " + showsPrec(0, code) + " when running\n";
+  s += internal::showConfig(cfg.pcCmdSpec, cfg.pcWorkingDir, nullptr);
+  if (!out.empty()) s += "Standard output:\n\n" + out.toStrict();
+  if (!err.empty()) s += "Standard error:\n\n" + err.toStrict();
+  return s;
+}
+
+std::string byteStringOutputText(int prec, const std::exception_ptr& inner, const ProcessConfig<>& cfg) {
+  std::string s = "ByteStringOutputException " + showException(11, inner) + " " + show(cfg);
+  return prec > 10 ? "(" + s + ")" : s;
+}
+
+}  // namespace
+
+ExitCodeException::ExitCodeException(ExitCode code, ProcessConfig<> config, LazyByteString out, LazyByteString err)
+    : code_(code),
+      config_(std::make_shared<const ProcessConfig<>>(std::move(config))),
+      out_(std::move(out)),
+      err_(std::move(err)),
+      text_(std::make_shared<const std::string>(exitCodeText(code_, *config_, out_, err_))) {}
+
+ByteStringOutputException::ByteStringOutputException(std::exception_ptr inner, ProcessConfig<> config)
+    : inner_(std::move(inner)),
+      config_(std::make_shared<const ProcessConfig<>>(std::move(config))),
+      text_(std::make_shared<const std::string>(byteStringOutputText(0, inner_, *config_))) {}
+
+std::string showsPrec(int /*prec*/, const ExitCodeException& e, std::string rest) { return e.what() + rest; }
+std::string show(const ExitCodeException& e) { return e.what(); }
+std::string showsPrec(int prec, const ByteStringOutputException& e, std::string rest) {
+  return byteStringOutputText(prec, e.inner(), e.config()) + rest;
+}
+std::string show(const ByteStringOutputException& e) { return e.what(); }
+std::ostream& operator<<(std::ostream& os, const ExitCodeException& e) { return os << e.what(); }
+std::ostream& operator<<(std::ostream& os, const ByteStringOutputException& e) { return os << e.what(); }
+
+std::string showException(int prec, const std::exception_ptr& e) {
+  if (!e) return "<no exception>";
+  try {
+    std::rethrow_exception(e);
+  } catch (const ExitCodeException& x) {
+    return showsPrec(prec, x);
+  } catch (const ByteStringOutputException& x) {
+    return showsPrec(prec, x);
+  } catch (const platform::ErrorCall& x) {
+    return x.describe();
+  } catch (const std::exception& x) {
+    return x.what();
+  } catch (...) {
+    return "<unknown exception>";
+  }
+}
+
+// ---- captured bytes ----------------------------------------------------------
+
+LazyByteString::LazyByteString(std::vector<std::string> chunks) {
+  std::vector<std::string> kept;
+  kept.reserve(chunks.size());
+  for (auto& c : chunks) {
+    size_ += c.size();
+    if (!c.empty()) kept.push_back(std::move(c));
+  }
+  chunks_ = std::make_shared<const std::vector<std::string>>(std::move(kept));
+}
+
+LazyByteString::LazyByteString(std::string bytes) : LazyByteString(std::vector<std::string>{std::move(bytes)}) {}
+
+const std::vector<std::string>& LazyByteString::chunks() const noexcept {
+  static const std::vector<std::string> none;
+  return chunks_ ? *chunks_ : none;
+}
+
+std::string LazyByteString::toStrict() const {
+  std::string s;
+  s.reserve(size_);
+  for (const auto& c : chunks()) s += c;
+  return s;
+}
+
+bool operator==(const LazyByteString& a, const LazyByteString& b) {
+  if (a.size() != b.size()) return false;
+  return a.toStrict() == b.toStrict();
+}
+
+std::ostream& operator<<(std::ostream& os, const LazyByteString& b) {
+  for (const auto& c : b.chunks()) os << c;
+  return os;
+}
+
+}  // namespace taskarn

@@ -1,0 +1,118 @@
+// Stream settings that need compiled code: clean-up sequencing, the null
+// device, the missing-pipe error, and the byte-string reader and writer.
+#include <variant>
+
+#include "platform/error.hpp"
+#include "taskarn/byte_streams.hpp"
+#include "taskarn/internal/task.hpp"
+#include "taskarn/internal/utf8.hpp"
+
+namespace taskarn {
+
+namespace internal {
+
+Release sequenceReleases(Release r1, Release r2) {
+  return [r1 = std::move(r1), r2 = std::move(r2)] {
+    std::exception_ptr first;
+    try {
+      r1();
+    } catch (...) {
+      first = std::current_exception();
+    }
+    r2();
+    if (first) std::rethrow_exception(first);
+  };
+}
+
+const Release& noRelease() {
+  static const Release r = [] {};
+  return r;
+}
+
+const std::function<Cleanup<Unit>(const ProcessConfig<>&, const std::optional<Handle>&)>& unitCreate() {
+  static const std::function<Cleanup<Unit>(const ProcessConfig<>&, const std::optional<Handle>&)> f =
+      [](const ProcessConfig<>&, const std::optional<Handle>&) {
+        static const Cleanup<Unit> c = pure(Unit{});
+        return c;
+      };
+  return f;
+}
+
+void withNullDevice(const std::function<void(const StdStream&)>& k) {
+  Handle h = Handle::openReadWrite(nullDevice);
+  try {
+    k(StdStream{UseHandle{h}});
+  } catch (...) {
+    h.close();
+    throw;
+  }
+  h.close();
+}
+
+void throwMissingPipeHandle() {
+  throw platform::errorAt("Invariant violation: making StreamSpec with CreatePipe unexpectedly did not return a Handle",
+                          "taskarn-0.1.0.0", "System.Taskarn.Internal", "src/System/Taskarn/Internal", 470, 20, 25);
+}
+
+StreamSpec<STInput, Unit> inputFromText(std::string_view text) { return byteStringInput(packChars(text)); }
+
+namespace {
+
+// Bytes read per call, and the most one captured chunk holds.
+constexpr std::size_t kChunkSize = 64 * 1024;
+
+using CaptureOutcome = std::variant<LazyByteString, ByteStringOutputException>;
+
+}  // namespace
+}  // namespace internal
+
+std::string packChars(std::string_view text) {
+  std::u32string cs = internal::decodeUtf8Lenient(text);
+  std::string out;
+  out.reserve(cs.size());
+  for (char32_t c : cs) out.push_back(static_cast<char>(static_cast<unsigned char>(c & 0xFF)));
+  return out;
+}
+
+std::pair<Capture, Release> byteStringFromHandle(const ProcessConfig<>& config, const Handle& h) {
+  auto slot = newEmptySlot<internal::CaptureOutcome>();
+  internal::startThread([slot, h, config] {
+    try {
+      std::vector<std::string> chunks;
+      for (;;) {
+        std::string chunk = h.readSome(internal::kChunkSize);
+        if (chunk.empty()) break;
+        chunks.push_back(std::move(chunk));
+      }
+      slot->fillIfEmpty(LazyByteString(std::move(chunks)));
+    } catch (...) {
+      slot->fillIfEmpty(ByteStringOutputException(std::current_exception(), config));
+    }
+  });
+  Capture capture = [slot](Tx& tx) -> LazyByteString {
+    const auto& outcome = slot->waitFull(tx);
+    if (const auto* failure = std::get_if<ByteStringOutputException>(&outcome)) throw *failure;
+    return std::get<LazyByteString>(outcome);
+  };
+  return {std::move(capture), [h] { h.close(); }};
+}
+
+StreamSpec<STInput, Unit> byteStringInput(LazyByteString bytes) {
+  return mkPipeStreamSpec<STInput, Unit>([bytes = std::move(bytes)](const ProcessConfig<>&, const Handle& h) {
+    internal::startThread([h, bytes] {
+      // A failed write (the child stopped reading) ends the writer quietly; the
+      // release closes the pipe.
+      for (const auto& chunk : bytes.chunks()) h.writeAll(chunk);
+      h.close();
+    });
+    return std::pair<Unit, Release>(Unit{}, [h] { h.close(); });
+  });
+}
+
+const StreamSpec<STOutput, Capture>& byteStringOutput() {
+  static const StreamSpec<STOutput, Capture> s = mkPipeStreamSpec<STOutput, Capture>(
+      [](const ProcessConfig<>& cfg, const Handle& h) { return byteStringFromHandle(cfg, h); });
+  return s;
+}
+
+}  // namespace taskarn
