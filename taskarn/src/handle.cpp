@@ -27,9 +27,13 @@ struct HandleState {
   int wakeFd = -1;  // made the first time a call has to wait
   bool nonblocking = false;
 
-  ~HandleState() {
+  ~HandleState() { releaseDescriptors(); }
+
+  // Once closed and unused (or when dropped).
+  void releaseDescriptors() {
     if (fd >= 0) ::close(fd);
     if (wakeFd >= 0) ::close(wakeFd);
+    fd = wakeFd = -1;
   }
 };
 
@@ -136,10 +140,7 @@ void Handle::close() const {
     const std::uint64_t one = 1;
     [[maybe_unused]] ssize_t n = ::write(st_->wakeFd, &one, sizeof one);
   }
-  if (st_->inUse == 0 && st_->fd >= 0) {
-    ::close(st_->fd);
-    st_->fd = -1;
-  }
+  if (st_->inUse == 0) st_->releaseDescriptors();
 }
 
 Handle::Use::Use(const Handle& h) : st_(h.st_.get()) {
@@ -151,10 +152,7 @@ Handle::Use::Use(const Handle& h) : st_(h.st_.get()) {
 
 Handle::Use::~Use() {
   std::lock_guard<std::mutex> lk(st_->m);
-  if (--st_->inUse == 0 && st_->closed && st_->fd >= 0) {
-    ::close(st_->fd);
-    st_->fd = -1;
-  }
+  if (--st_->inUse == 0 && st_->closed) st_->releaseDescriptors();
 }
 
 std::string Handle::readSome(std::size_t maxBytes) const {

@@ -290,16 +290,30 @@ pid_t spawnWithFork(const std::string& fun, const CreateProcess& cp, const Child
   throw IOError(payload[1], fun + ": " + stages[stage] + " failed for " + path);
 }
 
+// Every signal whose disposition the child resets to default. glibc's
+// sigfillset leaves out the two signals it reserves for itself, and posix_spawn
+// then starts the child with those ignored; their bits are set directly.
+sigset_t everySignal() {
+  sigset_t all;
+  sigfillset(&all);
+  sigdelset(&all, SIGKILL);
+  sigdelset(&all, SIGSTOP);
+#ifdef __GLIBC__
+  unsigned long word;
+  std::memcpy(&word, &all, sizeof word);
+  for (int sig = 32; sig < SIGRTMIN; ++sig) word |= 1UL << (sig - 1);
+  std::memcpy(&all, &word, sizeof word);
+#endif
+  return all;
+}
+
 pid_t spawnWithPosixSpawn(const std::string& fun, const CreateProcess& cp, const ChildStream (&streams)[3],
                           const std::string& prog, bool search, char* const* argv, char* const* envp) {
   SpawnAttrs sa;
   short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
   sigset_t none;
   sigemptyset(&none);
-  sigset_t all;
-  sigfillset(&all);
-  sigdelset(&all, SIGKILL);
-  sigdelset(&all, SIGSTOP);
+  sigset_t all = everySignal();
   check(::posix_spawnattr_setsigmask(&sa.attr_, &none), fun + ": posix_spawnattr_setsigmask");
   check(::posix_spawnattr_setsigdefault(&sa.attr_, &all), fun + ": posix_spawnattr_setsigdefault");
   if (cp.createGroup) {

@@ -1,6 +1,4 @@
 // Printed forms: exit statuses, configurations, the two exceptions.
-#include <array>
-#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -9,7 +7,7 @@
 #include "taskarn/config.hpp"
 #include "taskarn/exceptions.hpp"
 #include "taskarn/handle.hpp"
-#include "taskarn/internal/utf8.hpp"
+#include "platform/show.hpp"
 #include "taskarn/types.hpp"
 
 namespace taskarn {
@@ -25,53 +23,11 @@ std::string show(const ExitCode& e) { return showsPrec(0, e); }
 
 std::ostream& operator<<(std::ostream& os, const ExitCode& e) { return os << show(e); }
 
-std::string showListWith(const std::vector<std::string>& shown) {
-  std::string out = "[";
-  for (std::size_t i = 0; i < shown.size(); ++i) {
-    if (i > 0) out += ',';
-    out += shown[i];
-  }
-  return out + "]";
-}
-
 namespace internal {
 namespace {
 
-bool isDigit(char32_t c) { return c >= U'0' && c <= U'9'; }
-
-// A text literal: quoted, with backslash, double quote, control characters and
-// characters outside ASCII escaped.
-std::string quoteLiteral(std::string_view word) {
-  static constexpr std::array<const char*, 32> asciiNames = {
-      "NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "a",   "b",   "t",  "n",  "v",  "f",  "r",  "SO", "SI",
-      "DLE", "DC1", "DC2", "DC3", "DC4", "NAK", "SYN", "ETB", "CAN", "EM", "SUB", "ESC", "FS", "GS", "RS", "US"};
-  std::u32string cs = decodeUtf8Lenient(word);
-  std::string out = "\"";
-  for (std::size_t i = 0; i < cs.size(); ++i) {
-    char32_t c = cs[i];
-    const bool nextIsDigit = i + 1 < cs.size() && isDigit(cs[i + 1]);
-    if (c > 0x7F) {
-      out += "\\" + std::to_string(static_cast<std::uint32_t>(c));
-      if (nextIsDigit) out += "\\&";
-    } else if (c == 0x7F) {
-      out += "\\DEL";
-    } else if (c == U'\\') {
-      out += "\\\\";
-    } else if (c == U'"') {
-      out += "\\\"";
-    } else if (c >= 0x20) {
-      out += static_cast<char>(c);
-    } else {
-      out += '\\';
-      out += asciiNames[c];
-      if (c == 0x0E && i + 1 < cs.size() && cs[i + 1] == U'H') out += "\\&";
-    }
-  }
-  return out + "\"";
-}
-
 std::string showWord(const std::string& w) {
-  if (w.find_first_of(" \\\"'") != std::string::npos) return quoteLiteral(w);
+  if (w.find_first_of(" \\\"'") != std::string::npos) return platform::show(w);  // quoted text literal
   if (w.empty()) return "\"\"";
   return w;
 }

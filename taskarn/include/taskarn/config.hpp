@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/show.hpp"
 #include "taskarn/stream_spec.hpp"
 #include "taskarn/types.hpp"
 
@@ -195,14 +196,16 @@ std::ostream& operator<<(std::ostream& os, const ProcessConfig<I, O, E>& c) {
 }
 
 // "[" elements joined by "," "]", each printed as by showsPrec 0.
-std::string showListWith(const std::vector<std::string>& shown);
-
 template <class T>
 std::string showList(const std::vector<T>& xs) {
-  std::vector<std::string> shown;
-  shown.reserve(xs.size());
-  for (const auto& x : xs) shown.push_back(showsPrec(0, x));
-  return showListWith(shown);
+  return platform::show(xs);
 }
 
 }  // namespace taskarn
+
+template <class I, class O, class E>
+struct platform::Show<taskarn::ProcessConfig<I, O, E>> {
+  static void showsPrec(int prec, const taskarn::ProcessConfig<I, O, E>& c, std::string& out) {
+    out += taskarn::showsPrec(prec, c);
+  }
+};

@@ -79,3 +79,17 @@ std::exception_ptr toException(const E& e) {
 }
 
 }  // namespace taskarn
+
+template <>
+struct platform::Show<taskarn::ExitCodeException> {
+  static void showsPrec(int prec, const taskarn::ExitCodeException& e, std::string& out) {
+    out += taskarn::showsPrec(prec, e);
+  }
+};
+
+template <>
+struct platform::Show<taskarn::ByteStringOutputException> {
+  static void showsPrec(int prec, const taskarn::ByteStringOutputException& e, std::string& out) {
+    out += taskarn::showsPrec(prec, e);
+  }
+};

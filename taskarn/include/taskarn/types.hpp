@@ -10,10 +10,13 @@
 #include <variant>
 #include <vector>
 
+#include "platform/show.hpp"
+#include "platform/unit.hpp"
+
 namespace taskarn {
 
 // The value of stream settings that yield nothing.
-using Unit = std::monostate;
+using Unit = platform::Unit;
 
 // How a child ended: success (code 0) or failure with a non-zero code. A child
 // ended by signal n is reported as failure -n.
@@ -78,3 +81,8 @@ class IOError : public std::system_error {
 };
 
 }  // namespace taskarn
+
+template <>
+struct platform::Show<taskarn::ExitCode> {
+  static void showsPrec(int prec, const taskarn::ExitCode& e, std::string& out) { out += taskarn::showsPrec(prec, e); }
+};
