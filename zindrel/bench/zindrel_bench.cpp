@@ -9,7 +9,6 @@
 
 #include <gmpxx.h>
 
-#include "zindrel/internal/convert.hpp"
 #include "zindrel/zindrel.hpp"
 
 namespace {
@@ -41,35 +40,18 @@ void BM_mpz_set_str(benchmark::State& st) {
   mpz_clear(z);
 }
 
-void BM_byteStringToInteger_digits(benchmark::State& st) {
-  const std::string s = digits(st.range(0));
-  for (auto _ : st) benchmark::DoNotOptimize(zindrel::byteStringToInteger(s));
+template <class Make, class Convert>
+void BM_convert(benchmark::State& st, Make make, Convert convert) {
+  const auto input = make(st.range(0));
+  for (auto _ : st) benchmark::DoNotOptimize(convert(input));
 }
 
-void BM_textToInteger_digits(benchmark::State& st) {
-  const std::string s = digits(st.range(0));
-  for (auto _ : st) benchmark::DoNotOptimize(zindrel::textToInteger(s));
-}
+std::u32string digitChars(std::int64_t n) { return chars(digits(n)); }
+std::u32string mixedChars(std::int64_t n) { return chars(mixed(n)); }
 
-void BM_stringToInteger_digits(benchmark::State& st) {
-  const std::u32string s = chars(digits(st.range(0)));
-  for (auto _ : st) benchmark::DoNotOptimize(zindrel::stringToInteger(s));
-}
-
-void BM_byteStringToInteger_mixed(benchmark::State& st) {
-  const std::string s = mixed(st.range(0));
-  for (auto _ : st) benchmark::DoNotOptimize(zindrel::byteStringToInteger(s));
-}
-
-void BM_textToInteger_mixed(benchmark::State& st) {
-  const std::string s = mixed(st.range(0));
-  for (auto _ : st) benchmark::DoNotOptimize(zindrel::textToInteger(s));
-}
-
-void BM_stringToInteger_mixed(benchmark::State& st) {
-  const std::u32string s = chars(mixed(st.range(0)));
-  for (auto _ : st) benchmark::DoNotOptimize(zindrel::stringToInteger(s));
-}
+const auto bytes = [](const std::string& s) { return zindrel::byteStringToInteger(s); };
+const auto text = [](const std::string& s) { return zindrel::textToInteger(s); };
+const auto list = [](const std::u32string& s) { return zindrel::stringToInteger(s); };
 
 void sizes(benchmark::internal::Benchmark* b) {
   for (std::int64_t n = 1000; n <= 10'000'000; n *= 10) b->Arg(n);
@@ -79,11 +61,11 @@ void sizes(benchmark::internal::Benchmark* b) {
 }  // namespace
 
 BENCHMARK(BM_mpz_set_str)->Apply(sizes);
-BENCHMARK(BM_byteStringToInteger_digits)->Apply(sizes);
-BENCHMARK(BM_textToInteger_digits)->Apply(sizes);
-BENCHMARK(BM_stringToInteger_digits)->Apply(sizes);
-BENCHMARK(BM_byteStringToInteger_mixed)->Apply(sizes);
-BENCHMARK(BM_textToInteger_mixed)->Apply(sizes);
-BENCHMARK(BM_stringToInteger_mixed)->Apply(sizes);
+BENCHMARK_CAPTURE(BM_convert, byteStringToInteger_digits, digits, bytes)->Apply(sizes);
+BENCHMARK_CAPTURE(BM_convert, textToInteger_digits, digits, text)->Apply(sizes);
+BENCHMARK_CAPTURE(BM_convert, stringToInteger_digits, digitChars, list)->Apply(sizes);
+BENCHMARK_CAPTURE(BM_convert, byteStringToInteger_mixed, mixed, bytes)->Apply(sizes);
+BENCHMARK_CAPTURE(BM_convert, textToInteger_mixed, mixed, text)->Apply(sizes);
+BENCHMARK_CAPTURE(BM_convert, stringToInteger_mixed, mixedChars, list)->Apply(sizes);
 
 BENCHMARK_MAIN();

@@ -103,63 +103,64 @@ void setI128(mpz_ptr z, i128 v) {
   setMagnitude(z, v < 0, l, 2);
 }
 
-// z = hi * base + lo, where |hi| < 2^127 and base < 2^107, so four limbs hold it.
-void combineLeaves(mpz_ptr z, i128 hi, i128 lo, u128 base) {
-  if (hi == 0) {
-    setI128(z, lo);
-    return;
-  }
-  const u128 a = magnitude(hi);
-  const u128 m = magnitude(lo);
-  const mp_limb_t al[2] = {static_cast<mp_limb_t>(a), static_cast<mp_limb_t>(a >> 64)};
-  const mp_limb_t bl[2] = {static_cast<mp_limb_t>(base), static_cast<mp_limb_t>(base >> 64)};
-  const mp_limb_t ml[4] = {static_cast<mp_limb_t>(m), static_cast<mp_limb_t>(m >> 64), 0, 0};
-  mp_limb_t p[4];
-  mpn_mul_n(p, al, bl, 2);
-  bool negative = hi < 0;
-  if (lo == 0 || (lo < 0) == negative) {
-    mpn_add_n(p, p, ml, 4);
-  } else if (mpn_cmp(p, ml, 4) >= 0) {
-    mpn_sub_n(p, p, ml, 4);
-  } else {
-    mpn_sub_n(p, ml, p, 4);
-    negative = !negative;
-  }
-  setMagnitude(z, negative, p, 4);
-}
-
 void release(mpz_class& c) {
   mpz_class empty;
   c.swap(empty);
 }
 
+// z = value of leaves[0..count) at base 10^g, by the plain fold acc * base + leaf.
+// `scratch` holds each leaf on its way in.
+void foldLeaves(mpz_ptr z, const i128* leaves, std::size_t count, int g, mpz_ptr scratch) {
+  // 10^g as one or two word multipliers (g <= 32).
+  constexpr unsigned long tenTo16 = 10'000'000'000'000'000UL;
+  setI128(z, leaves[0]);
+  for (std::size_t k = 1; k < count; ++k) {
+    if (g == 32) {
+      mpz_mul_ui(z, z, tenTo16);
+      mpz_mul_ui(z, z, tenTo16);
+    } else {
+      mpz_mul_ui(z, z, static_cast<unsigned long>(pow10u(g)));
+    }
+    setI128(scratch, leaves[k]);
+    mpz_add(z, z, scratch);
+  }
+}
+
+// Leaves folded into one GMP cell: a right-aligned group of this many leaves is what
+// three passes produce, and folding it costs fewer allocations than pairing it.
+constexpr std::size_t leavesPerCell = 8;
+// At most this many leaves are folded at once, as short inputs are.
+constexpr std::size_t foldLeavesUpTo = 40;
+
 // Value of the leaves, each a group of g digits at base 10^g.
 mpz_class pairLeaves(const i128* leaves, std::size_t m, int g) {
   mpz_class result;
-  if (m == 1) {
-    setI128(result.get_mpz_t(), leaves[0]);
+  mpz_class scratch;
+  if (m <= foldLeavesUpTo) {
+    foldLeaves(result.get_mpz_t(), leaves, m, g, scratch.get_mpz_t());
     return result;
   }
-  // First pass on machine integers, into GMP cells of 2g digits.
-  std::size_t count = (m + 1) / 2;
+  std::size_t count = (m + leavesPerCell - 1) / leavesPerCell;
   std::vector<mpz_class> cells(count);
-  std::size_t i = m & 1;
-  std::size_t w = 0;
-  const u128 leafBase = pow10u(g);
-  if (i == 1) setI128(cells[w++].get_mpz_t(), leaves[0]);
-  for (; i < m; i += 2) combineLeaves(cells[w++].get_mpz_t(), leaves[i], leaves[i + 1], leafBase);
+  std::size_t first = m - (count - 1) * leavesPerCell;
+  foldLeaves(cells[0].get_mpz_t(), leaves, first, g, scratch.get_mpz_t());
+  for (std::size_t k = 1; k < count; ++k) {
+    foldLeaves(cells[k].get_mpz_t(), leaves + first + (k - 1) * leavesPerCell, leavesPerCell,
+               g, scratch.get_mpz_t());
+  }
 
   // base = 10^e = 5^e * 2^e: multiplying by the odd part and shifting is cheaper.
-  auto e = static_cast<unsigned long>(2 * g);
+  auto e = static_cast<unsigned long>(g) * leavesPerCell;
   mpz_class pow5;
   mpz_ui_pow_ui(pow5.get_mpz_t(), 5, e);
+  mpz_class& product = scratch;  // reused by every combination
   while (count > 1) {
-    i = count & 1;
-    w = i;
+    std::size_t i = count & 1;
+    std::size_t w = i;
     for (; i < count; i += 2, ++w) {
       mpz_ptr hi = cells[i].get_mpz_t();
-      mpz_mul(hi, hi, pow5.get_mpz_t());
-      mpz_mul_2exp(hi, hi, e);
+      mpz_mul(product.get_mpz_t(), hi, pow5.get_mpz_t());
+      mpz_mul_2exp(hi, product.get_mpz_t(), e);
       mpz_add(hi, hi, cells[i + 1].get_mpz_t());
       release(cells[i + 1]);
       // cells[w] was consumed earlier in this pass and is empty.
@@ -191,9 +192,16 @@ mpz_class pairDigits(std::size_t n, Source src, int g) {
     leaves = heap.get();
   }
   for (std::size_t k = 0; k < m; ++k) {
-    const std::size_t take = k == 0 ? first : static_cast<std::size_t>(g);
+    // Eight digits at a time in a machine word (|d| < 2^32 keeps such a group below
+    // 2^56); the groups are independent, so their work overlaps.
+    std::size_t take = k == 0 ? first : static_cast<std::size_t>(g);
+    std::size_t part = take % 8 == 0 ? 8 : take % 8;
     i128 acc = 0;
-    for (std::size_t j = 0; j < take; ++j) acc = acc * 10 + src.next();
+    for (; take > 0; take -= part, part = 8) {
+      std::int64_t group = 0;
+      for (std::size_t j = 0; j < part; ++j) group = group * 10 + src.next();
+      acc = acc * 100'000'000 + group;
+    }
     leaves[k] = acc;
   }
   return pairLeaves(leaves, m, g);
@@ -283,6 +291,9 @@ mpz_class pairChars(std::u32string_view chars) {
 mpz_class pairText(std::string_view text) {
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const auto* end = p + text.size();
+  // ASCII decodes to itself, one byte a character.
+  if (std::all_of(p, end, [](unsigned char b) { return b < 0x80; }))
+    return pairDigits(text.size(), ByteSource{p}, 32);
   std::size_t n = 0;
   std::int64_t code;
   for (const auto* q = p; q < end; ++n) q += decodeUtf8(q, end, code);
