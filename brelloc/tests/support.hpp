@@ -13,6 +13,12 @@
 
 namespace brelloc_test {
 
+// Calls of the test keys' hash.
+inline int& hashCalls() {
+  static int n = 0;
+  return n;
+}
+
 // Every comparison made, as (tag of the left operand, tag of the right operand).
 inline std::vector<std::pair<int, int>>& comparisons() {
   static std::vector<std::pair<int, int>> log;
@@ -57,6 +63,9 @@ struct Counter {
 
 template <>
 struct platform::Hashable<brelloc_test::Key> {
-  static std::int64_t hash(const brelloc_test::Key& k) { return static_cast<std::int64_t>(k.h); }
+  static std::int64_t hash(const brelloc_test::Key& k) {
+    ++brelloc_test::hashCalls();
+    return static_cast<std::int64_t>(k.h);
+  }
   static std::int64_t hashWithSalt(std::int64_t salt, const brelloc_test::Key& k) { return platform::mixWord(salt, k.h); }
 };

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "brelloc/internal/node.hpp"
+#include "brelloc/internal/collision.hpp"
 
 namespace brelloc::internal {
 
@@ -50,54 +50,6 @@ const Value<V>* lookupNode(Hash h, const K& k, const Node<K, V>* t, std::int64_t
     }
   }
   return nullptr;
-}
-
-// Position of the first pair whose key equals k (k == stored), or -1.
-template <class K, class V>
-int indexOfKey(const K& k, const Pair<K, V>* p, int n) {
-  for (int i = 0; i < n; ++i) {
-    if (k == p[i].key) return i;
-  }
-  return -1;
-}
-
-// A copy of collision c whose slot i holds (k, v), all other pairs shared by copy.
-template <class K, class V>
-Node<K, V>* collisionReplace(const CollisionNode<K, V>* c, Hash h, int i, const K& k, Value<V> v) {
-  const Pair<K, V>* p = c->pairs();
-  return buildCollision<K, V>(h, c->count(), [&](void* at, int j) {
-    if (j == i) {
-      ::new (at) Pair<K, V>{k, std::move(v)};
-    } else {
-      ::new (at) Pair<K, V>(p[j]);
-    }
-  });
-}
-
-// A copy of collision c with (k, v) appended after its last pair.
-template <class K, class V>
-Node<K, V>* collisionSnoc(const CollisionNode<K, V>* c, const K& k, Value<V> v) {
-  const Pair<K, V>* p = c->pairs();
-  const int n = c->count();
-  return buildCollision<K, V>(c->hash, n + 1, [&](void* at, int j) {
-    if (j == n) {
-      ::new (at) Pair<K, V>{k, std::move(v)};
-    } else {
-      ::new (at) Pair<K, V>(p[j]);
-    }
-  });
-}
-
-// A copy of collision c without slot i: a Leaf when one pair remains.
-template <class K, class V>
-Node<K, V>* collisionRemove(const CollisionNode<K, V>* c, Hash h, int i) {
-  const Pair<K, V>* p = c->pairs();
-  const int n = c->count();
-  if (n == 2) {
-    const Pair<K, V>& other = p[i == 0 ? 1 : 0];
-    return newLeaf<K, V>(h, other.key, other.value);
-  }
-  return buildCollision<K, V>(h, n - 1, [&](void* at, int j) { ::new (at) Pair<K, V>(p[j < i ? j : j + 1]); });
 }
 
 // ---- insertion ----
@@ -163,14 +115,16 @@ struct Upsert {
       case Kind::Collision: {
         CollisionNode<K, V>* c = asCollision(t);
         if (c->hash == h) {
-          const int i = indexOfKey(k, c->pairs(), c->count());
-          if (i < 0) return collisionSnoc<K, V>(c, k, x);
           if constexpr (P == Present::Replace) {
-            return collisionReplace<K, V>(c, h, i, k, x);
+            return updateOrSnocWithKey([](const K&, const Value<V>& nv, const Value<V>&) { return nv; }, k, x, c);
+          } else if constexpr (P == Present::Combine) {
+            return updateOrSnocWithKey([this](const K&, const Value<V>&, const Value<V>& y) { return f(y); }, k, x, c);
           } else {
+            const int i = indexOfKey(k, c->pairs(), c->count());
+            if (i < 0) return collisionSnoc<K, V>(c, k, x);
             const Value<V>& y = c->pairs()[i].value;
             Value<V> r = f(y);
-            if (P == Present::Modify && r.sameObject(y)) return retain(t);
+            if (r.sameObject(y)) return retain(t);
             return collisionReplace<K, V>(c, h, i, k, std::move(r));
           }
         }
@@ -403,12 +357,7 @@ Node<K, V>* adjustGo(Hash h, const K& k, F& f, Shift s, Node<K, V>* t) {
     case Kind::Collision: {
       CollisionNode<K, V>* c = asCollision(t);
       if (c->hash != h) return retain(t);
-      const int i = indexOfKey(k, c->pairs(), c->count());
-      if (i < 0) return retain(t);
-      const Value<V>& y = c->pairs()[i].value;
-      Value<V> r = f(y);
-      if (r.sameObject(y)) return retain(t);
-      return collisionReplace<K, V>(c, h, i, k, std::move(r));
+      return updateWithValue(f, k, c);
     }
     case Kind::Empty:
       break;
