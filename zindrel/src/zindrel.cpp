@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -73,10 +75,12 @@ struct TextSource {
 //
 // Cell 0 is the most significant group. A pass combines neighbouring cells as
 // hi * base + lo, keeping cell 0 alone when the count is odd, so groups stay aligned
-// on the last digit; the base is then squared. The first passes run on machine
-// integers: a leaf holds a right-aligned group of G digits (the first leaf holds the
-// remainder), which is what log2(G) passes over one-digit cells produce. Passes then
-// continue on GMP integers down to a single cell.
+// on the last digit; the base is then squared. Every order of evaluation gives the same
+// integer, so the work is scheduled for speed. The first passes run on machine
+// integers: a leaf holds a right-aligned group of g digits (the first leaf holds the
+// remainder), which is what log2(g) passes over one-digit cells produce. A few leaves
+// are folded directly; more are folded into GMP cells of eight leaves, which are then
+// paired down to a single cell.
 
 constexpr u128 pow10u(int k) {
   u128 r = 1;
@@ -260,18 +264,13 @@ void guardResultDigits(std::uint64_t digits) {
   if (digits > checkedDigits) checkResultDigits(digits, physicalMemoryBytes());
 }
 
-mpz_class convertBytes(std::string_view s) {
+// The all-digits shortcut when it applies, else `pair`.
+template <class View>
+mpz_class convert(View s, mpz_class (*pair)(View)) {
   guardResultDigits(s.size());
   mpz_class r;
   if (digitsToInteger(s.data(), s.size(), r)) return r;
-  return pairBytes(s);
-}
-
-mpz_class convertChars(std::u32string_view s) {
-  guardResultDigits(s.size());
-  mpz_class r;
-  if (digitsToInteger(s.data(), s.size(), r)) return r;
-  return pairChars(s);
+  return pair(s);
 }
 
 }  // namespace
@@ -318,20 +317,21 @@ std::uint64_t physicalMemoryBytes() noexcept {
 
 }  // namespace internal
 
+// ASCII digits decode to themselves, so digit-only text takes the shortcut too.
 mpz_class textToInteger(std::string_view text) {
-  // ASCII digits decode to themselves, so the bytes shortcut serves digit-only text.
-  internal::guardResultDigits(text.size());
-  mpz_class r;
-  if (internal::digitsToInteger(text.data(), text.size(), r)) return r;
-  return internal::pairText(text);
+  return internal::convert(text, &internal::pairText);
 }
 
-mpz_class byteStringToInteger(std::string_view bytes) { return internal::convertBytes(bytes); }
+mpz_class byteStringToInteger(std::string_view bytes) {
+  return internal::convert(bytes, &internal::pairBytes);
+}
 
-mpz_class stringToInteger(std::u32string_view chars) { return internal::convertChars(chars); }
+mpz_class stringToInteger(std::u32string_view chars) {
+  return internal::convert(chars, &internal::pairChars);
+}
 
 mpz_class stringToIntegerWithLen(std::u32string_view chars, std::int64_t length) {
-  if (length < 40) return internal::convertChars(chars);
+  if (length < 40) return stringToInteger(chars);
   const auto n = static_cast<std::uint64_t>(length);
   internal::guardResultDigits(n);
   const std::uint64_t have = chars.size();
@@ -345,8 +345,8 @@ mpz_class stringToIntegerWithLen(std::u32string_view chars, std::int64_t length)
   } else {
     used = 2 * std::min(n / 2, have / 2);
   }
-  mpz_class v = internal::convertChars(chars.substr(0, used));
-  // Unwritten cells are zero: each shifts the written value by two places.
+  mpz_class v = stringToInteger(chars.substr(0, used));
+  // Unwritten cells are zero: the value read moves up by the unfilled positions.
   const std::uint64_t zeros = n - used;
   if (zeros > 0 && v != 0) {
     mpz_class p;
