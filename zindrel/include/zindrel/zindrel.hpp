@@ -11,8 +11,9 @@
 
 namespace zindrel {
 
-// UTF-8 text; one code point per position. A truncated or malformed sequence counts
-// as one character whose code is its first byte.
+// UTF-8 text; one code point per position. Nothing past the end of the view is read:
+// a truncated or malformed sequence counts as one byte, a character whose code is that
+// byte, and decoding resumes at the next byte.
 mpz_class textToInteger(std::string_view text);
 
 // Bytes; one byte (0..255) per position.
