@@ -79,7 +79,8 @@ RC_GTEST_PROP(Model, RandomSequencesMatchUnorderedMap, ()) {
   Map m;
   Model model;
   int tag = 0;
-  for (const auto& [op, id, v] : ops) {
+  for (const auto& step : ops) {
+    const int op = std::get<0>(step), id = std::get<1>(step), v = std::get<2>(step);
     ++tag;
     const Map before = m;
     const Model beforeModel = model;
@@ -124,23 +125,14 @@ RC_GTEST_PROP(Model, RandomSequencesMatchUnorderedMap, ()) {
           model[id] = {model[id].value + 2, tag};
         }
         break;
-      case 7: {
-        auto r = brelloc::alterF<platform::IdentityK>(
-            [v](std::optional<int> cur) { return platform::Identity<std::optional<int>>{cur ? std::nullopt : std::optional<int>(v)}; },
-            k, m);
-        m = r.value;
-        if (present) {
-          model.erase(id);
-        } else {
-          model[id] = {v, tag};
-        }
-        break;
-      }
+      case 7:
       case 8: {
-        auto r = brelloc::alterFEager<platform::IdentityK>(
-            [v](std::optional<int> cur) { return platform::Identity<std::optional<int>>{cur ? std::nullopt : std::optional<int>(v)}; },
-            k, m);
-        m = r.value;
+        // Toggles the key, through the lazy or the eager effectful form.
+        auto toggle = [v](std::optional<int> cur) {
+          return platform::Identity<std::optional<int>>{cur ? std::nullopt : std::optional<int>(v)};
+        };
+        m = op == 7 ? brelloc::alterF<platform::IdentityK>(toggle, k, m).value
+                    : brelloc::alterFEager<platform::IdentityK>(toggle, k, m).value;
         if (present) {
           model.erase(id);
         } else {

@@ -54,6 +54,14 @@ const Value<V>* lookupNode(Hash h, const K& k, const Node<K, V>* t, std::int64_t
 
 // ---- insertion ----
 
+// Branch b (BitmapIndexed, without a child on h's path at shift s) with the new leaf
+// (h, k, x) added: Full when its bitmap becomes all ones.
+template <class K, class V>
+Node<K, V>* withNewLeaf(const BranchNode<K, V>* b, Hash h, Shift s, const K& k, const Value<V>& x) {
+  const Bitmap bit = mask(h, s);
+  return insertChild<K, V>(b, sparseIndex(b->bitmap, bit), bit, newLeaf<K, V>(h, k, x));
+}
+
 // How a walk that inserts treats a key that is already present.
 enum class Present : std::uint8_t {
   Replace,           // insert': new leaf unless the value is the very same; collision always rebuilt
@@ -87,15 +95,9 @@ struct Upsert {
       case Kind::BitmapIndexed:
       case Kind::Full: {
         BranchNode<K, V>* b = asBranch(t);
-        const Bitmap bit = mask(h, s);
-        int i;
-        if (t->kind == Kind::Full) {
-          i = index(h, s);
-        } else {
-          i = sparseIndex(b->bitmap, bit);
-          if ((b->bitmap & bit) == 0) return insertChild<K, V>(b, i, bit, newLeaf<K, V>(h, k, x));
-        }
-        Node<K, V>* child = b->children()[i];
+        int i = 0;
+        Node<K, V>* child = childOnPath(t, h, s, &i);
+        if (!child) return withNewLeaf<K, V>(b, h, s, k, x);
         const bool below = InPlace && exclusive && isUnique(child);
         Node<K, V>* r = go(s + bitsPerSubkey, child, below);
         if constexpr (InPlace) {
@@ -169,15 +171,10 @@ Node<K, V>* insertNewKeyGo(Hash h, const K& k, const Value<V>& x, Shift s, Node<
     case Kind::BitmapIndexed:
     case Kind::Full: {
       BranchNode<K, V>* b = asBranch(t);
-      const Bitmap bit = mask(h, s);
-      int i;
-      if (t->kind == Kind::Full) {
-        i = index(h, s);
-      } else {
-        i = sparseIndex(b->bitmap, bit);
-        if ((b->bitmap & bit) == 0) return insertChild<K, V>(b, i, bit, newLeaf<K, V>(h, k, x));
-      }
-      return copyBranchWith<K, V>(b, i, insertNewKeyGo(h, k, x, s + bitsPerSubkey, b->children()[i]));
+      int i = 0;
+      Node<K, V>* child = childOnPath(t, h, s, &i);
+      if (!child) return withNewLeaf<K, V>(b, h, s, k, x);
+      return copyBranchWith<K, V>(b, i, insertNewKeyGo(h, k, x, s + bitsPerSubkey, child));
     }
     case Kind::Collision: {
       CollisionNode<K, V>* c = asCollision(t);
