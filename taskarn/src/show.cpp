@@ -13,10 +13,20 @@
 namespace taskarn {
 
 std::string showsPrec(int prec, const ExitCode& e, std::string rest) {
-  if (e.isSuccess()) return "ExitSuccess" + rest;
-  std::string n = e.code < 0 ? "(" + std::to_string(e.code) + ")" : std::to_string(e.code);
-  std::string s = "ExitFailure " + n;
-  return prec > 10 ? "(" + s + ")" + rest : s + rest;
+  std::string s;
+  if (e.isSuccess()) {
+    s = "ExitSuccess";
+  } else {
+    const bool paren = prec > 10;
+    if (paren) s += '(';
+    s += "ExitFailure ";
+    if (e.code < 0) s += '(';
+    s += std::to_string(e.code);
+    if (e.code < 0) s += ')';
+    if (paren) s += ')';
+  }
+  s += rest;
+  return s;
 }
 
 std::string show(const ExitCode& e) { return showsPrec(0, e); }
@@ -37,17 +47,31 @@ std::string showWord(const std::string& w) {
 std::string showConfig(const CmdSpec& cmd, const std::optional<std::string>& wd, const EnvList* env) {
   std::string out;
   if (const auto* sc = std::get_if<ShellCommand>(&cmd)) {
-    out = "Shell command: " + sc->command;
+    out += "Shell command: ";
+    out += sc->command;
   } else {
     const auto& rc = std::get<RawCommand>(cmd);
-    out = "Raw command: " + showWord(rc.program);
-    for (const auto& a : rc.args) out += " " + showWord(a);
+    out += "Raw command: ";
+    out += showWord(rc.program);
+    for (const auto& a : rc.args) {
+      out += ' ';
+      out += showWord(a);
+    }
   }
   out += '\n';
-  if (wd) out += "Run from: " + *wd + "\n";
+  if (wd) {
+    out += "Run from: ";
+    out += *wd;
+    out += '\n';
+  }
   if (env) {
     out += "Modified environment:\n";
-    for (const auto& [name, value] : *env) out += name + "=" + value + "\n";
+    for (const auto& [name, value] : *env) {
+      out += name;
+      out += '=';
+      out += value;
+      out += '\n';
+    }
   }
   return out;
 }
@@ -65,16 +89,30 @@ namespace {
 
 std::string exitCodeText(const ExitCode& code, const ProcessConfig<>& cfg, const LazyByteString& out,
                          const LazyByteString& err) {
-  std::string s = "Received " + showsPrec(0, code) + " when running\n";
+  std::string s = "Received ";
+  s += showsPrec(0, code);
+  s += " when running\n";
   s += internal::showConfig(cfg.pcCmdSpec, cfg.pcWorkingDir, nullptr);
-  if (!out.empty()) s += "Standard output:\n\n" + out.toStrict();
-  if (!err.empty()) s += "Standard error:\n\n" + err.toStrict();
+  if (!out.empty()) {
+    s += "Standard output:\n\n";
+    for (const auto& c : out.chunks()) s += c;
+  }
+  if (!err.empty()) {
+    s += "Standard error:\n\n";
+    for (const auto& c : err.chunks()) s += c;
+  }
   return s;
 }
 
 std::string byteStringOutputText(int prec, const std::exception_ptr& inner, const ProcessConfig<>& cfg) {
-  std::string s = "ByteStringOutputException " + showException(11, inner) + " " + show(cfg);
-  return prec > 10 ? "(" + s + ")" : s;
+  std::string s;
+  if (prec > 10) s += '(';
+  s += "ByteStringOutputException ";
+  s += showException(11, inner);
+  s += ' ';
+  s += show(cfg);
+  if (prec > 10) s += ')';
+  return s;
 }
 
 }  // namespace

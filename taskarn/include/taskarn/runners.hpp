@@ -129,46 +129,49 @@ std::pair<LazyByteString, LazyByteString> readProcess_(const ProcessConfig<I, O,
   });
 }
 
+namespace internal {
+// One transaction: the status, then the capture.
+template <class P>
+std::pair<ExitCode, LazyByteString> statusThenCapture(const P& p, const Capture& capture) {
+  return atomically([&](Tx& tx) {
+    ExitCode ec = waitExitCodeSTM(p)(tx);
+    return std::pair<ExitCode, LazyByteString>(ec, capture(tx));
+  });
+}
+// One transaction: the capture, then the check, which reports the capture as
+// the run's standard output or standard error.
+template <class P>
+LazyByteString captureThenCheck(const P& p, const Capture& capture, bool asStdout) {
+  return atomically([&](Tx& tx) {
+    LazyByteString bytes = capture(tx);
+    checkWithOutput(tx, p, asStdout ? &bytes : nullptr, asStdout ? nullptr : &bytes);
+    return bytes;
+  });
+}
+}  // namespace internal
+
 template <class I, class O, class E>
 std::pair<ExitCode, LazyByteString> readProcessStdout(const ProcessConfig<I, O, E>& config) {
-  return withProcessTerm(setStdout(byteStringOutput(), config), [](const auto& p) {
-    return atomically([&](Tx& tx) {
-      ExitCode ec = waitExitCodeSTM(p)(tx);
-      return std::pair<ExitCode, LazyByteString>(ec, p.pStdout(tx));
-    });
-  });
+  return withProcessTerm(setStdout(byteStringOutput(), config),
+                         [](const auto& p) { return internal::statusThenCapture(p, p.pStdout); });
 }
 
 template <class I, class O, class E>
 LazyByteString readProcessStdout_(const ProcessConfig<I, O, E>& config) {
-  return withProcessTerm(setStdout(byteStringOutput(), config), [](const auto& p) {
-    return atomically([&](Tx& tx) {
-      LazyByteString out = p.pStdout(tx);
-      internal::checkWithOutput(tx, p, &out, nullptr);
-      return out;
-    });
-  });
+  return withProcessTerm(setStdout(byteStringOutput(), config),
+                         [](const auto& p) { return internal::captureThenCheck(p, p.pStdout, true); });
 }
 
 template <class I, class O, class E>
 std::pair<ExitCode, LazyByteString> readProcessStderr(const ProcessConfig<I, O, E>& config) {
-  return withProcessTerm(setStderr(byteStringOutput(), config), [](const auto& p) {
-    return atomically([&](Tx& tx) {
-      ExitCode ec = waitExitCodeSTM(p)(tx);
-      return std::pair<ExitCode, LazyByteString>(ec, p.pStderr(tx));
-    });
-  });
+  return withProcessTerm(setStderr(byteStringOutput(), config),
+                         [](const auto& p) { return internal::statusThenCapture(p, p.pStderr); });
 }
 
 template <class I, class O, class E>
 LazyByteString readProcessStderr_(const ProcessConfig<I, O, E>& config) {
-  return withProcessTerm(setStderr(byteStringOutput(), config), [](const auto& p) {
-    return atomically([&](Tx& tx) {
-      LazyByteString err = p.pStderr(tx);
-      internal::checkWithOutput(tx, p, nullptr, &err);
-      return err;
-    });
-  });
+  return withProcessTerm(setStderr(byteStringOutput(), config),
+                         [](const auto& p) { return internal::captureThenCheck(p, p.pStderr, false); });
 }
 
 namespace internal {
@@ -200,23 +203,13 @@ auto withInterleaved(const ProcessConfig<I, O, E>& config, Use use) {
 // (status, standard output and error in the order the child wrote them).
 template <class I, class O, class E>
 std::pair<ExitCode, LazyByteString> readProcessInterleaved(const ProcessConfig<I, O, E>& config) {
-  return internal::withInterleaved(config, [](const auto& p) {
-    return atomically([&](Tx& tx) {
-      ExitCode ec = waitExitCodeSTM(p)(tx);
-      return std::pair<ExitCode, LazyByteString>(ec, p.pStdout(tx));
-    });
-  });
+  return internal::withInterleaved(config, [](const auto& p) { return internal::statusThenCapture(p, p.pStdout); });
 }
 
 template <class I, class O, class E>
 LazyByteString readProcessInterleaved_(const ProcessConfig<I, O, E>& config) {
-  return internal::withInterleaved(config, [](const auto& p) {
-    return atomically([&](Tx& tx) {
-      LazyByteString out = p.pStdout(tx);
-      internal::checkWithOutput(tx, p, &out, nullptr);
-      return out;
-    });
-  });
+  return internal::withInterleaved(config,
+                                   [](const auto& p) { return internal::captureThenCheck(p, p.pStdout, true); });
 }
 
 }  // namespace taskarn
