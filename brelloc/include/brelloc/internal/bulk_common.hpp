@@ -1,0 +1,357 @@
+#pragma once
+// Shared pieces of the whole-map walks: entry cursors, entry visitors, deferred
+// applications of a caller's function, a guard that moves deep chains of deferred
+// work onto a large stack, and builders for branch nodes under construction.
+#include <cassert>
+#include <cstdint>
+#include <memory>
+#include <type_traits>
+#include <utility>
+
+#include "brelloc/hash_map.hpp"
+#include "platform/lazy.hpp"
+
+namespace brelloc::internal {
+
+// ---- entry order ----
+
+// Calls fn(key, stored value) for every entry of t in entry order: depth first,
+// children in array order, collision pairs in array order. Recursion depth is
+// bounded by the trie depth.
+template <class K, class V, class Fn>
+void forEachEntry(const Node<K, V>* t, Fn& fn) {
+  switch (t->kind) {
+    case Kind::Leaf: {
+      const LeafNode<K, V>* l = asLeaf(t);
+      fn(l->key, l->value);
+      return;
+    }
+    case Kind::Collision: {
+      const CollisionNode<K, V>* c = asCollision(t);
+      const Pair<K, V>* p = c->pairs();
+      for (int i = 0, n = c->count(); i < n; ++i) fn(p[i].key, p[i].value);
+      return;
+    }
+    case Kind::BitmapIndexed:
+    case Kind::Full: {
+      const BranchNode<K, V>* b = asBranch(t);
+      Node<K, V>* const* c = b->children();
+      for (int i = 0, n = b->count(); i < n; ++i) forEachEntry(c[i], fn);
+      return;
+    }
+    case Kind::Empty:
+      return;
+  }
+}
+
+// The same in reverse entry order.
+template <class K, class V, class Fn>
+void forEachEntryReverse(const Node<K, V>* t, Fn& fn) {
+  switch (t->kind) {
+    case Kind::Leaf: {
+      const LeafNode<K, V>* l = asLeaf(t);
+      fn(l->key, l->value);
+      return;
+    }
+    case Kind::Collision: {
+      const CollisionNode<K, V>* c = asCollision(t);
+      const Pair<K, V>* p = c->pairs();
+      for (int i = c->count() - 1; i >= 0; --i) fn(p[i].key, p[i].value);
+      return;
+    }
+    case Kind::BitmapIndexed:
+    case Kind::Full: {
+      const BranchNode<K, V>* b = asBranch(t);
+      Node<K, V>* const* c = b->children();
+      for (int i = b->count() - 1; i >= 0; --i) forEachEntryReverse(c[i], fn);
+      return;
+    }
+    case Kind::Empty:
+      return;
+  }
+}
+
+// Like forEachEntry, but fn returns true to stop; the result says whether it stopped.
+template <class K, class V, class Fn>
+bool anyEntry(const Node<K, V>* t, Fn& fn) {
+  switch (t->kind) {
+    case Kind::Leaf: {
+      const LeafNode<K, V>* l = asLeaf(t);
+      return fn(l->key, l->value);
+    }
+    case Kind::Collision: {
+      const CollisionNode<K, V>* c = asCollision(t);
+      const Pair<K, V>* p = c->pairs();
+      for (int i = 0, n = c->count(); i < n; ++i) {
+        if (fn(p[i].key, p[i].value)) return true;
+      }
+      return false;
+    }
+    case Kind::BitmapIndexed:
+    case Kind::Full: {
+      const BranchNode<K, V>* b = asBranch(t);
+      Node<K, V>* const* c = b->children();
+      for (int i = 0, n = b->count(); i < n; ++i) {
+        if (anyEntry(c[i], fn)) return true;
+      }
+      return false;
+    }
+    case Kind::Empty:
+      return false;
+  }
+  return false;
+}
+
+// A position in a map's entry order that can move both ways. It borrows the nodes:
+// whoever holds a cursor keeps the map alive.
+template <class K, class V>
+class EntryCursor {
+ public:
+  static EntryCursor first(const Node<K, V>* root) {
+    EntryCursor c;
+    if (root) c.descendFirst(root);
+    return c;
+  }
+  static EntryCursor last(const Node<K, V>* root) {
+    EntryCursor c;
+    if (root) c.descendLast(root);
+    return c;
+  }
+
+  bool done() const noexcept { return depth_ < 0; }
+  const K& key() const noexcept {
+    const Node<K, V>* t = stack_[depth_].node;
+    if (t->kind == Kind::Leaf) return asLeaf(t)->key;
+    return asCollision(t)->pairs()[stack_[depth_].pos].key;
+  }
+  const Value<V>& value() const noexcept {
+    const Node<K, V>* t = stack_[depth_].node;
+    if (t->kind == Kind::Leaf) return asLeaf(t)->value;
+    return asCollision(t)->pairs()[stack_[depth_].pos].value;
+  }
+
+  void next() {
+    Frame& top = stack_[depth_];
+    if (top.node->kind == Kind::Collision && top.pos + 1 < asCollision(top.node)->count()) {
+      ++top.pos;
+      return;
+    }
+    for (--depth_; depth_ >= 0; --depth_) {
+      Frame& f = stack_[depth_];
+      if (++f.pos < asBranch(f.node)->count()) {
+        descendFirst(asBranch(f.node)->children()[f.pos]);
+        return;
+      }
+    }
+  }
+  void prev() {
+    Frame& top = stack_[depth_];
+    if (top.node->kind == Kind::Collision && top.pos > 0) {
+      --top.pos;
+      return;
+    }
+    for (--depth_; depth_ >= 0; --depth_) {
+      Frame& f = stack_[depth_];
+      if (--f.pos >= 0) {
+        descendLast(asBranch(f.node)->children()[f.pos]);
+        return;
+      }
+    }
+  }
+
+ private:
+  struct Frame {
+    const Node<K, V>* node;
+    int pos;
+  };
+  void descendFirst(const Node<K, V>* t) {
+    while (isBranch(t->kind)) {
+      stack_[++depth_] = Frame{t, 0};
+      t = asBranch(t)->children()[0];
+    }
+    stack_[++depth_] = Frame{t, 0};
+  }
+  void descendLast(const Node<K, V>* t) {
+    while (isBranch(t->kind)) {
+      const int n = asBranch(t)->count();
+      stack_[++depth_] = Frame{t, n - 1};
+      t = asBranch(t)->children()[n - 1];
+    }
+    stack_[++depth_] = Frame{t, t->kind == Kind::Collision ? asCollision(t)->count() - 1 : 0};
+  }
+
+  // At most 13 branch levels and one leaf-like node.
+  Frame stack_[16]{};
+  int depth_ = -1;
+};
+
+// ---- deep chains of deferred work ----
+
+// Nesting of deferred steps on this thread's stack, and whether this thread is one
+// with a large stack.
+inline int& deferredDepth() {
+  thread_local int depth = 0;
+  return depth;
+}
+inline bool& onLargeStack() {
+  thread_local bool large = false;
+  return large;
+}
+inline constexpr int deferredDepthLimit = 256;
+
+// Runs fn(), a step of a lazy fold or view that a caller's function may force from
+// inside another such step. Past a small nesting depth on an ordinary stack the
+// rest of the chain moves to a thread with a very large stack, so a function that
+// forces the whole rest of a fold of millions of entries does not overflow.
+template <class Fn>
+auto deferredStep(Fn&& fn) -> std::invoke_result_t<Fn&> {
+  int& depth = deferredDepth();
+  if (depth >= deferredDepthLimit && !onLargeStack()) {
+    return platform::runOnLargeStack([&]() -> std::invoke_result_t<Fn&> {
+      onLargeStack() = true;
+      return fn();
+    });
+  }
+  ++depth;
+  struct Leave {
+    int& d;
+    ~Leave() { --d; }
+  } leave{depth};
+  return fn();
+}
+
+// ---- deferred applications of a caller's function ----
+
+// A new deferred value f(v): a deferred v is declared as the cell's input, so chains
+// of such cells are forced without recursion; an evaluated v is captured.
+template <class W, class V, class F>
+Value<W> deferMapValue(const std::shared_ptr<F>& f, const Value<V>& v) {
+  if (const platform::Lazy<V>* cell = v.cell()) {
+    return Value<W>(platform::Lazy<W>::deferOn([f](const V& x) -> W { return (*f)(x); }, *cell));
+  }
+  return Value<W>(platform::Lazy<W>::defer([f, x = v.force()]() -> W { return (*f)(x); }));
+}
+
+// A new deferred value f(k, v).
+template <class W, class K, class V, class F>
+Value<W> deferMapValueWithKey(const std::shared_ptr<F>& f, const K& k, const Value<V>& v) {
+  if (const platform::Lazy<V>* cell = v.cell()) {
+    return Value<W>(platform::Lazy<W>::deferOn([f, k](const V& x) -> W { return (*f)(k, x); }, *cell));
+  }
+  return Value<W>(platform::Lazy<W>::defer([f, k, x = v.force()]() -> W { return (*f)(k, x); }));
+}
+
+// A new deferred value f(a, b) of two stored values.
+template <class W, class A, class B, class F>
+Value<W> deferCombine(const F& f, const Value<A>& a, const Value<B>& b) {
+  return Value<W>(platform::Lazy<W>::deferOn(f, a.toLazy(), b.toLazy()));
+}
+
+// What a caller's function returned, as a stored value: a plain value is stored
+// evaluated, a Lazy cell or a Value as it is.
+template <class W>
+Value<W> asStored(Value<W> v) {
+  return v;
+}
+template <class W>
+Value<W> asStored(platform::Lazy<W> v) {
+  return Value<W>(std::move(v));
+}
+template <class W, class X>
+  requires(!std::is_same_v<std::decay_t<X>, Value<W>> && !std::is_same_v<std::decay_t<X>, platform::Lazy<W>>)
+Value<W> asStored(X&& v) {
+  return Value<W>(W(std::forward<X>(v)));
+}
+
+// The value type a caller's function yields, seen through Value and Lazy.
+template <class R>
+struct StoredType {
+  using type = R;
+};
+template <class W>
+struct StoredType<Value<W>> {
+  using type = W;
+};
+template <class W>
+struct StoredType<platform::Lazy<W>> {
+  using type = W;
+};
+template <class R>
+using StoredTypeOf = typename StoredType<std::decay_t<R>>::type;
+
+// ---- branches under construction ----
+
+// Up to 32 children written in order into a stack buffer; the branch is allocated
+// at its exact size when finished. Children not handed over are released if the
+// build stops early (an exception from a caller's function or from ==).
+template <class K, class V>
+class ChildBuffer {
+ public:
+  ChildBuffer() = default;
+  ChildBuffer(const ChildBuffer&) = delete;
+  ChildBuffer& operator=(const ChildBuffer&) = delete;
+  ~ChildBuffer() {
+    for (int i = 0; i < n_; ++i) release(c_[i]);
+  }
+  void push(Node<K, V>* child) noexcept { c_[n_++] = child; }
+  int size() const noexcept { return n_; }
+  Node<K, V>* operator[](int i) const noexcept { return c_[i]; }
+
+  // A branch of the given kind and bitmap (its popcount must be size()) holding the
+  // children; the buffer gives them up.
+  Node<K, V>* finish(Kind kind, Bitmap bitmap) {
+    assert(std::popcount(bitmap) == n_);
+    BranchNode<K, V>* b = allocBranch<K, V>(kind, bitmap);
+    Node<K, V>** dst = b->children();
+    for (int i = 0; i < n_; ++i) dst[i] = c_[i];
+    n_ = 0;
+    return b;
+  }
+  // The node that a branch with these surviving children under `bitmap` becomes:
+  // nothing, a lone leaf-like child lifted, a one-child branch above a branch, or a
+  // branch that is Full exactly when all 32 children are there.
+  Node<K, V>* finishRebuilt(Bitmap bitmap) {
+    if (n_ == 0) return nullptr;
+    if (n_ == 1 && !isBranch(c_[0]->kind)) {
+      n_ = 0;
+      return c_[0];
+    }
+    return finish(n_ == maxChildren ? Kind::Full : Kind::BitmapIndexed, bitmap);
+  }
+  // Hands the first child over without building a branch.
+  Node<K, V>* takeOnly() noexcept {
+    assert(n_ == 1);
+    n_ = 0;
+    return c_[0];
+  }
+
+ private:
+  Node<K, V>* c_[maxChildren];
+  int n_ = 0;
+};
+
+// An owned node released unless handed over.
+template <class K, class V>
+struct OwnedNode {
+  Node<K, V>* p = nullptr;
+  OwnedNode() = default;
+  explicit OwnedNode(Node<K, V>* t) noexcept : p(t) {}
+  OwnedNode(const OwnedNode&) = delete;
+  OwnedNode& operator=(const OwnedNode&) = delete;
+  ~OwnedNode() { release(p); }
+  Node<K, V>* take() noexcept { return std::exchange(p, nullptr); }
+};
+
+// The bitmap of a branch for the bulk walks: all ones for a Full node.
+template <class K, class V>
+Bitmap branchBitmap(const Node<K, V>* t) noexcept {
+  return Bitmap{asBranch(t)->bitmap};
+}
+
+// The hash of a Leaf or Collision node.
+template <class K, class V>
+Hash leafLikeHash(const Node<K, V>* t) noexcept {
+  return t->kind == Kind::Leaf ? asLeaf(t)->hash : asCollision(t)->hash;
+}
+
+}  // namespace brelloc::internal
