@@ -102,6 +102,18 @@ TEST(TrieNodes, BranchOfAllThirtyTwoChildrenIsFull) {
   EXPECT_EQ(bi::view(again).bitmap(), 0x7FFFFFFFu);
 }
 
+TEST(TrieNodes, BitmapIndexedOrFullChoosesFullOnlyForAllThirtyTwoBits) {
+  for (int n : {31, 32}) {
+    std::vector<bi::Node<Key, int>*> children;
+    for (int i = 0; i < n; ++i) children.push_back(bi::newLeaf<Key, int>(std::uint64_t(i), key(std::uint64_t(i), i), i));
+    const bi::Bitmap b = n == 32 ? bi::fullNodeMask : 0x7FFFFFFFu;
+    Map m = bi::adoptRoot(bi::bitmapIndexedOrFull<Key, int>(b, children));
+    EXPECT_EQ(bi::view(checked(m)).kind(), n == 32 ? Kind::Full : Kind::BitmapIndexed);
+    EXPECT_EQ(bi::view(m).child(n - 1).id(), children.back());
+    EXPECT_EQ(brelloc::size(m), n);
+  }
+}
+
 // ---- insertion ----
 
 TEST(Insert, IntoEmptyAndSingletonGiveALeaf) {

@@ -17,6 +17,7 @@
 #include <new>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 #include "brelloc/internal/value.hpp"
 #include "platform/hashable.hpp"
@@ -242,6 +243,23 @@ BranchNode<K, V>* allocBranch(Kind kind, Bitmap bitmap) {
 template <class K, class V>
 BranchNode<K, V>* allocBitmapIndexedOrFull(Bitmap bitmap) {
   return allocBranch<K, V>(bitmap == fullNodeMask ? Kind::Full : Kind::BitmapIndexed, bitmap);
+}
+
+// `bitmapIndexedOrFull`: a branch over the given children (owned references, in
+// ascending bit order, one per set bit): Full when b is all ones.
+template <class K, class V>
+Node<K, V>* bitmapIndexedOrFull(Bitmap b, const std::vector<Node<K, V>*>& children) {
+  assert(static_cast<int>(children.size()) == std::popcount(b));
+  BranchNode<K, V>* n = allocBitmapIndexedOrFull<K, V>(b);
+  for (std::size_t i = 0; i < children.size(); ++i) n->children()[i] = children[i];
+  return n;
+}
+
+// `$WFull`: a Full node over exactly 32 children (owned references); nothing is checked
+// beyond a debug assertion.
+template <class K, class V>
+Node<K, V>* fullNode(const std::vector<Node<K, V>*>& children) {
+  return bitmapIndexedOrFull<K, V>(fullNodeMask, children);
 }
 
 // A collision node of n pairs, built from a callable that placement-constructs pair i.

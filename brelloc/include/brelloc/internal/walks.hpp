@@ -17,39 +17,35 @@ namespace brelloc::internal {
 // Keys are compared as caller == stored, and only after the full hashes match.
 template <class K, class V>
 const Value<V>* lookupNode(Hash h, const K& k, const Node<K, V>* t, std::int64_t* pos) {
-  Shift s = 0;
-  while (t) {
-    switch (t->kind) {
-      case Kind::Leaf: {
-        const LeafNode<K, V>* l = asLeaf(t);
-        if (l->hash != h || !(k == l->key)) return nullptr;
-        *pos = -1;
-        return &l->value;
-      }
-      case Kind::BitmapIndexed:
-      case Kind::Full: {
-        int i = 0;
-        t = childOnPath(t, h, s, &i);
-        s += bitsPerSubkey;
-        break;
-      }
-      case Kind::Collision: {
-        const CollisionNode<K, V>* c = asCollision(t);
-        if (c->hash != h) return nullptr;
-        const Pair<K, V>* p = c->pairs();
-        for (int i = 0, n = c->count(); i < n; ++i) {
-          if (k == p[i].key) {
-            *pos = i;
-            return &p[i].value;
-          }
+  if (!t) return nullptr;
+  for (Shift s = 0;; s += bitsPerSubkey) {
+    const Kind kind = t->kind;
+    if (kind == Kind::Full) {
+      t = asBranch(t)->children()[index(h, s)];
+    } else if (kind == Kind::BitmapIndexed) {
+      const BranchNode<K, V>* b = asBranch(t);
+      const Bitmap bitmap = b->bitmap;
+      const Bitmap bit = mask(h, s);
+      if ((bitmap & bit) == 0) return nullptr;
+      t = b->children()[sparseIndex(bitmap, bit)];
+    } else if (kind == Kind::Leaf) {
+      const LeafNode<K, V>* l = asLeaf(t);
+      if (l->hash != h || !(k == l->key)) return nullptr;
+      *pos = -1;
+      return &l->value;
+    } else {
+      const CollisionNode<K, V>* c = asCollision(t);
+      if (c->hash != h) return nullptr;
+      const Pair<K, V>* p = c->pairs();
+      for (int i = 0, n = c->count(); i < n; ++i) {
+        if (k == p[i].key) {
+          *pos = i;
+          return &p[i].value;
         }
-        return nullptr;
       }
-      case Kind::Empty:
-        return nullptr;
+      return nullptr;
     }
   }
-  return nullptr;
 }
 
 // ---- insertion ----
