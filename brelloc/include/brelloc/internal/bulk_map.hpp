@@ -49,6 +49,11 @@ HashMap<K, W> mapValues(const HashMap<K, V>& m, ValueFn value) {
   return adoptRoot(mapNode<W>(root, value));
 }
 
+template <class W, class K, class V>
+HashMap<K, W> fillValues(const Value<W>& x, const HashMap<K, V>& m) {
+  return mapValues<W>(m, [&x](const K&, const Value<V>&) -> const Value<W>& { return x; });
+}
+
 // ---- traversal ----
 
 // The value type an effect carries: the argument of `Ap<T, _>` that R has in the
@@ -184,13 +189,11 @@ auto mapWithKey(F f, const HashMap<K, V>& m) {
 // <$: the same shape with x itself as every value.
 template <class K, class V, class W>
 HashMap<K, W> mapConst(const W& x, const HashMap<K, V>& m) {
-  const Value<W> stored(x);
-  return internal::mapValues<W>(m, [&stored](const K&, const Value<V>&) { return stored; });
+  return internal::fillValues(Value<W>(x), m);
 }
 template <class K, class V, class W>
 HashMap<K, W> mapConst(const platform::Lazy<W>& x, const HashMap<K, V>& m) {
-  const Value<W> stored(x);
-  return internal::mapValues<W>(m, [&stored](const K&, const Value<V>&) { return stored; });
+  return internal::fillValues(Value<W>(x), m);
 }
 
 // traverseWithKey: f(key, value) returns an effect of kind tag T (Ap<T, W>); the
