@@ -7,7 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "taskarn/taskarn.hpp"
@@ -56,7 +58,32 @@ void BM_SpawnWait_Taskarn(benchmark::State& state) {
 }
 BENCHMARK(BM_SpawnWait_Taskarn)->UseRealTime();
 
-// Reads fd to end of file into chunks like the capture does.
+// Both loops in one benchmark, alternating which goes first, so that drift in
+// the machine's load hits both alike; the counter is taskarn's time over the
+// bare loop's.
+void BM_SpawnWait_PairedRatio(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  const auto cfg = taskarn::proc("/bin/true", {});
+  Clock::duration bare{}, ours{};
+  bool bareFirst = true;
+  for (auto _ : state) {
+    for (int k = 0; k < 2; ++k) {
+      const auto t0 = Clock::now();
+      if (bareFirst == (k == 0)) {
+        reap(spawn("/bin/true", {}, -1, -1));
+        bare += Clock::now() - t0;
+      } else {
+        benchmark::DoNotOptimize(taskarn::runProcess(cfg));
+        ours += Clock::now() - t0;
+      }
+    }
+    bareFirst = !bareFirst;
+  }
+  state.counters["taskarn/bare"] = std::chrono::duration<double>(ours) / std::chrono::duration<double>(bare);
+}
+BENCHMARK(BM_SpawnWait_PairedRatio)->UseRealTime()->MinTime(3.0);
+
+// Reads fd to end of file into 64 KiB chunks, as the capture does.
 std::vector<std::string> readAll(int fd) {
   std::vector<std::string> chunks;
   for (;;) {
@@ -75,7 +102,11 @@ void BM_ReadStdout1GiB_BareKeepingChunks(benchmark::State& state) {
     pipe2(p, O_CLOEXEC);
     pid_t pid = spawn("/bin/dd", ddArgs(kGiB), p[1], -1);
     close(p[1]);
-    auto chunks = readAll(p[0]);
+    std::vector<std::string> chunks;
+    // On a thread of its own, like the capture's reader: kept bytes then come
+    // from a thread arena in both loops, not from the main heap.
+    std::thread reader([&] { chunks = readAll(p[0]); });
+    reader.join();
     close(p[0]);
     reap(pid);
     benchmark::DoNotOptimize(chunks.data());
@@ -122,6 +153,7 @@ void BM_ReadBothStreams64MiB_Bare(benchmark::State& state) {
     close(out[1]);
     close(err[1]);
     std::vector<std::string> chunks[2];
+    std::thread reader([&] {
     pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
     int open = 2;
     while (open > 0) {
@@ -140,6 +172,8 @@ void BM_ReadBothStreams64MiB_Bare(benchmark::State& state) {
         }
       }
     }
+    });
+    reader.join();
     reap(pid);
     benchmark::DoNotOptimize(chunks);
   }

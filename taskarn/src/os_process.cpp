@@ -247,7 +247,7 @@ std::string searchPath(const std::string& prog) {
   for (int s = 1; s < NSIG; ++s) ::sigaction(s, &dfl, nullptr);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
   if (cp.newSession && ::setsid() < 0) fail(1);
-  if (cp.createGroup && ::setpgid(0, 0) < 0) fail(1);
+  if (cp.createGroup && !cp.newSession && ::setpgid(0, 0) < 0) fail(1);
   if (cp.childGroup) {
     const gid_t g = *cp.childGroup;
     if (::setgroups(1, &g) < 0 && errno != EPERM) fail(2);
@@ -316,7 +316,8 @@ pid_t spawnWithPosixSpawn(const std::string& fun, const CreateProcess& cp, const
   sigset_t all = everySignal();
   check(::posix_spawnattr_setsigmask(&sa.attr_, &none), fun + ": posix_spawnattr_setsigmask");
   check(::posix_spawnattr_setsigdefault(&sa.attr_, &all), fun + ": posix_spawnattr_setsigdefault");
-  if (cp.createGroup) {
+  // A new session makes the child a group leader already (and setpgid would fail).
+  if (cp.createGroup && !cp.newSession) {
     flags |= POSIX_SPAWN_SETPGROUP;
     check(::posix_spawnattr_setpgroup(&sa.attr_, 0), fun + ": posix_spawnattr_setpgroup");
   }

@@ -200,6 +200,11 @@ TEST(Start, ProcessGroupAndSession) {
   EXPECT_EQ(ids(cmd), (std::vector<bool>{false, false}));
   EXPECT_EQ(ids(setCreateGroup(true, cmd)), (std::vector<bool>{true, false}));
   EXPECT_EQ(ids(setNewSession(true, cmd)), (std::vector<bool>{true, true}));
+  EXPECT_EQ(ids(setCreateGroup(true, setNewSession(true, cmd))), (std::vector<bool>{true, true}));
+  if (::geteuid() == 0) {
+    EXPECT_EQ(ids(setChildUser(0, setCreateGroup(true, cmd))), (std::vector<bool>{true, false}));
+    EXPECT_EQ(ids(setChildUser(0, setCreateGroup(true, setNewSession(true, cmd)))), (std::vector<bool>{true, true}));
+  }
 }
 
 TEST(Start, CloseFdsClosesInheritableDescriptors) {

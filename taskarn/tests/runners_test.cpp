@@ -115,10 +115,13 @@ TEST(Runners, ReadRunnerWaitsForAGrandchildHoldingThePipe) {
 }
 
 TEST(Runners, WithProcessWaitAndTerm) {
-  // Wait: the child runs to its own end.
-  EXPECT_EQ(withProcessWait(shell("sleep 0.05; exit 4"), [](const auto& p) { return getExitCode(p); }),
-            std::nullopt);
-  auto p = withProcessWait(shell("exit 4"), [](const auto& q) { return q; });
+  // Wait: the child runs to its own end (here: until its input is closed).
+  auto [before, p] = withProcessWait(setStdin(createPipe<STInput>(), shell("read x; exit 4")), [](const auto& q) {
+    auto status = getExitCode(q);
+    getStdin(q).close();
+    return std::make_pair(status, q);
+  });
+  EXPECT_EQ(before, std::nullopt);
   EXPECT_EQ(getExitCode(p), ExitFailure(4));
 
   // Term: a still running child is terminated.
