@@ -1,6 +1,8 @@
 # Shared by build.sh, test.sh and bench.sh: configure and build one tree.
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 jobs=$(nproc)
+# Let ccache reuse objects across clones of the repository.
+export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 
 # configure_and_build DIR [cmake args...]
 configure_and_build() {
