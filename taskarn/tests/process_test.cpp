@@ -182,7 +182,7 @@ TEST(Start, ChildStartsWithCleanSignalState) {
   struct sigaction ign {}, oldAct {};
   ign.sa_handler = SIG_IGN;
   sigaction(SIGUSR2, &ign, &oldAct);
-  auto out = readProcessStdout_(shell("grep -E '^Sig(Blk|Ign)' /proc/$$/status")).toStrict();
+  auto out = readProcessStdout_(proc("grep", {"-E", "^Sig(Blk|Ign)", "/proc/self/status"})).toStrict();
   sigaction(SIGUSR2, &oldAct, nullptr);
   pthread_sigmask(SIG_SETMASK, &old, nullptr);
   EXPECT_EQ(out, "SigBlk:\t0000000000000000\nSigIgn:\t0000000000000000\n");

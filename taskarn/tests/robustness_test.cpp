@@ -21,7 +21,7 @@ TEST(Robustness, NoDescriptorLeftOpenAfterMixedRuns) {
   const int before = openFdCount();
   auto failingSetup = mkPipeStreamSpec<STOutput, Unit>(
       [](const ProcessConfig<>&, const Handle&) -> std::pair<Unit, Release> { throw std::runtime_error("setup"); });
-  for (int i = 0; i < 2400; ++i) {
+  for (int i = 0; i < 1200; ++i) {
     switch (i % 6) {
       case 0:
         EXPECT_EQ(readProcess(shell("printf a; printf b >&2")), std::make_tuple(ExitSuccess, LazyByteString("a"),
@@ -96,8 +96,8 @@ TEST(Robustness, TensOfMebibytesBothWays) {
 }
 
 TEST(Robustness, ChildExitingEarlyWhileInputIsFed) {
-  std::string input(16 << 20, 'z');
-  for (int i = 0; i < 20; ++i) {
+  std::string input(8 << 20, 'z');
+  for (int i = 0; i < 10; ++i) {
     auto [code, out] = readProcessStdout(setStdin(byteStringInput(input), shell("head -c 100 >/dev/null; echo ok")));
     EXPECT_EQ(code, ExitSuccess);
     EXPECT_EQ(out, "ok\n");

@@ -206,7 +206,7 @@ TEST(ByteStreams, ChildExitingBeforeReadingItsInput) {
 TEST(ByteStreams, ReleaseBeforeEndOfFileStoresTheFailure) {
   // The grandchild (which ends by itself) keeps the pipe open, so the reader is
   // still reading when the release closes its handle.
-  auto cfg = setStdout(byteStringOutput(), shell("sleep 2 & echo started; exit 0"));
+  auto cfg = setStdout(byteStringOutput(), shell("sleep 2 2>/dev/null & echo started; exit 0"));
   auto p = startProcess(cfg);
   EXPECT_EQ(waitExitCode(p), ExitSuccess);
   stopProcess(p);
@@ -216,7 +216,7 @@ TEST(ByteStreams, ReleaseBeforeEndOfFileStoresTheFailure) {
   } catch (const ByteStringOutputException& e) {
     EXPECT_EQ(std::string(e.what()).rfind("ByteStringOutputException hGetBufSome: handle is closed", 0), 0u)
         << e.what();
-    EXPECT_EQ(show(e.config()), "Shell command: sleep 2 & echo started; exit 0\n");
+    EXPECT_EQ(show(e.config()), "Shell command: sleep 2 2>/dev/null & echo started; exit 0\n");
   }
   // Same outcome every time.
   EXPECT_THROW(atomically(getStdout(p)), ByteStringOutputException);
