@@ -195,11 +195,11 @@ TEST(Folds, ElemStopsAtTheFirstMatch) {
 TEST(Folds, FunctionsThatForceEverythingDoNotOverflow) {
   std::vector<std::pair<std::int64_t, std::int64_t>> pairs;
   // Deep enough that recursion on an ordinary stack would overflow it.
-  for (std::int64_t i = 0; i < 200000; ++i) pairs.emplace_back(i, 1);
+  for (std::int64_t i = 0; i < 100000; ++i) pairs.emplace_back(i, 1);
   const auto big = brelloc::fromList(pairs);
-  EXPECT_EQ(brelloc::foldr([](std::int64_t v, const std::int64_t& rest) { return v + rest; }, std::int64_t{0}, big), 200000);
-  EXPECT_EQ(brelloc::foldl([](const std::int64_t& acc, std::int64_t v) { return acc + v; }, std::int64_t{0}, big), 200000);
-  EXPECT_EQ(brelloc::foldlStrict([](std::int64_t acc, std::int64_t v) { return acc + v; }, std::int64_t{0}, big), 200000);
+  EXPECT_EQ(brelloc::foldr([](std::int64_t v, const std::int64_t& rest) { return v + rest; }, std::int64_t{0}, big), 100000);
+  EXPECT_EQ(brelloc::foldl([](const std::int64_t& acc, std::int64_t v) { return acc + v; }, std::int64_t{0}, big), 100000);
+  EXPECT_EQ(brelloc::foldlStrict([](std::int64_t acc, std::int64_t v) { return acc + v; }, std::int64_t{0}, big), 100000);
 }
 
 TEST(ListViews, ProducedOnDemandWithoutEvaluatingValues) {

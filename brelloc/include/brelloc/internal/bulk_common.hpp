@@ -118,6 +118,28 @@ class EntryCursor {
     return c;
   }
 
+  // A compact copy of the position, for deferred steps that resume the walk.
+  struct Mark {
+    std::uint8_t pos[16];
+    int depth;
+  };
+  Mark mark() const noexcept {
+    Mark m{{}, depth_};
+    for (int d = 0; d <= depth_; ++d) m.pos[d] = static_cast<std::uint8_t>(stack_[d].pos);
+    return m;
+  }
+  // The position of m in the map whose root is root (the map m was taken from).
+  static EntryCursor at(const Node<K, V>* root, const Mark& m) noexcept {
+    EntryCursor c;
+    c.depth_ = m.depth;
+    const Node<K, V>* t = root;
+    for (int d = 0; d <= m.depth; ++d) {
+      c.stack_[d] = Frame{t, m.pos[d]};
+      if (d < m.depth) t = asBranch(t)->children()[m.pos[d]];
+    }
+    return c;
+  }
+
   bool done() const noexcept { return depth_ < 0; }
   const K& key() const noexcept {
     const Node<K, V>* t = stack_[depth_].node;

@@ -52,7 +52,8 @@ struct LazyRightFold : std::enable_shared_from_this<LazyRightFold<A, K, V, Op>> 
 
   LazyRightFold(HashMap<K, V> m, Op o, platform::Lazy<A> z) : map(std::move(m)), op(std::move(o)), start(std::move(z)) {}
 
-  A step(EntryCursor<K, V> c) {
+  A step(const EntryCursor<K, V>& at) {
+    EntryCursor<K, V> c = at;
     const K& k = c.key();
     const Value<V>& v = c.value();
     c.next();
@@ -60,8 +61,9 @@ struct LazyRightFold : std::enable_shared_from_this<LazyRightFold<A, K, V, Op>> 
   }
   platform::Lazy<A> rest(const EntryCursor<K, V>& c) {
     if (c.done()) return start;
-    return platform::Lazy<A>::defer(
-        [self = this->shared_from_this(), c]() -> A { return deferredStep([&] { return self->step(c); }); });
+    return platform::Lazy<A>::defer([self = this->shared_from_this(), m = c.mark()]() -> A {
+      return deferredStep([&] { return self->step(EntryCursor<K, V>::at(rootOf(self->map), m)); });
+    });
   }
 };
 
@@ -82,7 +84,8 @@ struct LazyLeftFold : std::enable_shared_from_this<LazyLeftFold<A, K, V, Op>> {
 
   LazyLeftFold(HashMap<K, V> m, Op o, platform::Lazy<A> z) : map(std::move(m)), op(std::move(o)), start(std::move(z)) {}
 
-  A step(EntryCursor<K, V> c) {
+  A step(const EntryCursor<K, V>& at) {
+    EntryCursor<K, V> c = at;
     const K& k = c.key();
     const Value<V>& v = c.value();
     c.prev();
@@ -90,8 +93,9 @@ struct LazyLeftFold : std::enable_shared_from_this<LazyLeftFold<A, K, V, Op>> {
   }
   platform::Lazy<A> previous(const EntryCursor<K, V>& c) {
     if (c.done()) return start;
-    return platform::Lazy<A>::defer(
-        [self = this->shared_from_this(), c]() -> A { return deferredStep([&] { return self->step(c); }); });
+    return platform::Lazy<A>::defer([self = this->shared_from_this(), m = c.mark()]() -> A {
+      return deferredStep([&] { return self->step(EntryCursor<K, V>::at(rootOf(self->map), m)); });
+    });
   }
 };
 
