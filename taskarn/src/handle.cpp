@@ -143,9 +143,9 @@ void Handle::close() const {
   if (st_->inUse == 0) st_->releaseDescriptors();
 }
 
-Handle::Use::Use(const Handle& h) : st_(h.st_.get()) {
+Handle::Use::Use(const Handle& h, const char* op) : st_(h.st_.get()) {
   std::lock_guard<std::mutex> lk(st_->m);
-  if (st_->closed) throwClosed("hUse");
+  if (st_->closed) throwClosed(op);
   ++st_->inUse;
   fd_ = st_->fd;
 }
@@ -157,7 +157,7 @@ Handle::Use::~Use() {
 
 std::string Handle::readSome(std::size_t maxBytes) const {
   static constexpr const char* op = "hGetBufSome";
-  Use use(*this);
+  Use use(*this, op);
   std::string buf(std::max<std::size_t>(maxBytes, 1), '\0');
   bool waited = st_->nonblocking;  // a blocking descriptor waits before reading
   for (;;) {
@@ -179,7 +179,7 @@ std::string Handle::readSome(std::size_t maxBytes) const {
 
 void Handle::writeAll(std::string_view bytes) const {
   static constexpr const char* op = "hPutBuf";
-  Use use(*this);
+  Use use(*this, op);
   SigpipeGuard guard;
   bool mustWait = !st_->nonblocking;
   while (!bytes.empty()) {

@@ -42,7 +42,8 @@ class Handle {
   // Marks a call in progress: while one is alive the descriptor stays valid.
   class Use {
    public:
-    explicit Use(const Handle& h);
+    // Throws IOError "<op>: handle is closed" when h is closed.
+    explicit Use(const Handle& h, const char* op = "hUse");
     ~Use();
     Use(const Use&) = delete;
     Use& operator=(const Use&) = delete;
