@@ -15,91 +15,73 @@ namespace brelloc::internal {
 
 // ---- entry order ----
 
-// Calls fn(key, stored value) for every entry of t in entry order: depth first,
-// children in array order, collision pairs in array order. Recursion depth is
+// Visits the entries of t in entry order (depth first, children in array order,
+// collision pairs in array order), or in reverse, calling stop(key, stored value)
+// until it returns true; the result says whether it did. Recursion depth is
 // bounded by the trie depth.
-template <class K, class V, class Fn>
-void forEachEntry(const Node<K, V>* t, Fn& fn) {
+template <bool Reverse, class K, class V, class Stop>
+bool visitEntries(const Node<K, V>* t, Stop& stop) {
   switch (t->kind) {
     case Kind::Leaf: {
       const LeafNode<K, V>* l = asLeaf(t);
-      fn(l->key, l->value);
-      return;
+      return stop(l->key, l->value);
     }
     case Kind::Collision: {
       const CollisionNode<K, V>* c = asCollision(t);
       const Pair<K, V>* p = c->pairs();
-      for (int i = 0, n = c->count(); i < n; ++i) fn(p[i].key, p[i].value);
-      return;
+      const int n = c->count();
+      for (int j = 0; j < n; ++j) {
+        const int i = Reverse ? n - 1 - j : j;
+        if (stop(p[i].key, p[i].value)) return true;
+      }
+      return false;
     }
     case Kind::BitmapIndexed:
     case Kind::Full: {
       const BranchNode<K, V>* b = asBranch(t);
       Node<K, V>* const* c = b->children();
-      for (int i = 0, n = b->count(); i < n; ++i) forEachEntry(c[i], fn);
-      return;
+      const int n = b->count();
+      for (int j = 0; j < n; ++j) {
+        if (visitEntries<Reverse>(c[Reverse ? n - 1 - j : j], stop)) return true;
+      }
+      return false;
     }
     case Kind::Empty:
-      return;
+      break;
   }
+  return false;
+}
+
+// Calls fn(key, stored value) for every entry of t in entry order.
+template <class K, class V, class Fn>
+void forEachEntry(const Node<K, V>* t, Fn& fn) {
+  auto all = [&fn](const K& k, const Value<V>& v) {
+    fn(k, v);
+    return false;
+  };
+  visitEntries<false>(t, all);
 }
 
 // The same in reverse entry order.
 template <class K, class V, class Fn>
 void forEachEntryReverse(const Node<K, V>* t, Fn& fn) {
-  switch (t->kind) {
-    case Kind::Leaf: {
-      const LeafNode<K, V>* l = asLeaf(t);
-      fn(l->key, l->value);
-      return;
-    }
-    case Kind::Collision: {
-      const CollisionNode<K, V>* c = asCollision(t);
-      const Pair<K, V>* p = c->pairs();
-      for (int i = c->count() - 1; i >= 0; --i) fn(p[i].key, p[i].value);
-      return;
-    }
-    case Kind::BitmapIndexed:
-    case Kind::Full: {
-      const BranchNode<K, V>* b = asBranch(t);
-      Node<K, V>* const* c = b->children();
-      for (int i = b->count() - 1; i >= 0; --i) forEachEntryReverse(c[i], fn);
-      return;
-    }
-    case Kind::Empty:
-      return;
-  }
+  auto all = [&fn](const K& k, const Value<V>& v) {
+    fn(k, v);
+    return false;
+  };
+  visitEntries<true>(t, all);
 }
 
-// Like forEachEntry, but fn returns true to stop; the result says whether it stopped.
-template <class K, class V, class Fn>
-bool anyEntry(const Node<K, V>* t, Fn& fn) {
-  switch (t->kind) {
-    case Kind::Leaf: {
-      const LeafNode<K, V>* l = asLeaf(t);
-      return fn(l->key, l->value);
-    }
-    case Kind::Collision: {
-      const CollisionNode<K, V>* c = asCollision(t);
-      const Pair<K, V>* p = c->pairs();
-      for (int i = 0, n = c->count(); i < n; ++i) {
-        if (fn(p[i].key, p[i].value)) return true;
-      }
-      return false;
-    }
-    case Kind::BitmapIndexed:
-    case Kind::Full: {
-      const BranchNode<K, V>* b = asBranch(t);
-      Node<K, V>* const* c = b->children();
-      for (int i = 0, n = b->count(); i < n; ++i) {
-        if (anyEntry(c[i], fn)) return true;
-      }
-      return false;
-    }
-    case Kind::Empty:
-      return false;
+// The leaf-like node on the path of hash h below t (at shift s, which is advanced
+// to that node's shift), or null when the path ends at a missing child.
+template <class K, class V>
+const Node<K, V>* leafLikeOnPath(const Node<K, V>* t, Hash h, Shift& s) noexcept {
+  while (t && isBranch(t->kind)) {
+    int i = 0;
+    t = childOnPath(t, h, s, &i);
+    s += bitsPerSubkey;
   }
-  return false;
+  return t;
 }
 
 // A position in a map's entry order that can move both ways. It borrows the nodes:

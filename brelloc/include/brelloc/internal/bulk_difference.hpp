@@ -108,12 +108,8 @@ struct SubmapWalk {
     }
     // A leaf-like node of m1 follows its hash down m2.
     const Hash h1 = leafLikeHash(t1);
-    while (isBranch(t2->kind)) {
-      int i = 0;
-      t2 = childOnPath(t2, h1, s, &i);
-      if (!t2) return false;
-      s += bitsPerSubkey;
-    }
+    t2 = leafLikeOnPath(t2, h1, s);
+    if (!t2) return false;
     if (t1->kind == Kind::Leaf) {
       const LeafNode<K, V1>* l1 = asLeaf(t1);
       if (t2->kind == Kind::Leaf) {

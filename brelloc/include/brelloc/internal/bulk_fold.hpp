@@ -42,22 +42,30 @@ A callWithAcc(Op& op, const platform::Lazy<A>& acc, const After&... after) {
   }
 }
 
-// Lazy right fold: step(c) = op(entry c, deferred step(c + 1)), the start value
-// after the last entry. op: (const K&, const Value<V>&, const Lazy<A>&) -> A.
-template <class A, class K, class V, class Op>
-struct LazyRightFold : std::enable_shared_from_this<LazyRightFold<A, K, V, Op>> {
+// Lazy folds. Right (Forward): step(c) = op(key, value, deferred step(c + 1)),
+// op: (const K&, const Value<V>&, const Lazy<A>&) -> A, starting at the first
+// entry. Left: step(c) = op(deferred step(c - 1), key, value),
+// op: (const Lazy<A>&, const K&, const Value<V>&) -> A, starting at the last entry.
+// The start value stands beyond the end.
+template <bool Forward, class A, class K, class V, class Op>
+struct LazyFold : std::enable_shared_from_this<LazyFold<Forward, A, K, V, Op>> {
   HashMap<K, V> map;  // keeps the walked nodes alive
   Op op;
   platform::Lazy<A> start;
 
-  LazyRightFold(HashMap<K, V> m, Op o, platform::Lazy<A> z) : map(std::move(m)), op(std::move(o)), start(std::move(z)) {}
+  LazyFold(HashMap<K, V> m, Op o, platform::Lazy<A> z) : map(std::move(m)), op(std::move(o)), start(std::move(z)) {}
 
   A step(const EntryCursor<K, V>& at) {
     EntryCursor<K, V> c = at;
     const K& k = c.key();
     const Value<V>& v = c.value();
-    c.next();
-    return op(k, v, rest(c));
+    if constexpr (Forward) {
+      c.next();
+      return op(k, v, rest(c));
+    } else {
+      c.prev();
+      return op(rest(c), k, v);
+    }
   }
   platform::Lazy<A> rest(const EntryCursor<K, V>& c) {
     if (c.done()) return start;
@@ -67,43 +75,21 @@ struct LazyRightFold : std::enable_shared_from_this<LazyRightFold<A, K, V, Op>> 
   }
 };
 
-template <class A, class K, class V, class Op>
-A lazyFoldr(Op op, A z, const HashMap<K, V>& m) {
+template <bool Forward, class A, class K, class V, class Op>
+A lazyFold(Op op, A z, const HashMap<K, V>& m) {
   if (m.empty()) return z;
-  auto st = std::make_shared<LazyRightFold<A, K, V, Op>>(m, std::move(op), platform::Lazy<A>::value(std::move(z)));
-  return st->step(EntryCursor<K, V>::first(rootOf(m)));
+  auto st = std::make_shared<LazyFold<Forward, A, K, V, Op>>(m, std::move(op), platform::Lazy<A>::value(std::move(z)));
+  const Node<K, V>* root = rootOf(m);
+  return st->step(Forward ? EntryCursor<K, V>::first(root) : EntryCursor<K, V>::last(root));
 }
 
-// Lazy left fold: before(c) = op(deferred before(c - 1), entry c), starting at the
-// last entry. op: (const Lazy<A>&, const K&, const Value<V>&) -> A.
 template <class A, class K, class V, class Op>
-struct LazyLeftFold : std::enable_shared_from_this<LazyLeftFold<A, K, V, Op>> {
-  HashMap<K, V> map;
-  Op op;
-  platform::Lazy<A> start;
-
-  LazyLeftFold(HashMap<K, V> m, Op o, platform::Lazy<A> z) : map(std::move(m)), op(std::move(o)), start(std::move(z)) {}
-
-  A step(const EntryCursor<K, V>& at) {
-    EntryCursor<K, V> c = at;
-    const K& k = c.key();
-    const Value<V>& v = c.value();
-    c.prev();
-    return op(previous(c), k, v);
-  }
-  platform::Lazy<A> previous(const EntryCursor<K, V>& c) {
-    if (c.done()) return start;
-    return platform::Lazy<A>::defer([self = this->shared_from_this(), m = c.mark()]() -> A {
-      return deferredStep([&] { return self->step(EntryCursor<K, V>::at(rootOf(self->map), m)); });
-    });
-  }
-};
-
+A lazyFoldr(Op op, A z, const HashMap<K, V>& m) {
+  return lazyFold<true>(std::move(op), std::move(z), m);
+}
 template <class A, class K, class V, class Op>
 A lazyFoldl(Op op, A z, const HashMap<K, V>& m) {
-  if (m.empty()) return z;
-  auto st = std::make_shared<LazyLeftFold<A, K, V, Op>>(m, std::move(op), platform::Lazy<A>::value(std::move(z)));
-  return st->step(EntryCursor<K, V>::last(rootOf(m)));
+  return lazyFold<false>(std::move(op), std::move(z), m);
 }
 
 template <class M, class K, class V, class Contrib>
@@ -395,7 +381,7 @@ template <class K, class V>
 bool elem(const internal::Id<V>& x, const HashMap<K, V>& m) {
   if (m.empty()) return false;
   auto fn = [&](const K&, const Value<V>& v) { return x == v.force(); };
-  return internal::anyEntry(internal::rootOf(m), fn);
+  return internal::visitEntries<false>(internal::rootOf(m), fn);
 }
 
 template <class K, class V>

@@ -15,12 +15,8 @@ namespace internal {
 // k as the left operand of ==; false when absent. Builds nothing.
 template <class K, class V>
 bool findFrom(Hash h, const K& k, const Node<K, V>* t, Shift s, const K** key, const Value<V>** value) {
-  while (isBranch(t->kind)) {
-    int i = 0;
-    t = childOnPath(t, h, s, &i);
-    if (!t) return false;
-    s += bitsPerSubkey;
-  }
+  t = leafLikeOnPath(t, h, s);
+  if (!t) return false;
   if (t->kind == Kind::Leaf) {
     const LeafNode<K, V>* l = asLeaf(t);
     if (l->hash != h || !(k == l->key)) return false;
