@@ -45,6 +45,13 @@ RC_GTEST_PROP(StringMap, MatchesUnorderedMap, ()) {
   }
 }
 
+TEST(StringMap, ValuesConvertFromWhatBuildsThem) {
+  SMap m = brelloc::insert("k", "v", SMap());
+  m = brelloc::insertWith([](const std::string& a, const std::string& b) { return a + b; }, "k", "w", m);
+  EXPECT_EQ(brelloc::lookup("k", m), "wv");
+  EXPECT_EQ(brelloc::findWithDefault("none", "x", m), "none");
+}
+
 TEST(Threads, SharedMapsAndDeferredValuesAcrossThreads) {
   brelloc::HashMap<int, int> base;
   for (int i = 0; i < 2000; ++i) base = brelloc::insertWith([](int a, int b) { return a + b; }, i % 500, i, base);

@@ -18,6 +18,11 @@ class Value {
   Value(const V& v) : v_(std::in_place_index<0>, v) {}
   Value(V&& v) : v_(std::in_place_index<0>, std::move(v)) {}
   Value(platform::Lazy<V> cell) : v_(std::in_place_index<1>, std::move(cell)) {}
+  // Anything a V can be built from, stored as that V ("text" for a std::string value).
+  template <class U>
+    requires(std::is_constructible_v<V, U &&> && !std::is_same_v<std::decay_t<U>, V> &&
+             !std::is_same_v<std::decay_t<U>, Value> && !std::is_same_v<std::decay_t<U>, platform::Lazy<V>>)
+  Value(U&& u) : v_(std::in_place_index<0>, std::forward<U>(u)) {}
 
   // The value, evaluating a deferred cell on first use (its failure rethrown).
   const V& force() const { return v_.index() == 0 ? *std::get_if<0>(&v_) : std::get_if<1>(&v_)->force(); }
