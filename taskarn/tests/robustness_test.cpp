@@ -21,7 +21,7 @@ TEST(Robustness, NoDescriptorLeftOpenAfterMixedRuns) {
   const int before = openFdCount();
   auto failingSetup = mkPipeStreamSpec<STOutput, Unit>(
       [](const ProcessConfig<>&, const Handle&) -> std::pair<Unit, Release> { throw std::runtime_error("setup"); });
-  for (int i = 0; i < 1200; ++i) {
+  for (int i = 0; i < 2400; ++i) {
     switch (i % 6) {
       case 0:
         EXPECT_EQ(readProcess(shell("printf a; printf b >&2")), std::make_tuple(ExitSuccess, LazyByteString("a"),
