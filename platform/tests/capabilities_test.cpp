@@ -16,7 +16,11 @@ using namespace platform;
 TEST(Hashable, MixesWordsSixteenBitsAtATimeFromTheTop) {
   // (((S*P ^ 0)*P ^ 0)*P ^ 0)*P ^ 0 = S * P^4
   EXPECT_EQ(static_cast<std::uint64_t>(mixWord(defaultSalt, 0)), 0x4d25767f9dce13f5ULL);
-  EXPECT_EQ(static_cast<std::uint64_t>(hash(0)), 0x4d25767f9dce13f5ULL);
+  EXPECT_EQ(static_cast<std::uint64_t>(hashWithSalt(defaultSalt, 0)), 0x4d25767f9dce13f5ULL);
+  // The unsalted hash of an integer is the integer itself.
+  EXPECT_EQ(hash(-1), -1);
+  EXPECT_EQ(hash(std::uint8_t{200}), 200);
+  EXPECT_EQ(hash(U'x'), 'x');
   std::uint64_t s = 7;
   for (std::uint64_t piece : {0x1234u, 0x5678u, 0x9abcu, 0xdef0u}) s = (s * fnvPrime) ^ piece;
   EXPECT_EQ(static_cast<std::uint64_t>(hashWithSalt(7, 0x123456789abcdef0ULL)), s);

@@ -2,7 +2,9 @@
 // The hashing capability: a salted hash and an unsalted one, both 64-bit.
 // Words are mixed into a salt FNV-style, one 16-bit piece at a time from the
 // most significant piece: salt = (salt * 0x100000001b3) ^ piece, wrapping.
-// `hash(x)` is `hashWithSalt(defaultSalt, x)` for every instance given here.
+// `hash(x)` of an integer or character is its value as a (sign-extended) word, so
+// that consecutive keys spread over the low bits; for the other instances given
+// here it is `hashWithSalt(defaultSalt, x)`.
 #include <concepts>
 #include <cstdint>
 #include <string>
@@ -59,12 +61,14 @@ struct SaltedHashable {
 
 template <class T>
   requires(std::integral<T> || std::same_as<T, char32_t>)
-struct Hashable<T> : detail::SaltedHashable<T> {
-  // Signed values are sign-extended to a word, so -1 mixes as all ones.
-  static std::int64_t hashWithSalt(std::int64_t salt, T x) {
+struct Hashable<T> {
+  // Signed values are sign-extended to a word, so -1 is all ones.
+  static std::uint64_t word(T x) {
     using Wide = std::conditional_t<std::is_signed_v<T>, std::int64_t, std::uint64_t>;
-    return mixWord(salt, static_cast<std::uint64_t>(static_cast<Wide>(x)));
+    return static_cast<std::uint64_t>(static_cast<Wide>(x));
   }
+  static std::int64_t hash(T x) { return static_cast<std::int64_t>(word(x)); }
+  static std::int64_t hashWithSalt(std::int64_t salt, T x) { return mixWord(salt, word(x)); }
 };
 
 template <>
