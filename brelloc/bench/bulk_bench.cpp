@@ -21,8 +21,7 @@ struct PlatformHash {
 };
 using Std = std::unordered_map<Key, Key, PlatformHash>;
 
-// Key number i, spread over the 64-bit range so that every 16-bit piece that the
-// hash mixes in varies.
+// Key number i, spread over the 64-bit range: random-looking keys.
 Key keyOf(Key i) { return static_cast<Key>(static_cast<std::uint64_t>(i) * 0x9E3779B97F4A7C15ULL); }
 
 // Two maps of n keys each, half of them shared: key numbers [0, n) and [n/2, 3n/2).
