@@ -7,7 +7,7 @@
 #include "taskarn/config.hpp"
 #include "taskarn/exceptions.hpp"
 #include "taskarn/stm.hpp"
-#include "taskarn/stream_spec.hpp"
+#include "taskarn/stream_settings.hpp"
 
 namespace taskarn {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/show.hpp"
-#include "taskarn/stream_spec.hpp"
+#include "taskarn/stream_settings.hpp"
 #include "taskarn/types.hpp"
 
 namespace taskarn {

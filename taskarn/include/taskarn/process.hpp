@@ -11,7 +11,7 @@
 #include "taskarn/exceptions.hpp"
 #include "taskarn/internal/os_process.hpp"
 #include "taskarn/stm.hpp"
-#include "taskarn/stream_spec.hpp"
+#include "taskarn/stream_settings.hpp"
 
 namespace taskarn {
 

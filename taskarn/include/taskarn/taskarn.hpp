@@ -8,5 +8,5 @@
 #include "taskarn/process.hpp"
 #include "taskarn/runners.hpp"
 #include "taskarn/stm.hpp"
-#include "taskarn/stream_spec.hpp"
+#include "taskarn/stream_settings.hpp"
 #include "taskarn/types.hpp"

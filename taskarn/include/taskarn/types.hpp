@@ -1,6 +1,6 @@
 #pragma once
 // Small value types shared by the whole library: the unit value, exit statuses,
-// command specifications, captured byte strings and the input/output error.
+// commands (shell or raw), captured byte strings and the input/output error.
 #include <cstddef>
 #include <memory>
 #include <ostream>
