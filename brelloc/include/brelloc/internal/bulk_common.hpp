@@ -100,14 +100,17 @@ class EntryCursor {
     return c;
   }
 
-  // A compact copy of the position, for deferred steps that resume the walk.
+  // A compact copy of the position, for deferred steps that resume the walk: a
+  // byte per branch level (a child position is below 32) and the full position in
+  // the node at the bottom (a collision node may hold any number of pairs).
   struct Mark {
     std::uint8_t pos[16];
+    int last;
     int depth;
   };
   Mark mark() const noexcept {
-    Mark m{{}, depth_};
-    for (int d = 0; d <= depth_; ++d) m.pos[d] = static_cast<std::uint8_t>(stack_[d].pos);
+    Mark m{{}, depth_ >= 0 ? stack_[depth_].pos : 0, depth_};
+    for (int d = 0; d < depth_; ++d) m.pos[d] = static_cast<std::uint8_t>(stack_[d].pos);
     return m;
   }
   // The position of m in the map whose root is root (the map m was taken from).
@@ -116,7 +119,7 @@ class EntryCursor {
     c.depth_ = m.depth;
     const Node<K, V>* t = root;
     for (int d = 0; d <= m.depth; ++d) {
-      c.stack_[d] = Frame{t, m.pos[d]};
+      c.stack_[d] = Frame{t, d < m.depth ? int{m.pos[d]} : m.last};
       if (d < m.depth) t = asBranch(t)->children()[m.pos[d]];
     }
     return c;

@@ -1,0 +1,54 @@
+// Second-look tests of the whole-map operations: positions that only large nodes
+// reach, and orders and objects that the other tests do not pin down.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "bulk_support.hpp"
+
+using namespace brelloc_test;
+
+namespace {
+
+// n keys that all share one hash word, inserted in id order: one collision node.
+Map oneCollision(int n, std::uint64_t h = 42) {
+  Map m;
+  for (int i = 0; i < n; ++i) m = brelloc::insert(key(h, i), i, m);
+  return m;
+}
+
+}  // namespace
+
+TEST(LazyFoldPositions, CollisionsLongerThanAByteResumeAtTheRightPair) {
+  const int n = 300;
+  const Map m = oneCollision(n);
+  ASSERT_EQ(root(m).kind(), Kind::Collision);
+  std::vector<int> expected;
+  for (int i = 0; i < n; ++i) expected.push_back(i);
+
+  // Every step demands the rest, so each deferred rest resumes from a saved position.
+  const auto right = brelloc::foldr(
+      [](int v, const platform::Lazy<std::vector<int>>& rest) {
+        std::vector<int> out{v};
+        const std::vector<int>& r = rest.force();
+        out.insert(out.end(), r.begin(), r.end());
+        return out;
+      },
+      std::vector<int>{}, m);
+  EXPECT_EQ(right, expected);
+
+  const auto left = brelloc::foldl(
+      [](const platform::Lazy<std::vector<int>>& acc, int v) {
+        std::vector<int> out = acc.force();
+        out.push_back(v);
+        return out;
+      },
+      std::vector<int>{}, m);
+  EXPECT_EQ(left, expected);
+
+  // The same node below a branch.
+  const Map deeper = brelloc::insert(key(43, 1000), 1000, m);
+  const int count = brelloc::foldr([](int, const int& rest) { return rest + 1; }, 0, deeper);
+  EXPECT_EQ(count, n + 1);
+}
