@@ -86,7 +86,13 @@ auto fmap(F f, Cleanup<A> c) -> Cleanup<std::invoke_result_t<F&, A&&>> {
   using B = std::invoke_result_t<F&, A&&>;
   return {[f = std::move(f), c = std::move(c)]() mutable {
     auto [x, r] = c.runCleanup();
-    return std::pair<B, Release>(f(std::move(x)), std::move(r));
+    // f's failure would otherwise drop the release with the value.
+    try {
+      return std::pair<B, Release>(f(std::move(x)), r);
+    } catch (...) {
+      r();
+      throw;
+    }
   }};
 }
 
@@ -98,7 +104,8 @@ Cleanup<B> replace(B x, Cleanup<A> c) {
 
 // Runs c1, then c2; if c2 fails, c1's release runs and the failure propagates
 // (a failing release replaces it). The combined release runs c1's release, then
-// c2's, the second even when the first failed.
+// c2's, the second even when the first failed. If f fails, the combined
+// release runs before the failure propagates.
 template <class F, class A, class B>
 auto liftA2(F f, Cleanup<A> c1, Cleanup<B> c2) -> Cleanup<std::invoke_result_t<F&, A&&, B&&>> {
   using C = std::invoke_result_t<F&, A&&, B&&>;
@@ -111,8 +118,13 @@ auto liftA2(F f, Cleanup<A> c1, Cleanup<B> c2) -> Cleanup<std::invoke_result_t<F
       r1();
       throw;
     }
-    return std::pair<C, Release>(f(std::move(x1), std::move(p2->first)),
-                                 internal::sequenceReleases(std::move(r1), std::move(p2->second)));
+    Release both = internal::sequenceReleases(std::move(r1), std::move(p2->second));
+    try {
+      return std::pair<C, Release>(f(std::move(x1), std::move(p2->first)), both);
+    } catch (...) {
+      both();
+      throw;
+    }
   }};
 }
 
