@@ -1,7 +1,9 @@
 // Runners against real programs, and the captured-bytes settings.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <stdexcept>
@@ -204,9 +206,13 @@ TEST(ByteStreams, ChildExitingBeforeReadingItsInput) {
 }
 
 TEST(ByteStreams, ReleaseBeforeEndOfFileStoresTheFailure) {
-  // The grandchild (which ends by itself) keeps the pipe open, so the reader is
-  // still reading when the release closes its handle.
-  auto cfg = setStdout(byteStringOutput(), shell("sleep 2 2>/dev/null & echo started; exit 0"));
+  // The grandchild keeps the output pipe open until the test closes `hold`, so
+  // the reader is still reading when the release closes its handle.
+  int fds[2];
+  ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+  const Handle hold = Handle::adopt(fds[1]);
+  const std::string cmd = "exec 3<&0; read x <&3 & echo started; exit 0";
+  auto cfg = setStdin(useHandleClose<STInput>(Handle::adopt(fds[0])), setStdout(byteStringOutput(), shell(cmd)));
   auto p = startProcess(cfg);
   EXPECT_EQ(waitExitCode(p), ExitSuccess);
   stopProcess(p);
@@ -216,10 +222,11 @@ TEST(ByteStreams, ReleaseBeforeEndOfFileStoresTheFailure) {
   } catch (const ByteStringOutputException& e) {
     EXPECT_EQ(std::string(e.what()).rfind("ByteStringOutputException hGetBufSome: handle is closed", 0), 0u)
         << e.what();
-    EXPECT_EQ(show(e.config()), "Shell command: sleep 2 2>/dev/null & echo started; exit 0\n");
+    EXPECT_EQ(show(e.config()), "Shell command: " + cmd + "\n");
   }
   // Same outcome every time.
   EXPECT_THROW(atomically(getStdout(p)), ByteStringOutputException);
+  hold.close();  // the grandchild reads end of file and exits
 }
 
 TEST(ByteStreams, CaptureFinishedBeforeReleaseStaysAvailable) {
