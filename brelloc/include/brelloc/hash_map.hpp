@@ -252,10 +252,11 @@ HashMap<K, V> insertWith(F f, const internal::Id<K>& k, const internal::Id<Value
 // absent key gives the very same map. f: const Value<V>& -> Value<V>.
 template <class K, class V, class F>
 HashMap<K, V> adjustValue(F f, const internal::Id<K>& k, const HashMap<K, V>& m) {
+  const Hash h = internal::hash(k);  // hashed first, also for the empty map
   internal::Node<K, V>* root = internal::rootOf(m);
   if (!root) return m;
   auto fn = [&f](const Value<V>& y) -> Value<V> { return std::invoke(f, y); };
-  return internal::adoptRoot(internal::adjustGo<K, V>(internal::hash(k), k, fn, 0, root));
+  return internal::adoptRoot(internal::adjustGo<K, V>(h, k, fn, 0, root));
 }
 
 // A present key's value becomes a deferred f(stored).
