@@ -60,4 +60,92 @@ TEST(CleanupOwnership, MappedSettingWhoseFunctionFailsReleasesItsResource) {
   EXPECT_TRUE(taskarn_test::eventually([] { return children().empty(); }));
 }
 
+// A setting that logs its launch scope, its creation phase and its release;
+// the release can be told to fail.
+template <StreamType T>
+StreamSpec<T, Unit> loggingSpec(std::vector<std::string>& log, const std::string& name, bool releaseFails = false,
+                                std::function<std::string()> state = nullptr) {
+  return mkManagedStreamSpec<T, Unit>(
+      [&log, name](const std::function<void(const StdStream&)>& k) {
+        log.push_back("enter " + name);
+        k(StdStream{Inherit{}});
+        log.push_back("leave " + name);
+      },
+      [&log, name, releaseFails, state](const ProcessConfig<>&, const std::optional<Handle>&) {
+        log.push_back("create " + name);
+        return std::pair<Unit, Release>(Unit{}, [&log, name, releaseFails, state] {
+          log.push_back("release " + name + (state ? " " + state() : ""));
+          if (releaseFails) throw std::runtime_error("release " + name);
+        });
+      });
+}
+
+TEST(StartOrder, LaunchScopesNestAndCreationPhasesRunInStreamOrder) {
+  std::vector<std::string> log;
+  auto cfg = setStderr(loggingSpec<STOutput>(log, "err"),
+                       setStdout(loggingSpec<STOutput>(log, "out"), setStdin(loggingSpec<STInput>(log, "in"),
+                                                                             proc("true", {}))));
+  auto p = startProcess(cfg);
+  EXPECT_EQ(log, (std::vector<std::string>{"enter in", "enter out", "enter err", "create in", "create out",
+                                           "create err", "leave err", "leave out", "leave in"}));
+  log.clear();
+  stopProcess(p);
+  EXPECT_EQ(log, (std::vector<std::string>{"release in", "release out", "release err"}));
+}
+
+TEST(StopOrder, StreamsAreReleasedBeforeTheChildIsStoppedAndTheLastFailureWins) {
+  std::vector<std::string> log;
+  std::optional<Process<Unit, Unit, Unit>> p;
+  // What a release sees of the child: still running, nothing recorded yet.
+  auto state = [&p] {
+    const bool alive = ::kill(unsafeProcessHandle(*p).pid(), 0) == 0;
+    return std::string(alive && !getExitCode(*p) ? "running" : "stopped");
+  };
+  auto cfg = setStderr(loggingSpec<STOutput>(log, "err", false, state),
+                       setStdout(loggingSpec<STOutput>(log, "out", true, state),
+                                 setStdin(loggingSpec<STInput>(log, "in", true, state), proc("sleep", {"30"}))));
+  p.emplace(startProcess(cfg));
+  log.clear();
+  try {
+    stopProcess(*p);
+    ADD_FAILURE() << "no exception";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "release out");
+  }
+  EXPECT_EQ(log, (std::vector<std::string>{"release in running", "release out running", "release err running"}));
+  // The failing releases did not keep the child from being stopped.
+  EXPECT_EQ(getExitCode(*p), ExitFailure(-SIGTERM));
+  EXPECT_TRUE(children().empty());
+}
+
+TEST(CheckingWithRunners, TermCheckAfterStopDecidesWhatPropagates) {
+  struct Case {
+    const char* name;
+    ProcessConfig<> config;
+    bool waitFirst, fThrows;
+    std::string expected;  // "ok", "f" or the status of the ExitCodeException
+  };
+  const Case cases[] = {
+      {"exited with success, f returns", shell("exit 0"), true, false, "ok"},
+      {"exited with success, f fails", shell("exit 0"), true, true, "f"},
+      {"exited with failure, f fails", shell("exit 3"), true, true, "ExitFailure 3"},
+      {"still running, f returns", proc("sleep", {"30"}), false, false, "ExitFailure (-15)"},
+  };
+  for (const auto& c : cases) {
+    std::string got;
+    try {
+      withProcessTerm_(c.config, [&](const auto& p) {
+        if (c.waitFirst) waitExitCode(p);
+        if (c.fThrows) throw std::runtime_error("f");
+      });
+      got = "ok";
+    } catch (const ExitCodeException& e) {
+      got = show(e.eceExitCode());
+    } catch (const std::runtime_error& e) {
+      got = e.what();
+    }
+    EXPECT_EQ(got, c.expected) << c.name;
+  }
+}
+
 }  // namespace
