@@ -52,3 +52,35 @@ TEST(LazyFoldPositions, CollisionsLongerThanAByteResumeAtTheRightPair) {
   const int count = brelloc::foldr([](int, const int& rest) { return rest + 1; }, 0, deeper);
   EXPECT_EQ(count, n + 1);
 }
+
+namespace {
+
+struct Log {
+  std::string s;
+  friend bool operator==(const Log&, const Log&) = default;
+};
+
+}  // namespace
+
+template <>
+struct platform::Monoid<Log> {
+  static Log mempty() { return {""}; }
+  static Log mappend(const Log& a, const Log& b) { return {a.s + b.s}; }
+};
+
+TEST(Bifoldable, KeyFunctionRunsBeforeValueFunctionForEachEntry) {
+  const Map m = mapOf({{key(1, 1), 10}, {key(2, 2), 20}});
+  std::string calls;
+  const Log r = brelloc::bifoldMap(
+      [&](const Key& k) {
+        calls += "f" + std::to_string(k.id);
+        return Log{"k" + std::to_string(k.id)};
+      },
+      [&](int v) {
+        calls += "g" + std::to_string(v);
+        return Log{"v" + std::to_string(v)};
+      },
+      m);
+  EXPECT_EQ(r, Log{"k1v10k2v20"});
+  EXPECT_EQ(calls, "f1g10f2g20");
+}

@@ -420,12 +420,14 @@ K bifold(const HashMap<K, V>& m) {
       m, [](const K& k, const Value<V>& v) -> K { return platform::Monoid<K>::mappend(k, v.force()); });
 }
 
-// bifoldMap: f(k) <> g(v) for each entry.
+// bifoldMap: f(k) <> g(v) for each entry; f(k) is computed before g(v).
 template <class K, class V, class F, class G>
 auto bifoldMap(F f, G g, const HashMap<K, V>& m) {
   using M = std::decay_t<std::invoke_result_t<F&, const K&>>;
-  return internal::foldMapWith<M>(
-      m, [&](const K& k, const Value<V>& v) -> M { return platform::Monoid<M>::mappend(f(k), g(v.force())); });
+  return internal::foldMapWith<M>(m, [&](const K& k, const Value<V>& v) -> M {
+    M left = f(k);
+    return platform::Monoid<M>::mappend(left, g(v.force()));
+  });
 }
 
 // bifoldr: f(k0, g(v0, f(k1, g(v1, ... z)))); f and g receive the rest as a
