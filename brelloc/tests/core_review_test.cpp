@@ -44,3 +44,38 @@ TEST(SingleKeyHashing, EveryOperationHashesTheKeyOnceAlsoOnTheEmptyMap) {
   EXPECT_TRUE(brelloc::adjust([](int x) { return x; }, k, empty).empty());
   EXPECT_TRUE(brelloc::adjustValue([](const Value<int>& y) { return y; }, k, empty).empty());
 }
+
+// In-place insertion compares like insert: the stored key on the left at a leaf, the
+// caller's key on the left in a collision node; an updated entry holds the caller's
+// key in its old position, and the WithKey form hands f the caller's key.
+TEST(UnsafeInsert, OperandOrdersAndKeptKeysMatchInsert) {
+  Map m = brelloc::singleton(key(5, 1, 1), 1);
+  comparisons().clear();
+  m = brelloc::unsafeInsert(key(5, 1, 2), 2, std::move(m));
+  EXPECT_THAT(comparisons(), testing::ElementsAre(std::make_pair(1, 2)));
+  EXPECT_EQ(bi::view(m).key().tag, 2);
+  m = brelloc::unsafeInsert(key(5, 2, 3), 3, std::move(m));
+  ASSERT_EQ(bi::view(checked(m)).kind(), Kind::Collision);
+  comparisons().clear();
+  m = brelloc::unsafeInsert(key(5, 2, 4), 4, std::move(m));
+  EXPECT_THAT(comparisons(), testing::ElementsAre(std::make_pair(4, 2), std::make_pair(4, 3)));
+  EXPECT_EQ(bi::view(m).key(1).tag, 4);
+  EXPECT_EQ(bi::view(m).value(1).force(), 4);
+
+  std::vector<int> fKeyTags;
+  auto add = [&](const Key& k, const Value<int>& newer, const Value<int>& older) {
+    fKeyTags.push_back(k.tag);
+    return Value<int>(newer.force() * 10 + older.force());
+  };
+  comparisons().clear();
+  m = brelloc::unsafeInsertWithKey(add, key(5, 1, 6), 7, std::move(m));
+  EXPECT_THAT(comparisons(), testing::ElementsAre(std::make_pair(6, 2)));
+  EXPECT_THAT(fKeyTags, testing::ElementsAre(6));
+  auto v = bi::view(checked(m));
+  EXPECT_EQ(v.key(0).tag, 6);
+  EXPECT_EQ(v.value(0).force(), 72);
+  // A key new to the collision node goes at its end, f not called.
+  m = brelloc::unsafeInsertWithKey(add, key(5, 3, 8), 9, std::move(m));
+  EXPECT_THAT(fKeyTags, testing::ElementsAre(6));
+  EXPECT_EQ(bi::view(checked(m)).key(2).tag, 8);
+}
