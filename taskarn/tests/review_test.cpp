@@ -148,4 +148,35 @@ TEST(CheckingWithRunners, TermCheckAfterStopDecidesWhatPropagates) {
   }
 }
 
+TEST(CheckingReadRunners, ExceptionTextsOfRealRuns) {
+  const auto cfg = setEnv({{"A", "1"}}, setWorkingDir("/", shell("printf abc; printf xyz >&2; exit 1")));
+  const std::string head = "Received ExitFailure 1 when running\nShell command: printf abc; printf xyz >&2; exit 1\n"
+                           "Run from: /\n";
+  struct Case {
+    const char* name;
+    std::function<void()> run;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"readProcess_", [&] { readProcess_(cfg); }, head + "Standard output:\n\nabcStandard error:\n\nxyz"},
+      {"readProcessStdout_", [&] { readProcessStdout_(setStderr(nullStream<STOutput>(), cfg)); },
+       head + "Standard output:\n\nabc"},
+      {"readProcessStderr_", [&] { readProcessStderr_(setStdout(nullStream<STOutput>(), cfg)); },
+       head + "Standard error:\n\nxyz"},
+      {"readProcessInterleaved_", [&] { readProcessInterleaved_(cfg); }, head + "Standard output:\n\nabcxyz"},
+      {"runProcess_", [&] { runProcess_(setStdout(nullStream<STOutput>(), setStderr(nullStream<STOutput>(), cfg))); },
+       head},
+  };
+  for (const auto& c : cases) {
+    try {
+      c.run();
+      ADD_FAILURE() << c.name << ": no exception";
+    } catch (const ExitCodeException& e) {
+      EXPECT_EQ(std::string(e.what()), c.expected) << c.name;
+      // The environment stays in the configuration the exception carries.
+      EXPECT_EQ(e.eceProcessConfig().pcEnv, (EnvList{{"A", "1"}})) << c.name;
+    }
+  }
+}
+
 }  // namespace
