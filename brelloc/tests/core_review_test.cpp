@@ -79,3 +79,39 @@ TEST(UnsafeInsert, OperandOrdersAndKeptKeysMatchInsert) {
   EXPECT_THAT(fKeyTags, testing::ElementsAre(6));
   EXPECT_EQ(bi::view(checked(m)).key(2).tag, 8);
 }
+
+namespace {
+
+// Keys and values of over-aligned types sit at addresses their alignment allows, in
+// leaves and in collision nodes (keys here hash to one of three words).
+struct alignas(64) WideKey {
+  std::int64_t id;
+  bool operator==(const WideKey& o) const { return id == o.id; }
+};
+
+}  // namespace
+
+template <>
+struct platform::Hashable<WideKey> {
+  static std::int64_t hash(const WideKey& k) { return k.id % 3; }
+  static std::int64_t hashWithSalt(std::int64_t s, const WideKey& k) { return platform::hashWithSalt(s, k.id); }
+};
+
+namespace {
+
+TEST(Alignment, OverAlignedKeysAndValuesAreAlignedInEveryNodeKind) {
+  brelloc::HashMap<WideKey, WideKey> m;
+  for (std::int64_t i = 0; i < 40; ++i) m = brelloc::insert(WideKey{i}, WideKey{-i}, m);
+  int seen = 0;
+  for (auto e : m) {
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(&e.first) % 64, 0u);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(&e.second) % 64, 0u);
+    EXPECT_EQ(e.second.id, -e.first.id);
+    ++seen;
+  }
+  EXPECT_EQ(seen, 40);
+  for (std::int64_t i = 0; i < 40; i += 2) m = brelloc::delete_(WideKey{i}, m);
+  EXPECT_EQ(brelloc::size(m), 20);
+}
+
+}  // namespace

@@ -9,6 +9,7 @@
 //
 // Ownership convention inside the walks: a `Node*` argument is borrowed; a `Node*`
 // result is owned (one reference handed to the caller).
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cassert>
@@ -154,6 +155,30 @@ inline bool isUnique(const Node<K, V>* t) noexcept {
   return t->rc.load(std::memory_order_acquire) == 1;
 }
 
+// Node storage, aligned for the keys and values held inline (over-aligned key or
+// value types need more than the default alignment of operator new).
+template <class K, class V>
+inline constexpr std::size_t nodeAlignment =
+    std::max({alignof(LeafNode<K, V>), alignof(CollisionNode<K, V>), alignof(Pair<K, V>), alignof(BranchNode<K, V>)});
+
+template <class K, class V>
+void* allocateNode(std::size_t bytes) {
+  if constexpr (nodeAlignment<K, V> > __STDCPP_DEFAULT_NEW_ALIGNMENT__) {
+    return ::operator new(bytes, std::align_val_t{nodeAlignment<K, V>});
+  } else {
+    return ::operator new(bytes);
+  }
+}
+
+template <class K, class V>
+void deallocateNode(void* p) noexcept {
+  if constexpr (nodeAlignment<K, V> > __STDCPP_DEFAULT_NEW_ALIGNMENT__) {
+    ::operator delete(p, std::align_val_t{nodeAlignment<K, V>});
+  } else {
+    ::operator delete(p);
+  }
+}
+
 // The depth of a trie is bounded (at most 13 branch levels), so this recursion is too.
 template <class K, class V>
 void destroyNode(Node<K, V>* t) noexcept {
@@ -161,7 +186,7 @@ void destroyNode(Node<K, V>* t) noexcept {
     case Kind::Leaf: {
       LeafNode<K, V>* l = asLeaf(t);
       l->~LeafNode();
-      ::operator delete(static_cast<void*>(l));
+      deallocateNode<K, V>(l);
       return;
     }
     case Kind::BitmapIndexed:
@@ -170,7 +195,7 @@ void destroyNode(Node<K, V>* t) noexcept {
       Node<K, V>** c = b->children();
       for (int i = 0, n = b->count(); i < n; ++i) release(c[i]);
       b->~BranchNode();
-      ::operator delete(static_cast<void*>(b));
+      deallocateNode<K, V>(b);
       return;
     }
     case Kind::Collision: {
@@ -178,7 +203,7 @@ void destroyNode(Node<K, V>* t) noexcept {
       Pair<K, V>* p = c->pairs();
       for (int i = 0, n = c->count(); i < n; ++i) p[i].~Pair();
       c->~CollisionNode();
-      ::operator delete(static_cast<void*>(c));
+      deallocateNode<K, V>(c);
       return;
     }
     case Kind::Empty:
@@ -221,11 +246,11 @@ class NodeRef {
 
 template <class K, class V>
 Node<K, V>* newLeaf(Hash h, K k, Value<V> v) {
-  void* mem = ::operator new(sizeof(LeafNode<K, V>));
+  void* mem = allocateNode<K, V>(sizeof(LeafNode<K, V>));
   try {
     return ::new (mem) LeafNode<K, V>(h, std::move(k), std::move(v));
   } catch (...) {
-    ::operator delete(mem);
+    deallocateNode<K, V>(mem);
     throw;
   }
 }
@@ -235,7 +260,7 @@ Node<K, V>* newLeaf(Hash h, K k, Value<V> v) {
 template <class K, class V>
 BranchNode<K, V>* allocBranch(Kind kind, Bitmap bitmap) {
   const int n = std::popcount(bitmap);
-  void* mem = ::operator new(BranchNode<K, V>::childrenOffset() + sizeof(Node<K, V>*) * static_cast<std::size_t>(n));
+  void* mem = allocateNode<K, V>(BranchNode<K, V>::childrenOffset() + sizeof(Node<K, V>*) * static_cast<std::size_t>(n));
   return ::new (mem) BranchNode<K, V>(kind, static_cast<std::uint32_t>(bitmap));
 }
 
@@ -265,7 +290,7 @@ Node<K, V>* fullNode(const std::vector<Node<K, V>*>& children) {
 // A collision node of n pairs, built from a callable that placement-constructs pair i.
 template <class K, class V, class Fill>
 Node<K, V>* buildCollision(Hash h, int n, Fill&& fill) {
-  void* mem = ::operator new(CollisionNode<K, V>::pairsOffset() + sizeof(Pair<K, V>) * static_cast<std::size_t>(n));
+  void* mem = allocateNode<K, V>(CollisionNode<K, V>::pairsOffset() + sizeof(Pair<K, V>) * static_cast<std::size_t>(n));
   CollisionNode<K, V>* c = ::new (mem) CollisionNode<K, V>(h, static_cast<std::uint32_t>(n));
   Pair<K, V>* p = c->pairs();
   int built = 0;
@@ -274,7 +299,7 @@ Node<K, V>* buildCollision(Hash h, int n, Fill&& fill) {
   } catch (...) {
     for (int i = 0; i < built; ++i) p[i].~Pair();
     c->~CollisionNode();
-    ::operator delete(mem);
+    deallocateNode<K, V>(mem);
     throw;
   }
   return c;
