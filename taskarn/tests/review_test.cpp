@@ -179,4 +179,12 @@ TEST(CheckingReadRunners, ExceptionTextsOfRealRuns) {
   }
 }
 
+TEST(StartOrder, LaunchScopeThatNeverRunsItsContinuationFailsTheStart) {
+  auto skipping = mkManagedStreamSpec<STOutput, Unit>(
+      [](const std::function<void(const StdStream&)>&) {},
+      [](const ProcessConfig<>&, const std::optional<Handle>&) { return std::pair<Unit, Release>(Unit{}, [] {}); });
+  EXPECT_THROW(startProcess(setStdout(skipping, proc("true", {}))), std::logic_error);
+  EXPECT_TRUE(children().empty());
+}
+
 }  // namespace

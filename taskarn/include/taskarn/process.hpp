@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -84,6 +85,9 @@ Process<I, O, E> startProcess(const ProcessConfig<I, O, E>& config) {
       });
     });
   });
+  // A launch scope of the caller's own that returned without running its
+  // continuation has created nothing.
+  if (!result) throw std::logic_error("startProcess: a stream setting's launch phase did not run process creation");
   return std::move(*result);
 }
 
