@@ -50,10 +50,16 @@ namespace internal {
 template <class T>
 using Id = std::type_identity_t<T>;
 
+// The stored value of k (hash h), or null; for the lookups that need no position.
+template <class K, class V>
+const Value<V>* findValue(Hash h, const K& k, const HashMap<K, V>& m) {
+  std::int64_t pos = 0;
+  return lookupNode(h, k, rootOf(m), &pos);
+}
+
 template <class K, class V>
 std::optional<Value<V>> lookupEntry(Hash h, const K& k, const HashMap<K, V>& m) {
-  std::int64_t pos = 0;
-  const Value<V>* v = lookupNode(h, k, rootOf(m), &pos);
+  const Value<V>* v = findValue(h, k, m);
   if (!v) return std::nullopt;
   return *v;
 }
@@ -149,7 +155,10 @@ std::optional<Value<V>> lookupValue(const internal::Id<K>& k, const HashMap<K, V
 // lookup': lookup with the hash of k given.
 template <class K, class V>
 std::optional<V> lookupHashed(Hash h, const internal::Id<K>& k, const HashMap<K, V>& m) {
-  return internal::forced<V>(internal::lookupEntry(h, k, m));
+  // Reads the stored value in place: no copy of a deferred cell's handle on this path.
+  const Value<V>* v = internal::findValue(h, k, m);
+  if (!v) return std::nullopt;
+  return v->force();
 }
 
 template <class K, class V>
@@ -159,8 +168,7 @@ std::optional<V> lookup(const internal::Id<K>& k, const HashMap<K, V>& m) {
 
 template <class K, class V>
 bool member(const internal::Id<K>& k, const HashMap<K, V>& m) {
-  std::int64_t pos = 0;
-  return internal::lookupNode(internal::hash(k), k, internal::rootOf(m), &pos) != nullptr;
+  return internal::findValue(internal::hash(k), k, m) != nullptr;
 }
 
 // !?: the map first, then the key.
@@ -171,8 +179,7 @@ std::optional<V> atMaybe(const HashMap<K, V>& m, const internal::Id<K>& k) {
 
 template <class K, class V>
 V findWithDefault(const internal::Id<V>& d, const internal::Id<K>& k, const HashMap<K, V>& m) {
-  std::int64_t pos = 0;
-  const Value<V>* v = internal::lookupNode(internal::hash(k), k, internal::rootOf(m), &pos);
+  const Value<V>* v = internal::findValue(internal::hash(k), k, m);
   return v ? v->force() : d;
 }
 
@@ -184,8 +191,7 @@ V lookupDefault(const internal::Id<V>& d, const internal::Id<K>& k, const HashMa
 // !: the value of k; a missing key raises "Brelloc.HashMap.Internal.(!): key not found".
 template <class K, class V>
 const V& at(const HashMap<K, V>& m, const internal::Id<K>& k, const CallContext& caller = {}) {
-  std::int64_t pos = 0;
-  const Value<V>* v = internal::lookupNode(internal::hash(k), k, internal::rootOf(m), &pos);
+  const Value<V>* v = internal::findValue(internal::hash(k), k, m);
   if (!v) throw internal::keyNotFoundError(caller.stack, caller.frozen);
   return v->force();
 }
