@@ -137,12 +137,28 @@ struct Forcer {
     bool claimed;
   };
 
+  // The walk's stack and the scratch list of inputs are kept per thread and reused,
+  // so forcing allocates nothing once they have grown. A force nested inside a
+  // computation works above the enclosing walk's entries and leaves them as it
+  // found them.
+  static std::vector<Entry>& workStack() {
+    thread_local std::vector<Entry> stack;
+    return stack;
+  }
+  static std::vector<const CellBase*>& inputScratch() {
+    thread_local std::vector<const CellBase*> list;
+    return list;
+  }
+
   static void force(const CellBase* root) {
     const std::uint32_t runningByMe = static_cast<std::uint32_t>(CellState::Running) | (threadNumber() << 2);
-    std::vector<const CellBase*> inputs;
-    std::vector<Entry> work{{root, false}};
+    std::vector<const CellBase*>& inputs = inputScratch();
+    std::vector<Entry>& work = workStack();
+    const std::size_t base = work.size();
+    work.push_back({root, false});
     try {
-      while (!work.empty()) {
+      while (work.size() > base) {
+        // `top` is not used once the stack may grow (a push, or a nested force in settle).
         Entry& top = work.back();
         std::uint32_t word = top.cell->word_.load(std::memory_order_acquire);
         CellState s = CellBase::stateOf(word);
@@ -179,11 +195,12 @@ struct Forcer {
     } catch (...) {
       // A loop was found: every cell this walk claimed fails with it.
       std::exception_ptr e = std::current_exception();
-      for (const Entry& entry : work) {
-        if (!entry.claimed) continue;
-        entry.cell->error_ = e;
-        finish(entry.cell, CellState::Failed);
+      for (std::size_t i = base; i < work.size(); ++i) {
+        if (!work[i].claimed) continue;
+        work[i].cell->error_ = e;
+        finish(work[i].cell, CellState::Failed);
       }
+      work.resize(base);
       throw;
     }
   }
