@@ -10,6 +10,7 @@
 #include "platform/monoid.hpp"
 #include "platform/ordering.hpp"
 #include "platform/show.hpp"
+#include "platform/utf8.hpp"
 
 using namespace platform;
 
@@ -102,4 +103,22 @@ TEST(ErrorCall, CarriesMessageAndRecord) {
   EXPECT_EQ(e.describe(), "bad\nCallStack (from HasCallStack):\n  error, called at ./A/B:10:3 in pkg-0.1:A.B");
   EXPECT_EQ(compare(1, 2), Ordering::LT);
   EXPECT_EQ(compare(std::string("b"), std::string("a")), Ordering::GT);
+}
+
+TEST(Utf8, MalformedSequencesStandForTheirFirstByte) {
+  struct Case {
+    std::string in;
+    std::u32string want;
+  };
+  const std::vector<Case> cases = {
+      {"a\xc3\xa9", U"a\u00e9"},
+      {"\xf0\x9f\x98\x80", U"\U0001F600"},
+      {"\xc3", U"\u00c3"},                              // truncated at the end
+      {"\xc3" "a", U"\u00c3a"},                         // continuation missing
+      {"\xc0\x80", U"\u00c0\u0080"},                    // overlong
+      {"\xed\xa0\x80", U"\u00ed\u00a0\u0080"},          // surrogate
+      {"\xf4\x90\x80\x80", U"\u00f4\u0090\u0080\u0080"},  // above U+10FFFF
+      {"\x80", U"\u0080"},                              // stray continuation byte
+  };
+  for (const auto& c : cases) EXPECT_EQ(decodeUtf8Lenient(c.in), c.want) << show(c.in);
 }

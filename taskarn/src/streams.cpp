@@ -5,7 +5,7 @@
 #include "platform/error.hpp"
 #include "taskarn/byte_streams.hpp"
 #include "taskarn/internal/task.hpp"
-#include "taskarn/internal/utf8.hpp"
+#include "platform/utf8.hpp"
 
 namespace taskarn {
 
@@ -67,7 +67,7 @@ using CaptureOutcome = std::variant<LazyByteString, ByteStringOutputException>;
 }  // namespace internal
 
 std::string packChars(std::string_view text) {
-  std::u32string cs = internal::decodeUtf8Lenient(text);
+  std::u32string cs = platform::decodeUtf8Lenient(text);
   std::string out;
   out.reserve(cs.size());
   for (char32_t c : cs) out.push_back(static_cast<char>(static_cast<unsigned char>(c & 0xFF)));

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/unit.hpp"
+#include "platform/utf8.hpp"
 
 namespace platform {
 
@@ -64,32 +65,7 @@ inline void showLitChar(char32_t c, char quote, long next, std::string& out) {
   }
 }
 
-// Decodes UTF-8 leniently: a malformed or truncated sequence yields its first byte.
-inline std::vector<char32_t> decodeUtf8(std::string_view s) {
-  std::vector<char32_t> cps;
-  cps.reserve(s.size());
-  for (std::size_t i = 0; i < s.size();) {
-    unsigned char b = static_cast<unsigned char>(s[i]);
-    int len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-    char32_t cp = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
-    bool ok = len > 0 && i + static_cast<std::size_t>(len) <= s.size();
-    for (int k = 1; ok && k < len; ++k) {
-      unsigned char cont = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
-      ok = (cont >> 6) == 2;
-      cp = (cp << 6) | (cont & 0x3F);
-    }
-    if (!ok) {
-      cps.push_back(b);
-      ++i;
-    } else {
-      cps.push_back(cp);
-      i += static_cast<std::size_t>(len);
-    }
-  }
-  return cps;
-}
-
-inline void showLitString(const std::vector<char32_t>& cps, std::string& out) {
+inline void showLitString(std::u32string_view cps, std::string& out) {
   out += '"';
   for (std::size_t i = 0; i < cps.size(); ++i) {
     long next = i + 1 < cps.size() ? static_cast<long>(cps[i + 1]) : -1;
@@ -108,9 +84,9 @@ template <class T, class It>
 void showList(It first, It last, std::string& out) {
   if constexpr (std::same_as<T, char>) {
     std::string bytes(first, last);
-    detail::showLitString(detail::decodeUtf8(bytes), out);
+    detail::showLitString(decodeUtf8Lenient(bytes), out);
   } else if constexpr (std::same_as<T, char32_t>) {
-    detail::showLitString(std::vector<char32_t>(first, last), out);
+    detail::showLitString(std::u32string(first, last), out);
   } else {
     out += '[';
     for (It it = first; it != last; ++it) {

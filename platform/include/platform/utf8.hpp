@@ -1,11 +1,12 @@
 #pragma once
 // UTF-8 decoding that never fails: a byte that does not start a well-formed
-// sequence stands for the character of its own value.
+// sequence (truncated, overlong, a surrogate or above U+10FFFF) stands for the
+// character of its own value, and decoding goes on at the next byte.
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-namespace taskarn::internal {
+namespace platform {
 
 inline std::u32string decodeUtf8Lenient(std::string_view s) {
   std::u32string out;
@@ -50,4 +51,4 @@ inline std::u32string decodeUtf8Lenient(std::string_view s) {
   return out;
 }
 
-}  // namespace taskarn::internal
+}  // namespace platform
