@@ -8,19 +8,21 @@
 
 namespace platform {
 
-inline std::u32string decodeUtf8Lenient(std::string_view s) {
-  std::u32string out;
-  out.reserve(s.size());
+// Calls f(char32_t) for each character of s, decoded as above.
+template <class F>
+void forEachCodePointLenient(std::string_view s, F&& f) {
   std::size_t i = 0;
   while (i < s.size()) {
     const auto b0 = static_cast<unsigned char>(s[i]);
+    if (b0 < 0x80) {
+      f(static_cast<char32_t>(b0));
+      ++i;
+      continue;
+    }
     int len = 0;
     char32_t c = 0;
     char32_t min = 0;
-    if (b0 < 0x80) {
-      len = 1;
-      c = b0;
-    } else if ((b0 & 0xE0) == 0xC0) {
+    if ((b0 & 0xE0) == 0xC0) {
       len = 2;
       c = b0 & 0x1F;
       min = 0x80;
@@ -39,15 +41,21 @@ inline std::u32string decodeUtf8Lenient(std::string_view s) {
       if ((b & 0xC0) != 0x80) ok = false;
       c = (c << 6) | (b & 0x3F);
     }
-    if (ok && len > 1 && (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))) ok = false;
+    if (ok && (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))) ok = false;
     if (ok) {
-      out.push_back(c);
+      f(c);
       i += static_cast<std::size_t>(len);
     } else {
-      out.push_back(b0);
+      f(static_cast<char32_t>(b0));
       ++i;
     }
   }
+}
+
+inline std::u32string decodeUtf8Lenient(std::string_view s) {
+  std::u32string out;
+  out.reserve(s.size());
+  forEachCodePointLenient(s, [&out](char32_t c) { out.push_back(c); });
   return out;
 }
 
