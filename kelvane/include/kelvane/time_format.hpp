@@ -124,7 +124,7 @@ std::size_t skipSpace(std::string_view s);
 // The one complete parse surrounded by white space; found counts up to 2.
 template <class T>
 struct SingleParse {
-  std::string_view input;
+  std::string_view input;  // past its leading white space once run
   std::optional<T> value;
   int found = 0;
 
@@ -140,7 +140,8 @@ struct SingleParse {
     return true;
   }
   void run(const TimeLocale& locale, std::string_view format) {
-    matchTime(locale, format, input.substr(skipSpace(input)), this, &SingleParse::sink);
+    input.remove_prefix(skipSpace(input));
+    matchTime(locale, format, input, this, &SingleParse::sink);
   }
 };
 }  // namespace internal
@@ -157,7 +158,7 @@ template <TimeParseable T>
 T readTime(const TimeLocale& locale, std::string_view format, std::string_view input) {
   internal::SingleParse<T> p(input);
   p.run(locale, format);
-  if (p.found != 1) internal::throwNoParse(input, p.found > 1);
+  if (p.found != 1) internal::throwNoParse(input, p.found > 1);  // the whole input, as given
   return std::move(*p.value);
 }
 
