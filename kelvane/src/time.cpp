@@ -30,15 +30,39 @@ std::int64_t narrow(Wide v, const char* what) {
 }
 
 // Days from 0000-03-01 for a valid civil date (the year starts in March, so
-// the leap day is the last day of its year).
-Wide daysFromCivil(Wide y, int m, int d) {
+// the leap day is the last day of its year). Machine integers suffice for
+// years of up to 12 digits; beyond them the same steps run in 128 bits.
+template <class I>
+I daysFromCivilIn(I y, int m, int d) {
   y -= m <= 2 ? 1 : 0;
-  const Wide era = floorDiv(y, 400);
-  const Wide yoe = y - era * 400;
+  I era = y / 400;
+  if (y % 400 < 0) --era;
+  const I yoe = y - era * 400;
   const int mp = m > 2 ? m - 3 : m + 9;
-  const Wide doy = (153 * mp + 2) / 5 + d - 1;
-  const Wide doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  const I doy = (153 * mp + 2) / 5 + d - 1;
+  const I doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
   return era * 146097 + doe;
+}
+
+Wide daysFromCivil(std::int64_t y, int m, int d) {
+  constexpr std::int64_t small = 1000000000000;
+  if (y > -small && y < small) return daysFromCivilIn<std::int64_t>(y, m, d);
+  return daysFromCivilIn<Wide>(y, m, d);
+}
+
+// (year, month, day) of a count of days from 0000-03-01.
+template <class I>
+std::tuple<std::int64_t, int, int> civilFromDaysIn(I z) {
+  I era = z / 146097;
+  if (z % 146097 < 0) --era;
+  const I doe = z - era * 146097;
+  const I yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const I doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const int mp = static_cast<int>((5 * doy + 2) / 153);
+  const int d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  const int m = mp < 10 ? mp + 3 : mp - 9;
+  const I y = yoe + era * 400 + (m <= 2 ? 1 : 0);
+  return {static_cast<std::int64_t>(y), m, d};
 }
 
 std::int64_t mjdOf(Wide daysFromMarch0) { return narrow(daysFromMarch0 - mjdFromMarch0, "day number out of range"); }
@@ -98,16 +122,10 @@ std::optional<Day> fromGregorianValid(std::int64_t year, int monthOfYear, int da
 }
 
 std::tuple<std::int64_t, int, int> toGregorian(Day day) {
-  const Wide z = Wide(day.modifiedJulianDay) + mjdFromMarch0;
-  const Wide era = floorDiv(z, 146097);
-  const Wide doe = z - era * 146097;
-  const Wide yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const Wide doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const int mp = static_cast<int>((5 * doy + 2) / 153);
-  const int d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  const int m = mp < 10 ? mp + 3 : mp - 9;
-  const Wide y = yoe + era * 400 + (m <= 2 ? 1 : 0);
-  return {static_cast<std::int64_t>(y), m, d};
+  constexpr std::int64_t small = 1000000000000000;
+  const std::int64_t n = day.modifiedJulianDay;
+  if (n > -small && n < small) return civilFromDaysIn<std::int64_t>(n + mjdFromMarch0);
+  return civilFromDaysIn<Wide>(Wide(n) + mjdFromMarch0);
 }
 
 std::optional<Day> fromOrdinalDateValid(std::int64_t year, int dayOfYear) {

@@ -1,12 +1,16 @@
 // The backtracking matcher behind parseTime, readTime and readsTime.
 //
 // A depth-first search over (format position, input position, fields read so
-// far). A specifier with several ways to match (digit counts, names) pushes
-// one state per way; they are pushed so that the first way is taken first, so
-// complete matches come out in the order tried. The search keeps its states in
-// a vector rather than on the call stack, so a long format cannot overflow it.
+// far). A specifier with several ways to match (digit counts, names) goes on
+// with the first and leaves the others on a stack, so complete matches come
+// out in the order tried. Ways that cannot go on are dropped at once: one that
+// leaves a character other than the plain character the format wants next,
+// or, where only complete matches count, one that leaves more than white
+// space at the end of the format. The states live in a vector rather than on
+// the call stack, so a long format cannot overflow it.
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <vector>
 
 #include "platform/error.hpp"
@@ -20,8 +24,6 @@ namespace kelvane {
 namespace internal {
 
 bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-bool allSpace(std::string_view s) { return std::all_of(s.begin(), s.end(), isSpace); }
 
 std::size_t skipSpace(std::string_view s) {
   std::size_t i = 0;
@@ -42,6 +44,12 @@ __extension__ typedef __int128 Wide;
 constexpr std::int64_t picosPerSecond = 1000000000000;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
+inline bool space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+inline bool onlySpace(std::string_view s) {
+  for (char c : s)
+    if (!space(c)) return false;
+  return true;
+}
 char foldCase(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool startsWithFolded(std::string_view in, std::string_view name) {
@@ -85,25 +93,30 @@ struct NumberSpec {
   std::int64_t hi;
 };
 
-bool numberSpec(char spec, NumberSpec& out) {
+// The numeric specifiers by letter: default width, sign, range. Width 0
+// marks a letter that is not one.
+constexpr auto numberSpecs = [] {
   constexpr std::int64_t any = INT64_MAX;
-  switch (spec) {
-    case 'Y': out = {4, true, INT64_MIN, any}; return true;
-    case 'C': out = {2, false, 0, any}; return true;
-    case 'y': out = {2, false, 0, 99}; return true;
-    case 'm': out = {2, false, 1, 12}; return true;
-    case 'd':
-    case 'e': out = {2, false, 1, 31}; return true;
-    case 'j': out = {3, false, 1, 366}; return true;
-    case 'H': out = {2, false, 0, 23}; return true;
-    case 'I': out = {2, false, 1, 12}; return true;
-    case 'M': out = {2, false, 0, 59}; return true;
-    case 'S': out = {2, false, 0, 60}; return true;
-    case 'u': out = {1, false, 1, 7}; return true;
-    case 'w': out = {1, false, 0, 6}; return true;
-    case 's': out = {19, true, INT64_MIN, any}; return true;
-    default: return false;
-  }
+  std::array<NumberSpec, 128> t{};
+  t['Y'] = {4, true, INT64_MIN, any};
+  t['C'] = {2, false, 0, any};
+  t['y'] = {2, false, 0, 99};
+  t['m'] = {2, false, 1, 12};
+  t['d'] = t['e'] = {2, false, 1, 31};
+  t['j'] = {3, false, 1, 366};
+  t['H'] = {2, false, 0, 23};
+  t['I'] = {2, false, 1, 12};
+  t['M'] = {2, false, 0, 59};
+  t['S'] = {2, false, 0, 60};
+  t['u'] = {1, false, 1, 7};
+  t['w'] = {1, false, 0, 6};
+  t['s'] = {19, true, INT64_MIN, any};
+  return t;
+}();
+
+inline const NumberSpec* numberSpec(char spec) {
+  const auto c = static_cast<unsigned char>(spec);
+  return c < numberSpecs.size() && numberSpecs[c].width > 0 ? &numberSpecs[c] : nullptr;
 }
 
 void setNumber(char spec, std::int64_t v, TimeFields& f) {
@@ -170,24 +183,111 @@ void setNumber(char spec, std::int64_t v, TimeFields& f) {
   }
 }
 
+// One way a specifier matches: the input position after it and what it read
+// (a number, a second with its fraction, a name's index or a zone).
+struct Alt {
+  std::size_t i;
+  std::int64_t a;
+  std::int64_t b;
+  const TimeZone* zone;
+};
+
+void applyAlt(char spec, const Alt& alt, TimeFields& f) {
+  switch (spec) {
+    case 'b':
+    case 'h':
+    case 'B':
+      f.month = static_cast<int>(alt.a);
+      f.useDayOfYear = false;
+      break;
+    case 'a':
+    case 'A': break;
+    case 'p': f.pm = alt.a != 0; break;
+    case 'Z':
+      f.zoneFrom = alt.zone ? TimeFields::ZoneFrom::Known : TimeFields::ZoneFrom::Utc;
+      f.knownZone = alt.zone;
+      break;
+    case 'z':
+      f.zoneFrom = TimeFields::ZoneFrom::Offset;
+      f.zoneMinutes = alt.a;
+      break;
+    default:
+      setNumber(spec, alt.a, f);
+      if (spec == 'S') f.picoseconds = alt.b;
+      break;
+  }
+}
+
+// The search's working memory, reused from call to call on one thread.
+struct Scratch {
+  std::vector<State> stack;
+  std::vector<Alt> alts;
+};
+
+// Where every search starts. Not const, so that starting copies it rather
+// than clearing a whole state in place (which costs more on each call).
+State start;
+
 class Matcher {
  public:
-  Matcher(const TimeLocale& locale, std::string_view format, std::string_view input, std::vector<State>& stack)
-      : locale_(locale), format_(format), input_(input), stack_(stack) {}
+  Matcher(const TimeLocale& locale, std::string_view format, std::string_view input, bool completeOnly,
+          Scratch& scratch)
+      : locale_(locale),
+        format_(format),
+        input_(input),
+        completeOnly_(completeOnly),
+        stack_(scratch.stack),
+        alts_(scratch.alts) {}
 
   void run(void* context, internal::MatchSink sink) {
     stack_.clear();
-    stack_.emplace_back();
-    while (!stack_.empty()) {
-      State s = stack_.back();
+    State s = start;
+    for (;;) {
+      if (advance(s) && endOk(s.i) && !sink(context, s.fields, s.i)) return;
+      if (stack_.empty()) return;
+      s = stack_.back();
       stack_.pop_back();
-      if (advance(s) && !sink(context, s.fields, s.i)) return;
     }
   }
 
  private:
-  // Follows s until the format ends (true) or fails or branches (false; the
-  // branches are on the stack).
+  // Whether input from i on may end a match: anything may for readsTime;
+  // parseTime and readTime want nothing but white space.
+  bool endOk(std::size_t i) const { return !completeOnly_ || onlySpace(input_.substr(i)); }
+
+  // Whether a match that leaves the input at i can go on at s's place in the
+  // format: a plain character there must be the next input character.
+  bool viable(const State& s, std::size_t i) const {
+    std::string_view fmt = s.sub ? std::string_view(s.sub) : format_;
+    std::size_t pos = s.sub ? s.sp : s.f;
+    if (pos == fmt.size() && s.sub) {
+      fmt = format_;
+      pos = s.f;
+    }
+    if (pos == fmt.size()) return endOk(i);
+    const char c = fmt[pos];
+    if (c == '%' || space(c)) return true;
+    return i < input_.size() && input_[i] == c;
+  }
+
+  // Whether, at s's place in the format, a number that stops before the end
+  // of its digits cannot go on: a plain character other than a digit comes
+  // next, or the format ends where only complete matches count.
+  bool onlyLongest(const State& s) const {
+    std::string_view fmt = s.sub ? std::string_view(s.sub) : format_;
+    std::size_t pos = s.sub ? s.sp : s.f;
+    if (pos == fmt.size() && s.sub) {
+      fmt = format_;
+      pos = s.f;
+    }
+    if (pos == fmt.size()) return completeOnly_;
+    const char c = fmt[pos];
+    return c != '%' && !space(c) && !isDigit(c);
+  }
+
+  // Follows s until the format ends (true) or the match fails (false). Where a
+  // specifier matches in several ways, s goes on with the first and the
+  // others wait on the stack, the second on top.
   bool advance(State& s) {
     for (;;) {
       const std::string_view fmt = s.sub ? std::string_view(s.sub) : format_;
@@ -198,9 +298,9 @@ class Matcher {
         continue;
       }
       const char c = fmt[pos];
-      if (internal::isSpace(c)) {
+      if (space(c)) {
         ++pos;
-        while (s.i < input_.size() && internal::isSpace(input_[s.i])) ++s.i;
+        while (s.i < input_.size() && space(input_[s.i])) ++s.i;
         continue;
       }
       if (c != '%') {
@@ -233,65 +333,68 @@ class Matcher {
         s.sp = 0;
         continue;
       }
-      const std::size_t mark = stack_.size();
-      if (!branch(s, spec, width)) return false;
-      std::reverse(stack_.begin() + static_cast<std::ptrdiff_t>(mark), stack_.end());
-      return false;
+      const NumberSpec* ns = numberSpec(spec);
+      if (ns && onlyLongest(s)) {
+        // Only the longest digit count can go on: take it without listing
+        // the others.
+        const int n = longestNumber(s, spec, width > 0 ? width : ns->width, *ns);
+        if (n < 0) return false;
+        if (n > 0) continue;
+      }
+      alts_.clear();
+      if (!branch(s.i, spec, width)) return false;
+      std::size_t first = alts_.size();
+      for (std::size_t a = alts_.size(); a-- > 0;) {
+        if (!viable(s, alts_[a].i)) continue;
+        if (first != alts_.size()) {
+          State& later = stack_.emplace_back(s);
+          later.i = alts_[first].i;
+          applyAlt(spec, alts_[first], later.fields);
+        }
+        first = a;
+      }
+      if (first == alts_.size()) return false;
+      s.i = alts_[first].i;
+      applyAlt(spec, alts_[first], s.fields);
     }
   }
 
-  void offer(const State& s, std::size_t i, auto&& update) {
-    State& n = stack_.emplace_back(s);
-    n.i = i;
-    update(n.fields);
-  }
-
-  // Pushes every way spec can match at s, in order; false for an unknown spec.
-  bool branch(const State& s, char spec, int width) {
-    if (NumberSpec ns; numberSpec(spec, ns)) {
-      number(s, spec, width > 0 ? width : ns.width, ns);
+  // Lists every way spec can match at input position i, in order; false for
+  // an unknown spec.
+  bool branch(std::size_t i, char spec, int width) {
+    if (const NumberSpec* ns = numberSpec(spec)) {
+      number(i, spec, width > 0 ? width : ns->width, *ns);
       return true;
     }
-    const std::string_view in = input_.substr(s.i);
+    const std::string_view in = input_.substr(i);
     switch (spec) {
       case 'b':
       case 'h':
       case 'B':
         for (std::size_t j = 0; j < locale_.months.size(); ++j) {
           const std::string& name = spec == 'B' ? locale_.months[j].first : locale_.months[j].second;
-          if (startsWithFolded(in, name))
-            offer(s, s.i + name.size(), [j](TimeFields& f) {
-              f.month = static_cast<int>(j + 1);
-              f.useDayOfYear = false;
-            });
+          if (startsWithFolded(in, name)) alts_.push_back({i + name.size(), static_cast<std::int64_t>(j + 1), 0, nullptr});
         }
         return true;
       case 'a':
       case 'A':
         for (const auto& [full, abbr] : locale_.wDays) {
           const std::string& name = spec == 'A' ? full : abbr;
-          if (startsWithFolded(in, name)) offer(s, s.i + name.size(), [](TimeFields&) {});
+          if (startsWithFolded(in, name)) alts_.push_back({i + name.size(), 0, 0, nullptr});
         }
         return true;
       case 'p':
-        if (startsWithFolded(in, locale_.amPm.first))
-          offer(s, s.i + locale_.amPm.first.size(), [](TimeFields& f) { f.pm = false; });
-        if (startsWithFolded(in, locale_.amPm.second))
-          offer(s, s.i + locale_.amPm.second.size(), [](TimeFields& f) { f.pm = true; });
+        if (startsWithFolded(in, locale_.amPm.first)) alts_.push_back({i + locale_.amPm.first.size(), 0, 0, nullptr});
+        if (startsWithFolded(in, locale_.amPm.second)) alts_.push_back({i + locale_.amPm.second.size(), 1, 0, nullptr});
         return true;
       case 'Z':
         for (const TimeZone& z : locale_.knownTimeZones) {
-          if (!z.name.empty() && startsWithFolded(in, z.name))
-            offer(s, s.i + z.name.size(), [&z](TimeFields& f) {
-              f.zoneFrom = TimeFields::ZoneFrom::Known;
-              f.knownZone = &z;
-            });
+          if (!z.name.empty() && startsWithFolded(in, z.name)) alts_.push_back({i + z.name.size(), 0, 0, &z});
         }
-        if (startsWithFolded(in, "UTC"))
-          offer(s, s.i + 3, [](TimeFields& f) { f.zoneFrom = TimeFields::ZoneFrom::Utc; });
+        if (startsWithFolded(in, "UTC")) alts_.push_back({i + 3, 0, 0, nullptr});
         return true;
       case 'z':
-        offset(s, in);
+        offset(i, in);
         return true;
       default: return false;
     }
@@ -299,57 +402,85 @@ class Matcher {
 
   // 1 up to `width` digits (after an optional sign), longest first, each count
   // whose value lies in the spec's range.
-  void number(const State& s, char spec, int width, const NumberSpec& ns) {
-    std::size_t i = s.i;
-    bool negative = false;
-    if (ns.sign && i < input_.size() && (input_[i] == '+' || input_[i] == '-')) {
-      negative = input_[i] == '-';
-      ++i;
+  // The digits of a number at input position `start`: where they begin (after
+  // an optional sign), how many there are (up to `width`), and the value of
+  // the first min(count, 19) of them (more cannot fit a machine integer).
+  struct Digits {
+    std::size_t at;
+    std::size_t count;
+    std::uint64_t value;
+    bool negative;
+  };
+
+  Digits digits(std::size_t start, int width, const NumberSpec& ns) const {
+    Digits d{start, 0, 0, false};
+    if (ns.sign && d.at < input_.size() && (input_[d.at] == '+' || input_[d.at] == '-')) {
+      d.negative = input_[d.at] == '-';
+      ++d.at;
     }
-    // Values of the first 1..19 digits (more cannot fit a machine integer).
-    std::array<std::uint64_t, 20> prefix{};
-    std::size_t count = 0;
-    std::uint64_t v = 0;
-    while (count < static_cast<std::size_t>(width) && i + count < input_.size() && isDigit(input_[i + count])) {
-      if (count < 19) v = v * 10 + static_cast<std::uint64_t>(input_[i + count] - '0');
-      ++count;
-      if (count < 20) prefix[count] = v;
+    while (d.count < static_cast<std::size_t>(width) && d.at + d.count < input_.size() &&
+           isDigit(input_[d.at + d.count])) {
+      if (d.count < 19) d.value = d.value * 10 + static_cast<std::uint64_t>(input_[d.at + d.count] - '0');
+      ++d.count;
     }
-    for (std::size_t k = count; k >= 1; --k) {
-      if (k > 19) continue;
-      const std::uint64_t mag = prefix[k];
-      std::int64_t value = 0;
-      if (negative) {
-        if (mag > std::uint64_t{1} << 63) continue;
-        value = static_cast<std::int64_t>(std::uint64_t{0} - mag);
-      } else {
-        if (mag > static_cast<std::uint64_t>(INT64_MAX)) continue;
-        value = static_cast<std::int64_t>(mag);
-      }
-      if (value < ns.lo || value > ns.hi) continue;
-      const std::size_t after = i + k;
-      if (spec == 'S' && k == count) fraction(s, after, value);
-      offer(s, after, [spec, value](TimeFields& f) { setNumber(spec, value, f); });
+    return d;
+  }
+
+  // A digit string's magnitude as a value of the spec's range, if it is one.
+  static std::optional<std::int64_t> inRange(std::uint64_t mag, bool negative, const NumberSpec& ns) {
+    std::int64_t value = 0;
+    if (negative) {
+      if (mag > std::uint64_t{1} << 63) return std::nullopt;
+      value = static_cast<std::int64_t>(std::uint64_t{0} - mag);
+    } else {
+      if (mag > static_cast<std::uint64_t>(INT64_MAX)) return std::nullopt;
+      value = static_cast<std::int64_t>(mag);
+    }
+    if (value < ns.lo || value > ns.hi) return std::nullopt;
+    return value;
+  }
+
+  // 1 up to `width` digits, longest first, each count whose value lies in the
+  // spec's range (the longest %S also with each fraction).
+  void number(std::size_t start, char spec, int width, const NumberSpec& ns) {
+    Digits d = digits(start, width, ns);
+    std::uint64_t mag = d.value;
+    for (std::size_t k = std::min<std::size_t>(d.count, 19); k >= 1; --k, mag /= 10) {
+      const std::optional<std::int64_t> value = inRange(mag, d.negative, ns);
+      if (!value) continue;
+      if (spec == 'S' && k == d.count) fraction(d.at + k, *value);
+      alts_.push_back({d.at + k, *value, 0, nullptr});
     }
   }
 
+  // The number at s where only its longest count can go on: applies it to s
+  // (1), fails (-1), or leaves a %S with a fraction to the full listing (0).
+  int longestNumber(State& s, char spec, int width, const NumberSpec& ns) const {
+    const Digits d = digits(s.i, width, ns);
+    if (d.count == 0 || d.count > 19) return -1;
+    const std::size_t end = d.at + d.count;
+    if (spec == 'S' && end < input_.size() && input_[end] == '.') return 0;
+    const std::optional<std::int64_t> value = inRange(d.value, d.negative, ns);
+    if (!value || !viable(s, end)) return -1;
+    s.i = end;
+    setNumber(spec, *value, s.fields);
+    return 1;
+  }
+
   // %S's optional fraction: '.' and 1-12 digits, longest first.
-  void fraction(const State& s, std::size_t at, std::int64_t second) {
+  void fraction(std::size_t at, std::int64_t second) {
     if (at >= input_.size() || input_[at] != '.') return;
     std::size_t n = 0;
     while (n < 12 && at + 1 + n < input_.size() && isDigit(input_[at + 1 + n])) ++n;
     for (std::size_t k = n; k >= 1; --k) {
       std::int64_t picos = 0;
       for (std::size_t q = 0; q < 12; ++q) picos = picos * 10 + (q < k ? input_[at + 1 + q] - '0' : 0);
-      offer(s, at + 1 + k, [second, picos](TimeFields& f) {
-        f.second = static_cast<int>(second);
-        f.picoseconds = picos;
-      });
+      alts_.push_back({at + 1 + k, second, picos, nullptr});
     }
   }
 
   // %z: a sign, two digits of hours, an optional ':', two digits of minutes 0-59.
-  void offset(const State& s, std::string_view in) {
+  void offset(std::size_t i, std::string_view in) {
     if (in.empty() || (in[0] != '+' && in[0] != '-')) return;
     std::size_t k = 1;
     auto two = [&](int& out) {
@@ -363,46 +494,48 @@ class Matcher {
     if (!two(hh)) return;
     if (k < in.size() && in[k] == ':') ++k;
     if (!two(mm) || mm > 59) return;
-    const std::int64_t minutes = (in[0] == '-' ? -1 : 1) * (hh * 60 + mm);
-    offer(s, s.i + k, [minutes](TimeFields& f) {
-      f.zoneFrom = TimeFields::ZoneFrom::Offset;
-      f.zoneMinutes = minutes;
-    });
+    alts_.push_back({i + k, (in[0] == '-' ? -1 : 1) * (hh * 60 + mm), 0, nullptr});
   }
 
   const TimeLocale& locale_;
   std::string_view format_;
   std::string_view input_;
+  bool completeOnly_;
   std::vector<State>& stack_;
+  std::vector<Alt>& alts_;
 };
 
-// One search stack per thread, reused; a nested search (a sink that parses
-// again) gets a stack of its own.
-struct StackLease {
-  static thread_local std::vector<State> shared;
+// Working memory per thread, reused; a nested search (a sink that parses
+// again) gets its own.
+struct ScratchLease {
+  static thread_local Scratch shared;
   static thread_local bool busy;
-  std::vector<State> own;
+  Scratch own;
   bool leased = false;
 
-  StackLease() {
+  ScratchLease() {
     if (!busy) busy = leased = true;
   }
-  ~StackLease() {
+  ~ScratchLease() {
     if (leased) busy = false;
   }
-  std::vector<State>& get() { return leased ? shared : own; }
+  ScratchLease(const ScratchLease&) = delete;
+  ScratchLease& operator=(const ScratchLease&) = delete;
+  Scratch& get() { return leased ? shared : own; }
 };
-thread_local std::vector<State> StackLease::shared;
-thread_local bool StackLease::busy = false;
+// Initial-exec: the library is linked, not loaded late, so its thread-locals
+// sit at a fixed offset instead of being looked up on every call.
+[[gnu::tls_model("initial-exec")]] thread_local Scratch ScratchLease::shared;
+[[gnu::tls_model("initial-exec")]] thread_local bool ScratchLease::busy = false;
 
 }  // namespace
 
 namespace internal {
 
-void matchTime(const TimeLocale& locale, std::string_view format, std::string_view input, void* context,
-               MatchSink sink) {
-  StackLease lease;
-  Matcher(locale, format, input, lease.get()).run(context, sink);
+void matchTime(const TimeLocale& locale, std::string_view format, std::string_view input, bool completeOnly,
+               void* context, MatchSink sink) {
+  ScratchLease lease;
+  Matcher(locale, format, input, completeOnly, lease.get()).run(context, sink);
 }
 
 }  // namespace internal
@@ -477,12 +610,22 @@ std::optional<UTCTime> FromTimeFields<UTCTime>::build(const TimeFields& f) {
   const std::int64_t offset = f.zoneFrom == TimeFields::ZoneFrom::Offset ? f.zoneMinutes
                               : f.zoneFrom == TimeFields::ZoneFrom::Known ? f.knownZone->minutes
                                                                          : 0;
-  const Wide total = Wide(h) * 60 + f.minute - offset;
-  const Wide days = floorDiv(total, 1440);
-  const Wide minutes = total - days * 1440;
+  constexpr std::int64_t small = std::int64_t{1} << 60;
+  std::int64_t days = 0;
+  std::int64_t minutes = 0;
+  if (offset > -small && offset < small) {
+    const std::int64_t total = std::int64_t{h} * 60 + f.minute - offset;
+    days = total / 1440 - (total % 1440 < 0 ? 1 : 0);
+    minutes = total - days * 1440;
+  } else {
+    const Wide total = Wide(h) * 60 + f.minute - offset;
+    const Wide wideDays = floorDiv(total, 1440);
+    days = static_cast<std::int64_t>(wideDays);  // |offset| / 1440 fits
+    minutes = static_cast<std::int64_t>(total - wideDays * 1440);
+  }
   const Wide day = Wide(d->modifiedJulianDay) + days;
   if (day < INT64_MIN || day > INT64_MAX) return std::nullopt;
-  const auto picos = static_cast<std::int64_t>(minutes * 60 * picosPerSecond) + f.second * picosPerSecond + f.picoseconds;
+  const std::int64_t picos = minutes * 60 * picosPerSecond + f.second * picosPerSecond + f.picoseconds;
   return UTCTime{Day{static_cast<std::int64_t>(day)}, DiffTime{Fixed12(mpz_class(static_cast<long>(picos)))}};
 }
 

@@ -111,13 +111,13 @@ concept TimeParseable = requires(const TimeFields& f) {
 };
 
 namespace internal {
-// Called for every complete match of the format, in order, with the input
-// position after it; returning false stops the search.
+// Called for every match of the whole format, in order, with the input
+// position after it (with completeOnly, only where nothing but white space
+// follows); returning false stops the search.
 using MatchSink = bool (*)(void* context, const TimeFields& fields, std::size_t rest);
-void matchTime(const TimeLocale& locale, std::string_view format, std::string_view input, void* context,
-               MatchSink sink);
+void matchTime(const TimeLocale& locale, std::string_view format, std::string_view input, bool completeOnly,
+               void* context, MatchSink sink);
 bool isSpace(char c);
-bool allSpace(std::string_view s);
 std::size_t skipSpace(std::string_view s);
 [[noreturn]] void throwNoParse(std::string_view input, bool multiple);
 
@@ -132,7 +132,7 @@ struct SingleParse {
 
   static bool sink(void* context, const TimeFields& fields, std::size_t rest) {
     auto* self = static_cast<SingleParse*>(context);
-    if (!allSpace(self->input.substr(rest))) return true;
+    (void)rest;  // only complete matches come here
     std::optional<T> v = FromTimeFields<T>::build(fields);
     if (!v) return true;
     if (++self->found > 1) return false;
@@ -141,7 +141,7 @@ struct SingleParse {
   }
   void run(const TimeLocale& locale, std::string_view format) {
     input.remove_prefix(skipSpace(input));
-    matchTime(locale, format, input, this, &SingleParse::sink);
+    matchTime(locale, format, input, true, this, &SingleParse::sink);
   }
 };
 }  // namespace internal
@@ -179,7 +179,7 @@ TimeReader<T> readsTime(const TimeLocale& locale, std::string format) {
       }
     };
     Collect c{input.substr(internal::skipSpace(input)), {}};
-    internal::matchTime(locale, format, c.rest, &c, &Collect::sink);
+    internal::matchTime(locale, format, c.rest, false, &c, &Collect::sink);
     return std::move(c.out);
   };
 }
