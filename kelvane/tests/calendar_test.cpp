@@ -14,17 +14,13 @@
 #include "kelvane/rational.hpp"
 #include "kelvane/time.hpp"
 
+#include "support.hpp"
+
 using namespace kelvane;
+using kelvane_test::printed;
 namespace chr = std::chrono;
 
 namespace {
-
-template <class T>
-std::string printed(const T& x) {
-  std::ostringstream os;
-  os << x;
-  return os.str();
-}
 
 std::tuple<std::int64_t, int, int> chronoCivil(chr::sys_days d) {
   const chr::year_month_day ymd(d);

@@ -13,21 +13,12 @@
 #include "kelvane/time_format.hpp"
 #include "platform/error.hpp"
 
+#include "support.hpp"
+
 using namespace kelvane;
+using kelvane_test::printed;
 
 namespace {
-
-template <class T>
-std::string printed(const T& x) {
-  std::ostringstream os;
-  os << x;
-  return os.str();
-}
-
-template <class T>
-std::string printed(const std::optional<T>& x) {
-  return x ? printed(*x) : "none";
-}
 
 // Seconds since 1970 of a UTCTime, whole seconds toward minus infinity.
 std::int64_t posixSeconds(const UTCTime& t) {
