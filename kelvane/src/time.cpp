@@ -293,6 +293,8 @@ std::ostream& operator<<(std::ostream& os, const TimeOfDay& t) {
 std::ostream& operator<<(std::ostream& os, const LocalTime& t) { return os << t.day << ' ' << t.timeOfDay; }
 
 std::ostream& operator<<(std::ostream& os, const UTCTime& t) {
+  // A negative time since midnight is no time of day: printed as it is held.
+  if (t.dayTime.seconds.picoseconds < 0) return os << t.day << ' ' << t.dayTime << " UTC";
   return os << t.day << ' ' << timeToTimeOfDay(t.dayTime) << " UTC";
 }
 

@@ -224,6 +224,7 @@ TEST(Printing, ValuesAndTheDefaultLocale) {
   EXPECT_EQ(printed(DiffTime{secs("1.5")}), "1.5s");
   EXPECT_EQ(printed(LocalTime{Day{0}, TimeOfDay{9, 5, secs("7.25")}}), "1858-11-17 09:05:07.25");
   EXPECT_EQ(printed(UniversalTime{mpq_class(1, 2)}), "1/2");
+  EXPECT_EQ(printed(UTCTime{Day{0}, DiffTime{secs("-1.5")}}), "1858-11-17 -1.5s UTC");
   const TimeLocale& l = defaultLocale();
   ASSERT_EQ(l.wDays.size(), 7u);
   EXPECT_EQ(l.wDays[0], std::make_pair(std::string("Sunday"), std::string("Sun")));
