@@ -247,11 +247,8 @@ TimeZone utc() { return TimeZone{0, false, "UTC"}; }
 // ---- printed forms ----
 
 std::ostream& operator<<(std::ostream& os, Day d) {
-  const auto [y, m, dom] = toGregorian(d);
-  putYear(os, y);
-  os << '-';
-  put2(os, m);
-  os << '-';
+  const auto [month, dom] = toMonthDay(d);  // every day's month count fits
+  os << month << '-';
   put2(os, dom);
   return os;
 }

@@ -219,6 +219,8 @@ TEST(Rationals, ConstructionAndIntegralParts) {
 
 TEST(Printing, ValuesAndTheDefaultLocale) {
   EXPECT_EQ(printed(Day{0}), "1858-11-17");
+  EXPECT_EQ(printed(Day{std::numeric_limits<std::int64_t>::max()}), "25252734927768413-06-12");
+  EXPECT_EQ(printed(Day{std::numeric_limits<std::int64_t>::min()}), "-25252734927764696-04-22");
   EXPECT_EQ(printed(DayOfWeek::Wednesday), "Wednesday");
   EXPECT_EQ(printed(QuarterOfYear::Q2), "Q2");
   EXPECT_EQ(printed(DiffTime{secs("1.5")}), "1.5s");
