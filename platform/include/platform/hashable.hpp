@@ -45,14 +45,14 @@ inline std::int64_t hashCharList(std::int64_t salt, std::string_view utf8) {
   std::size_t i = 0;
   const std::size_t n = utf8.size();
   while (i < n) {
-    const auto b = static_cast<unsigned char>(utf8[i]);
-    if (b < 0x80) {
-      salt = mixWord(salt, b);
-      ++count;
-      ++i;
-      continue;
+    std::size_t j = i;
+    while (j < n && static_cast<unsigned char>(utf8[j]) < 0x80) {
+      salt = mixWord(salt, static_cast<unsigned char>(utf8[j]));
+      ++j;
     }
-    std::size_t j = i + 1;
+    count += j - i;
+    if (j == n) break;
+    i = j++;
     while (j < n && static_cast<unsigned char>(utf8[j]) >= 0x80) ++j;
     forEachCodePointLenient(utf8.substr(i, j - i), [&](char32_t c) {
       salt = mixWord(salt, c);
