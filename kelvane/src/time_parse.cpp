@@ -464,12 +464,18 @@ class Matcher {
         if (startsWithFolded(in, locale_.amPm.first)) alts_.push_back({i + locale_.amPm.first.size(), 0, 0, nullptr});
         if (startsWithFolded(in, locale_.amPm.second)) alts_.push_back({i + locale_.amPm.second.size(), 1, 0, nullptr});
         return true;
-      case 'Z':
+      case 'Z': {
+        // "UTC" is known without the locale, unless the locale lists a zone of
+        // that name itself (which then stands alone, not as a second parse).
+        bool ownUtc = false;
         for (const TimeZone& z : locale_.knownTimeZones) {
-          if (!z.name.empty() && startsWithFolded(in, z.name)) alts_.push_back({i + z.name.size(), 0, 0, &z});
+          if (z.name.empty()) continue;
+          if (startsWithFolded(in, z.name)) alts_.push_back({i + z.name.size(), 0, 0, &z});
+          ownUtc = ownUtc || (z.name.size() == 3 && startsWithFolded("UTC", z.name));
         }
-        if (startsWithFolded(in, "UTC")) alts_.push_back({i + 3, 0, 0, nullptr});
+        if (!ownUtc && startsWithFolded(in, "UTC")) alts_.push_back({i + 3, 0, 0, nullptr});
         return true;
+      }
       case 'z':
         offset(i, in);
         return true;
