@@ -121,6 +121,27 @@ std::optional<Day> fromGregorianValid(std::int64_t year, int monthOfYear, int da
   return Day{mjdOf(daysFromCivil(year, monthOfYear, dayOfMonth))};
 }
 
+namespace internal {
+
+bool civilDayNumber(std::int64_t year, int monthOfYear, int dayOfMonth, std::int64_t& mjd) noexcept {
+  if (monthOfYear < 1 || monthOfYear > 12) return false;
+  if (dayOfMonth < 1 || dayOfMonth > monthLength(year, monthOfYear)) return false;
+  const Wide n = daysFromCivil(year, monthOfYear, dayOfMonth) - mjdFromMarch0;
+  if (n < INT64_MIN || n > INT64_MAX) return false;
+  mjd = static_cast<std::int64_t>(n);
+  return true;
+}
+
+bool ordinalDayNumber(std::int64_t year, int dayOfYear, std::int64_t& mjd) noexcept {
+  if (dayOfYear < 1 || dayOfYear > (isLeapYear(year) ? 366 : 365)) return false;
+  const Wide n = daysFromCivil(year, 1, 1) + dayOfYear - 1 - mjdFromMarch0;
+  if (n < INT64_MIN || n > INT64_MAX) return false;
+  mjd = static_cast<std::int64_t>(n);
+  return true;
+}
+
+}  // namespace internal
+
 std::tuple<std::int64_t, int, int> toGregorian(Day day) {
   constexpr std::int64_t small = 1000000000000000;
   const std::int64_t n = day.modifiedJulianDay;

@@ -640,14 +640,17 @@ std::optional<std::int64_t> TimeFields::year() const {
   return static_cast<std::int64_t>(y);
 }
 
-std::optional<Day> TimeFields::day() const {
+bool TimeFields::dayNumber(std::int64_t& mjd) const noexcept {
   const std::optional<std::int64_t> y = year();
-  if (!y) return std::nullopt;
-  try {
-    return useDayOfYear ? fromOrdinalDateValid(*y, dayOfYear) : fromGregorianValid(*y, month, dayOfMonth);
-  } catch (const std::out_of_range&) {
-    return std::nullopt;  // beyond the day numbers a machine integer holds
-  }
+  if (!y) return false;
+  return useDayOfYear ? internal::ordinalDayNumber(*y, dayOfYear, mjd)
+                      : internal::civilDayNumber(*y, month, dayOfMonth, mjd);
+}
+
+std::optional<Day> TimeFields::day() const {
+  std::int64_t mjd = 0;
+  if (!dayNumber(mjd)) return std::nullopt;
+  return Day{mjd};
 }
 
 TimeOfDay TimeFields::timeOfDay() const {
@@ -688,8 +691,8 @@ std::optional<TimeZone> FromTimeFields<TimeZone>::build(const TimeFields& f) {
 }
 
 std::optional<UTCTime> FromTimeFields<UTCTime>::build(const TimeFields& f) {
-  const std::optional<Day> d = f.day();
-  if (!d) return std::nullopt;
+  std::int64_t mjd = 0;
+  if (!f.dayNumber(mjd)) return std::nullopt;
   // The local time moved by the zone's offset, in machine integers: the
   // seconds (a leap second included) stay, the minutes carry into the day.
   const int h = f.twelveHour ? f.hour % 12 + (f.pm ? 12 : 0) : f.hour;
@@ -709,7 +712,7 @@ std::optional<UTCTime> FromTimeFields<UTCTime>::build(const TimeFields& f) {
     days = static_cast<std::int64_t>(wideDays);  // |offset| / 1440 fits
     minutes = static_cast<std::int64_t>(total - wideDays * 1440);
   }
-  const Wide day = Wide(d->modifiedJulianDay) + days;
+  const Wide day = Wide(mjd) + days;
   if (day < INT64_MIN || day > INT64_MAX) return std::nullopt;
   const std::int64_t picos = minutes * 60 * picosPerSecond + f.second * picosPerSecond + f.picoseconds;
   return UTCTime{Day{static_cast<std::int64_t>(day)}, DiffTime{Fixed12(mpz_class(static_cast<long>(picos)))}};
