@@ -132,7 +132,7 @@ struct GDistributive<platform::Comp1K<P, R>> {
     auto collected = Ops<P>::template collect<F>(detail::unwrapped<platform::Comp1K<P, R>>(h), x);
     return platform::Comp1<P, R, C>{platform::Functor<P>::fmap(
         [](const auto& fr) {
-          return GDistributive<R>::template gcollect<F>(Identity{}, Lazy<std::decay_t<decltype(fr)>>::value(fr));
+          return GDistributive<R>::template gcollect<F>(Id{}, Lazy<std::decay_t<decltype(fr)>>::value(fr));
         },
         collected)};
   }
@@ -249,7 +249,7 @@ auto genericDistribute(X&& x) {
     auto toRep = [](const auto& g) { return platform::from1<G, Arg<decltype(g)>>(g); };
     using Y = decltype(platform::Functor<F>::fmap(toRep, std::declval<const LX&>()));
     auto reps = Lazy<Y>::deferOn([toRep](const LX& v) { return platform::Functor<F>::fmap(toRep, v); }, lx);
-    return platform::to1<G, C>(GDistributive<R>::template gcollect<F>(Identity{}, reps));
+    return platform::to1<G, C>(GDistributive<R>::template gcollect<F>(Id{}, reps));
   }
 }
 
