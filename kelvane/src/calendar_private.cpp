@@ -7,6 +7,16 @@
 
 namespace kelvane {
 
+namespace {
+std::string withPrefix(char c, std::string_view s) {
+  std::string out;
+  out.reserve(s.size() + 1);
+  out += c;
+  out += s;
+  return out;
+}
+}  // namespace
+
 std::string showPadded(const PadOption& option, std::string_view s) {
   const Pad* pad = std::get_if<Pad>(&option);
   if (!pad || pad->width <= 0) return std::string(s);
@@ -25,19 +35,19 @@ std::string showPadded(const PadOption& option, std::string_view s) {
 
 std::string ShowPadded<mpz_class>::showPaddedNum(const PadOption& option, const mpz_class& x) {
   if (std::holds_alternative<NoPad>(option)) return x.get_str();
-  if (x < 0) return "-" + showPaddedNum(option, mpz_class(-x));
+  if (x < 0) return withPrefix('-', showPaddedNum(option, mpz_class(-x)));
   return showPadded(option, x.get_str());
 }
 
 std::string ShowPadded<std::int64_t>::showPaddedNum(const PadOption& option, std::int64_t x) {
   if (std::holds_alternative<NoPad>(option) || x == std::numeric_limits<std::int64_t>::min()) return std::to_string(x);
-  if (x < 0) return "-" + showPaddedNum(option, -x);
+  if (x < 0) return withPrefix('-', showPaddedNum(option, -x));
   return showPadded(option, std::to_string(x));
 }
 
 std::string show2Fixed(const Fixed12& x) {
   static const mpz_class below10(9999999999999L);
-  if (x.picoseconds <= below10) return "0" + showFixed(x);
+  if (x.picoseconds <= below10) return withPrefix('0', showFixed(x));
   return showFixed(x);
 }
 

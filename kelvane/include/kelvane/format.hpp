@@ -396,6 +396,17 @@ platform::Ap<K, platform::Lazy<T>> formatParseM(const Format<T>& f, std::string_
 
 // ---- value formats ----
 
+namespace detail {
+// Reads exactly the text s (nothing for the empty text) and yields v.
+template <class T>
+platform::Parser<Parsed<T>> literalParser(std::string s, T v) {
+  return platform::Parser<Parsed<T>>(
+      [s = std::move(s), v = std::move(v)](std::string_view in, int, platform::Sink<Parsed<T>> k) {
+        return !in.starts_with(s) || k(Parsed<T>::ok(v), in.substr(s.size()));
+      });
+}
+}  // namespace detail
+
 // Enumerations seen as machine integers: `Enum<E>::toEnum(n)` and `fromEnum(e)`.
 // Given for scoped enumerations (toEnum throws std::out_of_range for a number outside
 // the underlying type); specialise it for other types.
@@ -437,9 +448,7 @@ Format<T> specialCaseShowFormat(std::pair<T, std::string> special, const Format<
 // the format (both kept).
 template <class T>
 Format<T> specialCaseFormat(std::pair<T, std::string> special, const Format<T>& f) {
-  platform::Parser<Parsed<T>> literal =
-      platform::parse::map([v = special.first](std::string&&) { return Parsed<T>::ok(v); }, platform::parse::text(special.second));
-  platform::Parser<Parsed<T>> parser = platform::parse::choice(std::move(literal), f.parser);
+  platform::Parser<Parsed<T>> parser = platform::parse::choice(detail::literalParser(special.second, special.first), f.parser);
   return {specialCaseShowFormat(std::move(special), f).printer, std::move(parser)};
 }
 
@@ -534,8 +543,7 @@ inline Format<platform::Unit> literalFormat(std::string s) {
     out += s;
     return true;
   });
-  return {std::move(printer),
-          platform::parse::map([](std::string&&) { return Parsed<platform::Unit>::ok({}); }, platform::parse::text(std::move(s)))};
+  return {std::move(printer), detail::literalParser(std::move(s), platform::Unit{})};
 }
 
 // ---- number formats ----
