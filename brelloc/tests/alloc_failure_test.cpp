@@ -217,7 +217,9 @@ TEST(AllocationFailure, EveryOperationLeavesItsArgumentsAndLeaksNothing) {
   const long liveBefore = allocState().live;
   {
     const Fixture f;
-    for (const auto& [name, op] : operations()) {
+    for (const Op& entry : operations()) {
+      const char* name = entry.first;
+      const auto& op = entry.second;
       const long failures = failEachAllocation([&] { op(f); }, [&](long n) { f.expectUnchanged(name, n); });
       EXPECT_GT(failures, 0) << name;
       f.expectUnchanged(name, 0);
