@@ -45,6 +45,12 @@ inline char32_t decodeUtf8At(std::string_view s, std::size_t& i) {
   return b0;
 }
 
+// Calls f(char32_t) for each character of s, decoded as above.
+template <class F>
+void forEachCodePointLenient(std::string_view s, F&& f) {
+  for (std::size_t i = 0; i < s.size();) f(decodeUtf8At(s, i));
+}
+
 inline std::u32string decodeUtf8Lenient(std::string_view s) {
   std::u32string out;
   out.reserve(s.size());
