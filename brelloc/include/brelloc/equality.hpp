@@ -55,6 +55,12 @@ bool equalNodes(const NodeView<K, V1>& a, const NodeView<K, V2>& b, Entries& ent
     case Kind::Full: {
       const int n = a.childCount();
       if (n != b.childCount()) return false;
+      // Start loading every child of both nodes before walking the first one: the
+      // walk then waits for one round of loads per level instead of one per child.
+      for (int i = 0; i < n; ++i) {
+        __builtin_prefetch(a.child(i).id());
+        __builtin_prefetch(b.child(i).id());
+      }
       for (int i = 0; i < n; ++i)
         if (!equalNodes(a.child(i), b.child(i), entries)) return false;
       return true;

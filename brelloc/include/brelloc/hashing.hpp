@@ -57,6 +57,7 @@ class SaltWalk {
       case Kind::BitmapIndexed:
       case Kind::Full: {
         const int n = t.childCount();
+        for (int i = 0; i < n; ++i) __builtin_prefetch(t.child(i).id());
         for (int i = 0; i < n; ++i) node(t.child(i));
         return;
       }
