@@ -245,7 +245,7 @@ TEST(MapOrdering, OrderCases) {
   EXPECT_EQ(brelloc::liftCompare(cmpInt, HashMap<int, int>{{1, 5}}, HashMap<int, int>{{2, 4}}), Ordering::LT);
 }
 
-namespace {
+namespace order_test {
 // A value whose comparisons are logged as (left tag, right tag).
 struct Tagged {
   int v;
@@ -260,7 +260,8 @@ struct Tagged {
     return a.v <=> b.v;
   }
 };
-}  // namespace
+}  // namespace order_test
+using order_test::Tagged;
 
 TEST(MapOrdering, DerivedOperatorsMakeOneCmpCallInTheirOrderAndMaxMinPickTheObject) {
   const HashMap<int, Tagged> x{{1, Tagged{1, 1}}}, y{{1, Tagged{2, 2}}}, y2{{1, Tagged{1, 2}}};
