@@ -88,26 +88,26 @@ TEST(Rendering, EachNodeKind) {
   using IntMap = HashMap<std::uint64_t, std::int64_t>;
   Expr empty = platform::lift(IntMap());
   EXPECT_EQ(empty.kind, Expr::Kind::Con);
-  EXPECT_EQ(empty.name, (platform::Name{"con", brelloc::internal::packageId, "Brelloc.HashMap.Internal", "Empty"}));
+  EXPECT_EQ(empty.name(), (platform::Name{"con", brelloc::internal::packageId, "Brelloc.HashMap.Internal", "Empty"}));
 
   const std::uint64_t top = (std::uint64_t{1} << 63) | 1;
   Expr leaf = platform::lift(brelloc::singleton(top, std::int64_t{-7}));
   EXPECT_EQ(pp(leaf), I + "Leaf 9223372036854775809 (" + I + "L 9223372036854775809 Platform.Base.$! (-7))");
   const Expr& pair = leaf.items[1];
   ASSERT_EQ(pair.kind, Expr::Kind::InfixApp);
-  EXPECT_EQ(pair.items[1].name, (platform::Name{"var", "platform", "Platform.Base", "$!"}));
-  EXPECT_EQ(pair.items[0].items[0].name.nameSpace, "con");
+  EXPECT_EQ(pair.items[1].name(), (platform::Name{"var", "platform", "Platform.Base", "$!"}));
+  EXPECT_EQ(pair.items[0].items[0].name().nameSpace, "con");
 
   IntMap two = brelloc::fromList<std::uint64_t, std::int64_t>({{1, 10}, {2, 20}});
   EXPECT_EQ(pp(platform::lift(two)), I + "BitmapIndexed 6 (" + A + "2 [" + I + "Leaf 1 (" + I + "L 1 Platform.Base.$! 10), " +
                                           I + "Leaf 2 (" + I + "L 2 Platform.Base.$! 20)])");
   Expr fromList = platform::lift(two).items[1].items[0].items[0];
-  EXPECT_EQ(fromList.name, (platform::Name{"var", brelloc::internal::packageId, "Brelloc.HashMap.Internal.Array", "fromList'"}));
+  EXPECT_EQ(fromList.name(), (platform::Name{"var", brelloc::internal::packageId, "Brelloc.HashMap.Internal.Array", "fromList'"}));
 
   IntMap full;
   for (std::uint64_t i = 0; i < 32; ++i) full = brelloc::insert(i, std::int64_t{0}, full);
   Expr f = platform::lift(full);
-  EXPECT_EQ(f.items[0].name.occName, "Full");
+  EXPECT_EQ(f.items[0].name().occName, "Full");
   EXPECT_EQ(f.items[1].items[1].items.size(), 32u);
   EXPECT_EQ(pp(f.items[1].items[0]), A + "32");
 

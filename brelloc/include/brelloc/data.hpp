@@ -62,7 +62,8 @@ struct platform::Data<brelloc::HashMap<K, V>> : platform::DataDefaults<brelloc::
   }
   static Pairs pairs(const T& m) {
     typename Pairs::Builder b;
-    for (auto e : m) b.push_back(std::pair<K, V>(e.first, e.second));
+    auto add = [&b](const K& k, const brelloc::Value<V>& v) { b.push_back(std::pair<K, V>(k, v.force())); };
+    if (!m.empty()) brelloc::internal::forEachEntry(brelloc::internal::rootOf(m), add);
     return std::move(b).finish();
   }
 

@@ -17,6 +17,7 @@
 //
 // Compiled through the table, the rendering calls brelloc's raw constructors
 // (brelloc/raw.hpp), which rebuild the very same trie or throw.
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -37,26 +38,43 @@ inline platform::Name nodeName(std::string occ) {
 // The platform's strict application operator.
 inline platform::Name strictApplyName() { return platform::Name{"var", "platform", "Platform.Base", "$!"}; }
 
+// The names a rendering uses, made once and shared by every expression.
+struct RenderNames {
+  std::shared_ptr<const platform::Name> leaf, pair, collision, bitmapIndexed, full, empty, strictApply;
+  static const RenderNames& get() {
+    static const RenderNames names{share(nodeName("Leaf")),          share(nodeName("L")),
+                                   share(nodeName("Collision")),     share(nodeName("BitmapIndexed")),
+                                   share(nodeName("Full")),          share(nodeName("Empty")),
+                                   share(strictApplyName())};
+    return names;
+  }
+  static std::shared_ptr<const platform::Name> share(platform::Name n) {
+    return std::make_shared<const platform::Name>(std::move(n));
+  }
+};
+
 // L k' $! x'
 template <class K, class V>
 platform::Expr liftPair(const K& k, const Value<V>& v) {
-  platform::Expr l = platform::Expr::app(platform::Expr::con(nodeName("L")), platform::Lift<K>::lift(k));
-  platform::Expr op = platform::Expr::var(strictApplyName());
+  const RenderNames& names = RenderNames::get();
+  platform::Expr l = platform::Expr::app(platform::Expr::con(names.pair), platform::Lift<K>::lift(k));
+  platform::Expr op = platform::Expr::var(names.strictApply);
   return platform::Expr::infixApp(std::move(l), std::move(op), platform::Lift<V>::lift(v.force()));
 }
 
 template <class K, class V>
 platform::Expr liftNode(NodeView<K, V> t) {
   using platform::Expr;
+  const RenderNames& names = RenderNames::get();
   switch (t.kind()) {
     case Kind::Empty:
       break;
     case Kind::Leaf: {
-      Expr head = Expr::app(Expr::con(nodeName("Leaf")), Expr::word(t.hash()));
+      Expr head = Expr::app(Expr::con(names.leaf), Expr::word(t.hash()));
       return Expr::app(std::move(head), liftPair<K, V>(t.key(), t.value()));
     }
     case Kind::Collision: {
-      Expr head = Expr::app(Expr::con(nodeName("Collision")), Expr::word(t.hash()));
+      Expr head = Expr::app(Expr::con(names.collision), Expr::word(t.hash()));
       std::vector<Expr> items;
       items.reserve(static_cast<std::size_t>(t.pairCount()));
       for (int i = 0; i < t.pairCount(); ++i) items.push_back(liftPair<K, V>(t.key(i), t.value(i)));
@@ -67,12 +85,12 @@ platform::Expr liftNode(NodeView<K, V> t) {
       std::vector<Expr> items;
       items.reserve(static_cast<std::size_t>(t.childCount()));
       for (int i = 0; i < t.childCount(); ++i) items.push_back(liftNode(t.child(i)));
-      Expr head = t.kind() == Kind::Full ? Expr::con(nodeName("Full"))
-                                         : Expr::app(Expr::con(nodeName("BitmapIndexed")), Expr::word(t.bitmap()));
+      Expr head = t.kind() == Kind::Full ? Expr::con(names.full)
+                                         : Expr::app(Expr::con(names.bitmapIndexed), Expr::word(t.bitmap()));
       return Expr::app(std::move(head), array::fromListExpr(std::move(items)));
     }
   }
-  return Expr::con(nodeName("Empty"));
+  return Expr::con(names.empty);
 }
 
 }  // namespace internal

@@ -9,36 +9,19 @@
 #include <functional>
 
 #include "brelloc/hash_map.hpp"
-#include "brelloc/internal/inspect.hpp"
 #include "platform/nfdata.hpp"
 #include "platform/unit.hpp"
 
 namespace brelloc {
 
-namespace internal {
-template <class K, class V, class RK, class RV>
-void rnfNode(NodeView<K, V> t, RK& rk, RV& rv) {
-  switch (t.kind()) {
-    case Kind::Empty:
-      return;
-    case Kind::Leaf:
-    case Kind::Collision:
-      for (int i = 0, n = t.pairCount(); i < n; ++i) {
-        std::invoke(rk, t.key(i));
-        std::invoke(rv, t.value(i).force());
-      }
-      return;
-    case Kind::BitmapIndexed:
-    case Kind::Full:
-      for (int i = 0, n = t.childCount(); i < n; ++i) rnfNode(t.child(i), rk, rv);
-      return;
-  }
-}
-}  // namespace internal
 
 template <class K, class V, class RK, class RV>
 platform::Unit liftRnf2(RK rk, RV rv, const HashMap<K, V>& m) {
-  internal::rnfNode(internal::view(m), rk, rv);
+  auto entry = [&rk, &rv](const K& k, const Value<V>& v) {
+    std::invoke(rk, k);
+    std::invoke(rv, v.force());
+  };
+  if (!m.empty()) internal::forEachEntry(internal::rootOf(m), entry);
   return {};
 }
 template <class K, class V, class RV>

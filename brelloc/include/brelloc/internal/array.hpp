@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <new>
 #include <string>
 #include <type_traits>
@@ -513,11 +514,10 @@ Array<T> update32WithStrict(const Array<T>& a, std::int64_t i, G&& g) {
 // count and to the list of the elements.
 inline platform::Expr fromListExpr(std::vector<platform::Expr> items) {
   const auto n = static_cast<std::int64_t>(items.size());
-  return platform::Expr::app(
-      platform::Expr::app(
-          platform::Expr::var(platform::Name{"var", packageId, "Brelloc.HashMap.Internal.Array", "fromList'"}),
-          platform::Expr::integer(n)),
-      platform::Expr::list(std::move(items)));
+  static const auto name =
+      std::make_shared<const platform::Name>(platform::Name{"var", packageId, "Brelloc.HashMap.Internal.Array", "fromList'"});
+  return platform::Expr::app(platform::Expr::app(platform::Expr::var(name), platform::Expr::integer(n)),
+                             platform::Expr::list(std::move(items)));
 }
 
 template <class T>
