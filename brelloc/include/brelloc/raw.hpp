@@ -127,9 +127,10 @@ std::vector<internal::NodeRef<K, V>> children(const ArrayDesc<Ts...>& a) {
 }
 template <class K, class V>
 internal::Node<K, V>* branch(internal::Kind kind, internal::Bitmap bitmap, std::vector<internal::NodeRef<K, V>> kids) {
-  internal::BranchNode<K, V>* b = internal::allocBranch<K, V>(kind, bitmap);
-  for (std::size_t i = 0; i < kids.size(); ++i) b->children()[i] = kids[i].releaseOwnership();
-  return b;
+  std::vector<internal::Node<K, V>*> owned;
+  owned.reserve(kids.size());
+  for (internal::NodeRef<K, V>& k : kids) owned.push_back(k.releaseOwnership());
+  return internal::assemble<K, V>(kind, bitmap, owned.data());  // takes the references over, also on failure
 }
 }  // namespace detail
 
