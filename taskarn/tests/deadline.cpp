@@ -16,17 +16,25 @@
 
 namespace {
 
+// Generous beside the few seconds a test takes, so that a loaded machine does not trip
+// it; a sanitized build runs slower still. TASKARN_TEST_DEADLINE (seconds) overrides it.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr std::chrono::seconds perTest{100};
+constexpr long defaultSeconds = 240;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr std::chrono::seconds perTest{100};
+constexpr long defaultSeconds = 240;
 #else
-constexpr std::chrono::seconds perTest{50};
+constexpr long defaultSeconds = 120;
 #endif
 #else
-constexpr std::chrono::seconds perTest{50};
+constexpr long defaultSeconds = 120;
 #endif
+
+std::chrono::seconds deadline() {
+  const char* s = std::getenv("TASKARN_TEST_DEADLINE");
+  const long n = s ? std::strtol(s, nullptr, 10) : 0;
+  return std::chrono::seconds(n > 0 ? n : defaultSeconds);
+}
 
 class Deadline : public testing::EmptyTestEventListener {
  public:
@@ -51,7 +59,7 @@ class Deadline : public testing::EmptyTestEventListener {
   void OnTestStart(const testing::TestInfo& test) override {
     std::lock_guard lock(m_);
     name_ = std::string(test.test_suite_name()) + "." + test.name();
-    until_ = std::chrono::steady_clock::now() + perTest;
+    until_ = std::chrono::steady_clock::now() + perTest_;
     armed_ = true;
     cv_.notify_all();
   }
@@ -70,13 +78,14 @@ class Deadline : public testing::EmptyTestEventListener {
       } else if (cv_.wait_until(lock, until_) == std::cv_status::timeout && armed_ &&
                  std::chrono::steady_clock::now() >= until_) {
         std::fprintf(stderr, "%s: still running after %lld s; stopped by its deadline\n",
-                     name_.c_str(), static_cast<long long>(perTest.count()));
+                     name_.c_str(), static_cast<long long>(perTest_.count()));
         std::fflush(stderr);
         std::_Exit(EXIT_FAILURE);
       }
     }
   }
 
+  const std::chrono::seconds perTest_ = deadline();
   std::mutex m_;
   std::condition_variable cv_;
   std::string name_;
