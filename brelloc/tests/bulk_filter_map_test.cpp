@@ -128,7 +128,7 @@ TEST(Filter, FunctionsRunOncePerEntryInEntryOrder) {
   for (const Key& k : brelloc::keys(m)) order.push_back(k.id);
   EXPECT_EQ(order, (std::vector<int>{0, 4, 5, 1, 33, 2, 3}));
   std::vector<int> seenFilter, seenMaybe;
-  brelloc::filterWithKey(
+  (void)brelloc::filterWithKey(
       [&](const Key& k, int) {
         seenFilter.push_back(k.id);
         return k.id % 2 == 0;
@@ -202,7 +202,7 @@ TEST(Mapping, KeepsShapeAndDefersTheFunction) {
   EXPECT_EQ(brelloc::lookup(key(33, 33), mapped), 66);
   EXPECT_EQ(brelloc::lookup(key(33, 33), mapped), 66);
   EXPECT_EQ(calls, 1);
-  EXPECT_THROW(brelloc::lookup(key(3, 3), mapped), std::runtime_error);
+  EXPECT_THROW((void)brelloc::lookup(key(3, 3), mapped), std::runtime_error);
   EXPECT_EQ(brelloc::lookup(key(2, 2), mapped), 4);
 
   std::vector<int> order, mappedOrder;

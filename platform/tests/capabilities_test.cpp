@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/error.hpp"
@@ -31,6 +32,18 @@ TEST(Hashable, MixesWordsSixteenBitsAtATimeFromTheTop) {
   EXPECT_NE(hash(std::string("ab")), hash(std::string("ba")));
   EXPECT_EQ(hash(std::pair<int, int>{1, 2}), hashWithSalt(hashWithSalt(defaultSalt, 1), 2));
   EXPECT_NE(hash(std::vector<int>{}), hash(std::vector<int>{0}));
+}
+
+TEST(Hashable, StringViewsHashLikeTheirStrings) {
+  using namespace std::string_literals;
+  using namespace std::string_view_literals;
+  for (const std::string& s : {""s, "a"s, "brelloc"s, "with\0nul"s}) {
+    const std::string_view v = s;
+    EXPECT_EQ(hash(v), hash(s)) << s;
+    EXPECT_EQ(hashWithSalt(7, v), hashWithSalt(7, s)) << s;
+  }
+  // The length is part of the hash: a view that stops early differs from the whole.
+  EXPECT_NE(hash("abc"sv.substr(0, 2)), hash("abc"s));
 }
 
 TEST(Show, PrintsLiteralsInTheirSourceForm) {

@@ -169,7 +169,7 @@ platform::Ap<T, HashMap<K, W>> traverseEntries(F& f, const HashMap<K, V>& m) {
 // map (fmap): the same shape, every value a deferred f(old value). f runs when a
 // value is first read, at most once, never while the map is built.
 template <class K, class V, class F>
-auto map(F f, const HashMap<K, V>& m) {
+[[nodiscard]] auto map(F f, const HashMap<K, V>& m) {
   using W = std::decay_t<std::invoke_result_t<F&, const V&>>;
   auto fp = std::make_shared<F>(std::move(f));
   return internal::mapValues<W>(m, [&fp](const K&, const Value<V>& v) { return internal::deferMapValue<W>(fp, v); });
@@ -177,7 +177,7 @@ auto map(F f, const HashMap<K, V>& m) {
 
 // mapWithKey: every value a deferred f(stored key, old value).
 template <class K, class V, class F>
-auto mapWithKey(F f, const HashMap<K, V>& m) {
+[[nodiscard]] auto mapWithKey(F f, const HashMap<K, V>& m) {
   using W = std::decay_t<std::invoke_result_t<F&, const K&, const V&>>;
   auto fp = std::make_shared<F>(std::move(f));
   return internal::mapValues<W>(
@@ -186,11 +186,11 @@ auto mapWithKey(F f, const HashMap<K, V>& m) {
 
 // <$: the same shape with x itself as every value.
 template <class K, class V, class W>
-HashMap<K, W> mapConst(const W& x, const HashMap<K, V>& m) {
+[[nodiscard]] HashMap<K, W> mapConst(const W& x, const HashMap<K, V>& m) {
   return internal::fillValues(Value<W>(x), m);
 }
 template <class K, class V, class W>
-HashMap<K, W> mapConst(const platform::Lazy<W>& x, const HashMap<K, V>& m) {
+[[nodiscard]] HashMap<K, W> mapConst(const platform::Lazy<W>& x, const HashMap<K, V>& m) {
   return internal::fillValues(Value<W>(x), m);
 }
 
@@ -199,14 +199,14 @@ HashMap<K, W> mapConst(const platform::Lazy<W>& x, const HashMap<K, V>& m) {
 // and the map of the same shape comes back inside the effect. W is found from f's
 // result type, or given as the second template argument.
 template <class T, class W = internal::DeduceFromEffect, class K, class V, class F>
-auto traverseWithKey(F f, const HashMap<K, V>& m) {
+[[nodiscard]] auto traverseWithKey(F f, const HashMap<K, V>& m) {
   using R = internal::EffectValue<T, W, std::invoke_result_t<F&, const K&, const V&>>;
   return internal::traverseEntries<T, R>(f, m);
 }
 
 // traverse: as traverseWithKey, f receives the value only.
 template <class T, class W = internal::DeduceFromEffect, class K, class V, class F>
-auto traverse(F f, const HashMap<K, V>& m) {
+[[nodiscard]] auto traverse(F f, const HashMap<K, V>& m) {
   using R = internal::EffectValue<T, W, std::invoke_result_t<F&, const V&>>;
   auto g = [&f](const K&, const V& v) { return f(v); };
   return internal::traverseEntries<T, R>(g, m);
@@ -214,18 +214,18 @@ auto traverse(F f, const HashMap<K, V>& m) {
 
 // sequenceA: the effects stored as values, run in entry order.
 template <class T, class K, class E>
-auto sequenceA(const HashMap<K, E>& m) {
+[[nodiscard]] auto sequenceA(const HashMap<K, E>& m) {
   return traverse<T>([](const E& e) -> const E& { return e; }, m);
 }
 
 // mapM and sequence: traverse and sequenceA for effects whose applicative part is
 // Applicative<T>.
 template <class T, class W = internal::DeduceFromEffect, class K, class V, class F>
-auto mapM(F f, const HashMap<K, V>& m) {
+[[nodiscard]] auto mapM(F f, const HashMap<K, V>& m) {
   return traverse<T, W>(std::move(f), m);
 }
 template <class T, class K, class E>
-auto sequence(const HashMap<K, E>& m) {
+[[nodiscard]] auto sequence(const HashMap<K, E>& m) {
   return sequenceA<T>(m);
 }
 
