@@ -148,6 +148,8 @@ class Thunk final : public detail::NeedSource<A> {
 
  public:
   explicit Thunk(F f) : f_(std::move(f)) {}
+  // Moves are for handing a fresh thunk out of a function, before anything views it.
+  Thunk(Thunk&& o) noexcept(std::is_nothrow_move_constructible_v<F>) : detail::NeedSource<A>(), f_(std::move(o.f_)) {}
   Need<A> need() const noexcept { return Need<A>(static_cast<const detail::NeedSource<A>&>(*this)); }
 
   const A& get() const override {
@@ -176,6 +178,8 @@ class Mapped final : public detail::NeedSource<B> {
 
  public:
   Mapped(const F& f, Need<A> in) : f_(f), in_(in) {}
+  // Moves are for handing a fresh view out of a function, before anything views it.
+  Mapped(Mapped&& o) noexcept : detail::NeedSource<B>(), f_(o.f_), in_(o.in_) {}
   Need<B> need() const noexcept { return Need<B>(static_cast<const detail::NeedSource<B>&>(*this)); }
 
   const B& get() const override {
@@ -222,6 +226,10 @@ decltype(auto) callNeed(const F& f, Need<A> a, Need<A> b) {
   }
 }
 
+// The result of callNeed<A>(f, ...).
+template <class A, class F>
+using NeedResult = decltype(callNeed<A>(std::declval<const F&>(), std::declval<Need<A>>()));
+
 // A callable usable as a by-need consumer of A: on `Need<A>` or on `const A&`.
 template <class F, class A, class... More>
 concept NeedCallable = std::is_invocable_v<const F&, Need<A>, Need<More>...> ||
@@ -246,10 +254,40 @@ Need<B> needOf(const T& part) {
     return Need<B>(part);
   } else if constexpr (std::is_same_v<T, std::reference_wrapper<const B>> || std::is_same_v<T, std::reference_wrapper<B>>) {
     return Need<B>(part.get());
+  } else if constexpr (std::is_base_of_v<detail::NeedSource<B>, T>) {
+    return Need<B>(static_cast<const detail::NeedSource<B>&>(part));
   } else {
     return Need<B>(static_cast<const B&>(part));
   }
 }
+
+// The value type of such a part.
+template <class T>
+struct PartValue {
+  using type = T;
+};
+template <class T>
+struct PartValue<Lazy<T>> {
+  using type = T;
+};
+template <class T>
+struct PartValue<Need<T>> {
+  using type = T;
+};
+template <class T>
+struct PartValue<std::reference_wrapper<T>> {
+  using type = std::remove_const_t<T>;
+};
+template <class T, class F>
+struct PartValue<Thunk<T, F>> {
+  using type = T;
+};
+template <class B, class A, class F>
+struct PartValue<Mapped<B, A, F>> {
+  using type = B;
+};
+template <class T>
+using PartValueOf = typename PartValue<std::remove_cvref_t<T>>::type;
 
 // By-need combination for monoids: a monoid may define
 // `static M mappendNeed(Need<M>, Need<M>)` to leave an operand unevaluated; by

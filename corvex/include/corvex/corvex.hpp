@@ -1,0 +1,13 @@
+#pragma once
+// corvex: divisible and decidable consumers.
+#include <string_view>
+
+#include "corvex/consumers.hpp"
+#include "corvex/divisible.hpp"
+
+namespace corvex {
+
+// The version of the library, as its type records would carry it.
+std::string_view version() noexcept;
+
+}  // namespace corvex
