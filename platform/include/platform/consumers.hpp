@@ -198,6 +198,12 @@ template <class A, class F, class X>
 auto mapped1(F f, X x) {
   using B = InputOf<X>;
   return [f = std::move(f), x = std::move(x)](Need<A> a) {
+    if constexpr (IsProjection<F>::value) {
+      if (a.isEvaluated()) {
+        decltype(auto) b = f(a.get());
+        return x(Need<B>(b));
+      }
+    }
     Mapped<B, A, F> m(f, a);
     return x(m.need());
   };
@@ -206,6 +212,13 @@ template <class A, class F, class X>
 auto mapped2(F f, X x) {
   using B = InputOf<X>;
   return [f = std::move(f), x = std::move(x)](Need<A> a, Need<A> b) {
+    if constexpr (IsProjection<F>::value) {
+      if (a.isEvaluated() && b.isEvaluated()) {
+        decltype(auto) pa = f(a.get());
+        decltype(auto) pb = f(b.get());
+        return x(Need<B>(pa), Need<B>(pb));
+      }
+    }
     Mapped<B, A, F> ma(f, a);
     Mapped<B, A, F> mb(f, b);
     return x(ma.need(), mb.need());
