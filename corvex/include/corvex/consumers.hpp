@@ -20,16 +20,16 @@ using platform::Ordering;
 namespace detail {
 
 template <class A, class H>
-decltype(auto) split(const H& h, Need<A> v) {
+PLATFORM_FLATTEN inline decltype(auto) split(const H& h, Need<A> v) {
   return platform::callNeed<A>(h, v);
 }
 
 template <class B, class P>
-Need<B> firstOf(const P& p) {
+PLATFORM_FLATTEN inline Need<B> firstOf(const P& p) {
   return platform::needOf<B>(std::get<0>(p));
 }
 template <class C, class P>
-Need<C> secondOf(const P& p) {
+PLATFORM_FLATTEN inline Need<C> secondOf(const P& p) {
   return platform::needOf<C>(std::get<1>(p));
 }
 
@@ -55,7 +55,7 @@ struct Divisible<platform::PredicateK> : platform::Contravariant<platform::Predi
   static auto divide(H h, X x, Y y) {
     using B = OperandInput<X>;
     using C = OperandInput<Y>;
-    return platform::predicate<A>([h = std::move(h), x = std::move(x), y = std::move(y)](Need<A> v) -> bool {
+    return platform::predicate<A>([h = std::move(h), x = std::move(x), y = std::move(y)](Need<A> v) PLATFORM_FLATTEN -> bool {
       auto&& p = detail::split<A>(h, v);
       if (!operand(x)(detail::firstOf<B>(p))) return false;
       return operand(y)(detail::secondOf<C>(p));
@@ -76,7 +76,7 @@ struct Decidable<platform::PredicateK> : Divisible<platform::PredicateK> {
   static auto choose(H h, X x, Y y) {
     using B = OperandInput<X>;
     using C = OperandInput<Y>;
-    return platform::predicate<A>([h = std::move(h), x = std::move(x), y = std::move(y)](Need<A> v) -> bool {
+    return platform::predicate<A>([h = std::move(h), x = std::move(x), y = std::move(y)](Need<A> v) PLATFORM_FLATTEN -> bool {
       auto&& e = detail::split<A>(h, v);
       return route<B, C>(e, [&](Need<B> b) { return operand(x)(b); }, [&](Need<C> c) { return operand(y)(c); });
     });
@@ -92,7 +92,7 @@ struct Lexicographic {
   static auto divide(H h, X x, Y y) {
     using B = OperandInput<X>;
     using C = OperandInput<Y>;
-    return Make::template make<A>([h = std::move(h), x = std::move(x), y = std::move(y)](Need<A> u, Need<A> w) -> R {
+    return Make::template make<A>([h = std::move(h), x = std::move(x), y = std::move(y)](Need<A> u, Need<A> w) PLATFORM_FLATTEN -> R {
       auto&& p = split<A>(h, u);
       auto&& q = split<A>(h, w);
       R r = operand(x)(firstOf<B>(p), firstOf<B>(q));
@@ -113,7 +113,7 @@ struct Lexicographic {
   static auto chooseWith(H h, X x, Y y) {
     using B = OperandInput<X>;
     using C = OperandInput<Y>;
-    return Make::template make<A>([h = std::move(h), x = std::move(x), y = std::move(y)](Need<A> u, Need<A> w) -> R {
+    return Make::template make<A>([h = std::move(h), x = std::move(x), y = std::move(y)](Need<A> u, Need<A> w) PLATFORM_FLATTEN -> R {
       auto&& e1 = split<A>(h, u);
       auto&& e2 = split<A>(h, w);
       const auto* l1 = e1.leftIf();

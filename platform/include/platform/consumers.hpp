@@ -40,8 +40,8 @@ class Consumer1 {
   using consumes_need = void;
 
   explicit Consumer1(Fn f) : fn_(std::move(f)) {}
-  R operator()(Need<A> a) const { return callNeed<A>(fn_, a); }
-  R operator()(const A& a) const { return callNeed<A>(fn_, Need<A>(a)); }
+  PLATFORM_FLATTEN R operator()(Need<A> a) const { return callNeed<A>(fn_, a); }
+  PLATFORM_FLATTEN R operator()(const A& a) const { return callNeed<A>(fn_, Need<A>(a)); }
   const Fn& fn() const noexcept { return fn_; }
 
  private:
@@ -57,8 +57,8 @@ class Consumer2 {
   using consumes_need = void;
 
   explicit Consumer2(Fn f) : fn_(std::move(f)) {}
-  R operator()(Need<A> a, Need<A> b) const { return callNeed<A>(fn_, a, b); }
-  R operator()(const A& a, const A& b) const { return callNeed<A>(fn_, Need<A>(a), Need<A>(b)); }
+  PLATFORM_FLATTEN R operator()(Need<A> a, Need<A> b) const { return callNeed<A>(fn_, a, b); }
+  PLATFORM_FLATTEN R operator()(const A& a, const A& b) const { return callNeed<A>(fn_, Need<A>(a), Need<A>(b)); }
   const Fn& fn() const noexcept { return fn_; }
 
  private:
@@ -197,7 +197,7 @@ namespace detail {
 template <class A, class F, class X>
 auto mapped1(F f, X x) {
   using B = InputOf<X>;
-  return [f = std::move(f), x = std::move(x)](Need<A> a) {
+  return [f = std::move(f), x = std::move(x)](Need<A> a) PLATFORM_FLATTEN {
     if constexpr (IsProjection<F>::value) {
       if (a.isEvaluated()) {
         decltype(auto) b = f(a.get());
@@ -211,7 +211,7 @@ auto mapped1(F f, X x) {
 template <class A, class F, class X>
 auto mapped2(F f, X x) {
   using B = InputOf<X>;
-  return [f = std::move(f), x = std::move(x)](Need<A> a, Need<A> b) {
+  return [f = std::move(f), x = std::move(x)](Need<A> a, Need<A> b) PLATFORM_FLATTEN {
     if constexpr (IsProjection<F>::value) {
       if (a.isEvaluated() && b.isEvaluated()) {
         decltype(auto) pa = f(a.get());

@@ -14,6 +14,10 @@
 #include "platform/lazy.hpp"
 #include "platform/monoid.hpp"
 
+// Forces inlining of the small steps every by-need application goes through, so
+// that a consumer built from many of them compiles to one flat function.
+#define PLATFORM_FLATTEN __attribute__((always_inline))
+
 namespace platform {
 
 template <class A>
@@ -95,7 +99,7 @@ class Need {
   Need(Lazy<A>&&) = delete;
 
   // Evaluates the input (at most once) and gives it.
-  const A& get() const {
+  PLATFORM_FLATTEN const A& get() const {
     switch (kind_) {
       case Kind::Value:
         return *static_cast<const A*>(p_);
@@ -108,7 +112,7 @@ class Need {
   }
 
   // Whether get() would give the value without computing anything.
-  bool isEvaluated() const noexcept {
+  PLATFORM_FLATTEN bool isEvaluated() const noexcept {
     switch (kind_) {
       case Kind::Value:
         return true;
@@ -209,7 +213,7 @@ template <class F>
 concept ConsumesNeed = requires { typename F::consumes_need; };
 
 template <class A, class F>
-decltype(auto) callNeed(const F& f, Need<A> a) {
+PLATFORM_FLATTEN inline decltype(auto) callNeed(const F& f, Need<A> a) {
   if constexpr (!ConsumesNeed<F> && std::is_invocable_v<const F&, const A&>) {
     return std::invoke(f, a.get());
   } else {
@@ -217,7 +221,7 @@ decltype(auto) callNeed(const F& f, Need<A> a) {
   }
 }
 template <class A, class F>
-decltype(auto) callNeed(const F& f, Need<A> a, Need<A> b) {
+PLATFORM_FLATTEN inline decltype(auto) callNeed(const F& f, Need<A> a, Need<A> b) {
   if constexpr (!ConsumesNeed<F> && std::is_invocable_v<const F&, const A&, const A&>) {
     const A& x = a.get();
     return std::invoke(f, x, b.get());
@@ -247,7 +251,7 @@ struct IsNeed<Need<T>> : std::true_type {};
 // A view of one part of a splitter's or router's result: the part may be the value
 // itself, a reference to it, a `Lazy` or a `Need`. The part must outlive the view.
 template <class B, class T>
-Need<B> needOf(const T& part) {
+PLATFORM_FLATTEN inline Need<B> needOf(const T& part) {
   if constexpr (std::is_same_v<T, Need<B>>) {
     return part;
   } else if constexpr (std::is_same_v<T, Lazy<B>>) {
