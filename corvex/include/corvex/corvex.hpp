@@ -4,6 +4,8 @@
 
 #include "corvex/consumers.hpp"
 #include "corvex/divisible.hpp"
+#include "corvex/generic.hpp"
+#include "corvex/transformers.hpp"
 
 namespace corvex {
 

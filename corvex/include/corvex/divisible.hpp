@@ -135,8 +135,8 @@ auto chosen(X x, Y y) {
 }
 
 // Pairs with deferred components, as the lazy transformers consume them.
-template <class A, class B>
-using LazyPair = std::pair<Lazy<A>, Lazy<B>>;
+using platform::LazyPair;
+using platform::LazyTriple;
 
 // ((b, s), (c, s)) from a deferred pair (a, s), evaluating nothing: s and
 // t = g a are each one deferred computation shared by both halves, so g runs at most

@@ -188,8 +188,13 @@ struct AltK {
   using type = Alt<K, A>;
 };
 
+// The input type of a consumer: its `input_type`, or a specialisation of this trait.
 template <class X>
-using InputOf = typename std::decay_t<X>::input_type;
+struct ConsumerInput {
+  using type = typename X::input_type;
+};
+template <class X>
+using InputOf = typename ConsumerInput<std::decay_t<X>>::type;
 
 namespace detail {
 

@@ -8,6 +8,7 @@
 #include <exception>
 #include <functional>
 #include <optional>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 
@@ -292,6 +293,22 @@ struct PartValue<Mapped<B, A, F>> {
 };
 template <class T>
 using PartValueOf = typename PartValue<std::remove_cvref_t<T>>::type;
+
+// Pairs and triples whose components are deferred each on its own.
+template <class A, class B>
+using LazyPair = std::pair<Lazy<A>, Lazy<B>>;
+template <class A, class B, class C>
+using LazyTriple = std::tuple<Lazy<A>, Lazy<B>, Lazy<C>>;
+
+// A part as an owning deferred value: a `Lazy` is kept, a view shared, a value wrapped.
+template <class B, class T>
+Lazy<B> lazyOf(const T& part) {
+  if constexpr (std::is_same_v<T, Lazy<B>>) {
+    return part;
+  } else {
+    return needOf<B>(part).share();
+  }
+}
 
 // By-need combination for monoids: a monoid may define
 // `static M mappendNeed(Need<M>, Need<M>)` to leave an operand unevaluated; by
