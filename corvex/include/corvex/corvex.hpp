@@ -6,6 +6,7 @@
 #include "corvex/divisible.hpp"
 #include "corvex/generic.hpp"
 #include "corvex/transformers.hpp"
+#include "corvex/wrappers.hpp"
 
 namespace corvex {
 

@@ -177,6 +177,17 @@ const A& lazyFst(const LazyPair<A, B>& p) {
   return p.first.force();
 }
 
+namespace detail {
+// The inner consumer type's conquer for inputs X in its erased form, computed once
+// per table, at first use.
+template <class M, class X>
+const Lazy<platform::Ap<M, X>>& innerConquer() {
+  static const Lazy<platform::Ap<M, X>> cell =
+      Lazy<platform::Ap<M, X>>::defer([] { return platform::Ap<M, X>(Divisible<M>::template conquer<X>()); });
+  return cell;
+}
+}  // namespace detail
+
 // Capability records.
 inline constexpr std::string_view package = "corvex";
 

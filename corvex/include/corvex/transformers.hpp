@@ -20,14 +20,6 @@ namespace corvex {
 
 namespace detail {
 
-// The inner consumer type's conquer for inputs X, deferred, one per table.
-template <class M, class X>
-const Lazy<platform::Ap<M, X>>& innerConquer() {
-  static const Lazy<platform::Ap<M, X>> cell =
-      Lazy<platform::Ap<M, X>>::defer([] { return platform::Ap<M, X>(Divisible<M>::template conquer<X>()); });
-  return cell;
-}
-
 template <class T>
 using Part0 = platform::PartValueOf<std::tuple_element_t<0, std::remove_cvref_t<T>>>;
 template <class T>
