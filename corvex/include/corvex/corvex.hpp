@@ -2,6 +2,7 @@
 // corvex: divisible and decidable consumers.
 #include <string_view>
 
+#include "corvex/compose.hpp"
 #include "corvex/consumers.hpp"
 #include "corvex/divisible.hpp"
 #include "corvex/generic.hpp"
