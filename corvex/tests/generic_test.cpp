@@ -175,3 +175,17 @@ TEST(Derived, SwizzleAndItsWrappers) {
   EXPECT_TRUE(unSum(sum).isRight());
   static_assert(std::is_same_v<decltype(swizzle(platform::from(Empty{}))), platform::U1<Unit>>);
 }
+
+TEST(Derived, Records) {
+  using P = corvex::Prod<int, int>;
+  using S = corvex::Sum<int, int>;
+  static_assert(platform::typeRecord<P>().name == "::*:" && platform::constructorRecord<P>().name == "'Prod");
+  static_assert(platform::typeRecord<S>().name == "::+:" && platform::constructorRecord<S>().name == "'Sum");
+  static_assert(platform::typeRecord<corvex::GG>().module == "Corvex.Generic");
+  static_assert(platform::typeRecord<corvex::Deciding<Ord, Row>>().name == "Deciding");
+  static_assert(platform::typeRecord<corvex::Deciding1<Ord, platform::VectorK>>().name == "Deciding1");
+  static_assert(platform::typeRecord<corvex::GDeciding<Ord>>().name == "GDeciding");
+  static_assert(platform::typeRecord<corvex::GDeciding1<Ord>>().package == "corvex");
+  P p{{1, 2}};
+  EXPECT_EQ(&unProd(p), &p.held);
+}

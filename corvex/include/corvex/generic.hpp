@@ -500,3 +500,39 @@ auto deciding1(const R& r, const C& c) {
 }
 
 }  // namespace corvex
+
+namespace corvex {
+// The capabilities of the derivation, as tags that carry their records.
+struct GG {};
+template <class Q>
+struct GDeciding {};
+template <class Q, class T>
+struct Deciding {};
+template <class Q>
+struct GDeciding1 {};
+template <class Q, class G>
+struct Deciding1 {};
+}  // namespace corvex
+
+namespace platform {
+#define CORVEX_GENERIC_RECORD(Trait, Params, Type, Name)               \
+  template <Params>                                                   \
+  struct Trait<Type> {                                                \
+    static constexpr TypeRecord value{Name, "Corvex.Generic", "corvex"}; \
+  };
+#define CORVEX_COMMA ,
+CORVEX_GENERIC_RECORD(TypeRecordOf, class F CORVEX_COMMA class G, corvex::Prod<F CORVEX_COMMA G>, "::*:")
+CORVEX_GENERIC_RECORD(ConstructorRecordOf, class F CORVEX_COMMA class G, corvex::Prod<F CORVEX_COMMA G>, "'Prod")
+CORVEX_GENERIC_RECORD(TypeRecordOf, class F CORVEX_COMMA class G, corvex::Sum<F CORVEX_COMMA G>, "::+:")
+CORVEX_GENERIC_RECORD(ConstructorRecordOf, class F CORVEX_COMMA class G, corvex::Sum<F CORVEX_COMMA G>, "'Sum")
+CORVEX_GENERIC_RECORD(TypeRecordOf, class Q, corvex::GDeciding<Q>, "GDeciding")
+CORVEX_GENERIC_RECORD(TypeRecordOf, class Q CORVEX_COMMA class T, corvex::Deciding<Q CORVEX_COMMA T>, "Deciding")
+CORVEX_GENERIC_RECORD(TypeRecordOf, class Q, corvex::GDeciding1<Q>, "GDeciding1")
+CORVEX_GENERIC_RECORD(TypeRecordOf, class Q CORVEX_COMMA class G, corvex::Deciding1<Q CORVEX_COMMA G>, "Deciding1")
+#undef CORVEX_COMMA
+#undef CORVEX_GENERIC_RECORD
+template <>
+struct TypeRecordOf<corvex::GG> {
+  static constexpr TypeRecord value{"GG", "Corvex.Generic", "corvex"};
+};
+}  // namespace platform
