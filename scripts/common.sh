@@ -4,9 +4,19 @@ jobs=$(nproc)
 # Let ccache reuse objects across clones of the repository.
 export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 
-# configure_and_build DIR [cmake args...]
-configure_and_build() {
+# configure DIR [cmake args...]
+configure() {
   local dir=$1; shift
   cmake -S "$root" -B "$root/$dir" -G Ninja "$@" >/dev/null
-  cmake --build "$root/$dir" -j "$jobs"
+}
+
+# configure_and_build DIR [cmake args...]: configures, then builds everything in DIR.
+configure_and_build() {
+  configure "$@"
+  cmake --build "$root/$1" -j "$jobs"
+}
+
+# The libraries configured in build directory DIR.
+configured_libs() {
+  sed -n 's/^LIBS_LIBRARIES:STRING=//p' "$root/$1/CMakeCache.txt" | tr ';' ' '
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs; does nothing for those already present.
 set -euo pipefail
-packages=(cmake ninja-build g++ ccache libgmp-dev libgtest-dev libgmock-dev libbenchmark-dev librapidcheck-dev)
+packages=(cmake ninja-build g++ ccache libgmp-dev libgtest-dev libgmock-dev libbenchmark-dev librapidcheck-dev pkgconf)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

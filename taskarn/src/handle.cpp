@@ -155,26 +155,28 @@ Handle::Use::~Use() {
   if (--st_->inUse == 0 && st_->closed) st_->releaseDescriptors();
 }
 
-std::string Handle::readSome(std::size_t maxBytes) const {
+std::size_t Handle::readInto(char* dst, std::size_t maxBytes) const {
   static constexpr const char* op = "hGetBufSome";
   Use use(*this, op);
-  std::string buf(std::max<std::size_t>(maxBytes, 1), '\0');
   bool waited = st_->nonblocking;  // a blocking descriptor waits before reading
   for (;;) {
     if (!waited) {
       waitReady(*st_, use.fd(), POLLIN, op);
     }
-    ssize_t n = ::read(use.fd(), buf.data(), buf.size());
-    if (n >= 0) {
-      auto got = static_cast<std::size_t>(n);
-      if (got < buf.size() / 4) return buf.substr(0, got);
-      buf.resize(got);
-      return buf;
-    }
+    ssize_t n = ::read(use.fd(), dst, maxBytes);
+    if (n >= 0) return static_cast<std::size_t>(n);
     if (errno == EINTR) continue;
     if (errno != EAGAIN && errno != EWOULDBLOCK) throw IOError(errno, op);
     waited = false;
   }
+}
+
+std::string Handle::readSome(std::size_t maxBytes) const {
+  std::string buf(std::max<std::size_t>(maxBytes, 1), '\0');
+  const std::size_t got = readInto(buf.data(), buf.size());
+  if (got < buf.size() / 4) return buf.substr(0, got);
+  buf.resize(got);
+  return buf;
 }
 
 void Handle::writeAll(std::string_view bytes) const {

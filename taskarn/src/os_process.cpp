@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <stdexcept>
 
 #include "taskarn/internal/task.hpp"
 
@@ -57,6 +58,9 @@ class DelegatedInterrupts {
   struct sigaction oldQuit_ {};
 };
 
+// Whether waitid accepts a pidfd (Linux 5.4+); cleared on the first EINVAL.
+std::atomic<bool> waitidTakesPidfd{true};
+
 struct ProcState {
   std::mutex m;
   pid_t pid = -1;
@@ -70,35 +74,48 @@ struct ProcState {
     if (delegated && !status) DelegatedInterrupts::instance().release();
   }
 
-  // With m held: records a wait status.
-  void record(int wstatus) {
-    if (WIFEXITED(wstatus)) {
-      status = ExitCode{WEXITSTATUS(wstatus)};
-    } else if (WIFSIGNALED(wstatus)) {
-      status = ExitCode{-WTERMSIG(wstatus)};
+  // With m held: records how the child ended.
+  void record(const siginfo_t& si) {
+    if (si.si_code == CLD_EXITED) {
+      status = ExitCode{si.si_status};
+    } else if (si.si_code == CLD_KILLED || si.si_code == CLD_DUMPED) {
+      status = ExitCode{-si.si_status};
     } else {
       status = ExitCode{-1};
     }
     if (delegated) DelegatedInterrupts::instance().release();
   }
 
-  // With m held: reaps the child if it has exited (or waits for it when block).
-  void reapLocked(bool block) {
+  // waitid on this child: through the pidfd where possible, so that a pid
+  // reused after someone else reaped the child can never be waited for.
+  int waitChild(siginfo_t& si, int options) const {
+    if (pidfd >= 0 && waitidTakesPidfd.load(std::memory_order_relaxed)) {
+      if (::waitid(static_cast<idtype_t>(kPidfdIdType), static_cast<id_t>(pidfd), &si, options) == 0) return 0;
+      if (errno != EINVAL) return -1;
+      waitidTakesPidfd.store(false, std::memory_order_relaxed);
+    }
+    return ::waitid(P_PID, static_cast<id_t>(pid), &si, options);
+  }
+
+  // With m held: reaps the child if it has exited. Never blocks, so the pid
+  // stays valid (a zombie at worst) for as long as m is held and status is
+  // empty.
+  void reapLocked() {
     if (status) return;
     if (lost) throw IOError(ECHILD, "waitForProcess");
     for (;;) {
-      int ws = 0;
-      pid_t r = ::waitpid(pid, &ws, block ? 0 : WNOHANG);
-      if (r == pid) {
-        record(ws);
+      siginfo_t si{};
+      if (waitChild(si, WEXITED | WNOHANG) == 0) {
+        if (si.si_pid != 0) record(si);
         return;
       }
-      if (r == 0) return;
       if (errno == EINTR) continue;
       if (errno == ECHILD) lost = true;
       throw IOError(errno, "waitForProcess");
     }
   }
+
+  static constexpr int kPidfdIdType = 3;  // P_PIDFD
 };
 
 }  // namespace internal
@@ -116,6 +133,17 @@ int pidfdOpen(pid_t pid) {
   return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
 #else
   (void)pid;
+  errno = ENOSYS;
+  return -1;
+#endif
+}
+
+int pidfdSendSignal(int pidfd, int sig) {
+#ifdef SYS_pidfd_send_signal
+  return static_cast<int>(::syscall(SYS_pidfd_send_signal, pidfd, sig, nullptr, 0));
+#else
+  (void)pidfd;
+  (void)sig;
   errno = ENOSYS;
   return -1;
 #endif
@@ -271,9 +299,16 @@ std::string searchPath(const std::string& prog) {
 pid_t spawnWithFork(const std::string& fun, const CreateProcess& cp, const ChildStream (&streams)[3],
                     const std::string& path, char* const* argv, char* const* envp) {
   auto [errRead, errWrite] = makePipe(fun);
+  // Every signal stays blocked from fork until the child has reset its
+  // dispositions, so none of the application's handlers can run in the child.
+  sigset_t all, old;
+  sigfillset(&all);
+  ::pthread_sigmask(SIG_SETMASK, &all, &old);
   pid_t pid = ::fork();
-  if (pid < 0) throw IOError(errno, fun + ": fork");
   if (pid == 0) forkedChild(cp, streams, path.c_str(), argv, envp, errWrite.get());
+  const int forkErr = errno;
+  ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  if (pid < 0) throw IOError(forkErr, fun + ": fork");
   errWrite.reset();
   int payload[2] = {0, 0};
   ssize_t n;
@@ -353,7 +388,37 @@ std::pair<Handle, Handle> createPipePair() {
   return {hr, hw};
 }
 
+void checkLaunchable(std::string_view fun, const CmdSpec& cmd, const std::optional<std::string>& cwd,
+                     const std::optional<EnvList>& env) {
+  auto refuse = [&](const std::string& what) {
+    throw std::invalid_argument(std::string(fun) + ": " + what);
+  };
+  auto hasNul = [](const std::string& s) { return s.find('\0') != std::string::npos; };
+  static constexpr const char* nul = " contains a NUL byte";
+  if (const auto* sc = std::get_if<ShellCommand>(&cmd)) {
+    if (hasNul(sc->command)) refuse(std::string("the shell command (pcCmdSpec)") + nul);
+  } else {
+    const auto& rc = std::get<RawCommand>(cmd);
+    if (hasNul(rc.program)) refuse(std::string("the program (pcCmdSpec)") + nul);
+    for (std::size_t i = 0; i < rc.args.size(); ++i) {
+      if (hasNul(rc.args[i])) refuse("argument " + std::to_string(i + 1) + " (pcCmdSpec)" + nul);
+    }
+  }
+  if (cwd && hasNul(*cwd)) refuse(std::string("the working directory (pcWorkingDir)") + nul);
+  if (env) {
+    for (std::size_t i = 0; i < env->size(); ++i) {
+      const auto& [name, value] = (*env)[i];
+      const std::string entry = "environment entry " + std::to_string(i + 1) + " (pcEnv): ";
+      if (name.empty()) refuse(entry + "the name is empty");
+      if (hasNul(name)) refuse(entry + "the name" + nul);
+      if (name.find('=') != std::string::npos) refuse(entry + "the name contains '='");
+      if (hasNul(value)) refuse(entry + "the value" + nul);
+    }
+  }
+}
+
 Created createProcess(std::string_view funView, const CreateProcess& cp) {
+  checkLaunchable(funView, cp.cmdspec, cp.cwd, cp.env);
   const std::string fun(funView);
   const StdStream* settings[3] = {&cp.stdIn, &cp.stdOut, &cp.stdErr};
   ChildStream streams[3];
@@ -430,7 +495,8 @@ Created createProcess(std::string_view funView, const CreateProcess& cp) {
     }
     throw;
   }
-  st->pidfd = pidfdOpen(st->pid);  // -1 without pidfd support: waits then poll
+  // -1 without pidfd support (or while tests force that mode): waits then poll.
+  st->pidfd = forcePolling.load() ? -1 : pidfdOpen(st->pid);
 
   Created out{std::nullopt, std::nullopt, std::nullopt, ProcessHandleAccess::make(st)};
   std::optional<Handle>* ends[3] = {&out.stdIn, &out.stdOut, &out.stdErr};
@@ -444,13 +510,22 @@ ExitCode waitForProcess(const ProcessHandle& h, const CancelToken* token) {
   ProcState& st = *ProcessHandleAccess::state(h);
   {
     std::lock_guard<std::mutex> lk(st.m);
+    st.reapLocked();
     if (st.status) return *st.status;
-    if (st.pidfd < 0 && !token) {
-      st.reapLocked(true);
-      return *st.status;
+  }
+  if (st.pidfd < 0) {
+    if (token) return pollExitCode(h, token);
+    // Block until the child has exited without reaping it and without the
+    // lock, so that other waits and stops of this child are not held up; the
+    // reaping itself happens under the lock.
+    for (;;) {
+      siginfo_t si{};
+      if (::waitid(P_PID, static_cast<id_t>(st.pid), &si, WEXITED | WNOWAIT) != 0 && errno == EINTR) continue;
+      std::lock_guard<std::mutex> lk(st.m);
+      st.reapLocked();
+      if (st.status) return *st.status;
     }
   }
-  if (st.pidfd < 0) return pollExitCode(h, token);
   for (;;) {
     pollfd fds[2] = {{st.pidfd, POLLIN, 0}, {token ? token->fd() : -1, POLLIN, 0}};
     int r = ::poll(fds, 2, -1);
@@ -460,7 +535,7 @@ ExitCode waitForProcess(const ProcessHandle& h, const CancelToken* token) {
     }
     if (fds[1].revents != 0) throw Cancelled{};
     std::lock_guard<std::mutex> lk(st.m);
-    st.reapLocked(false);
+    st.reapLocked();
     if (st.status) return *st.status;
   }
 }
@@ -468,7 +543,7 @@ ExitCode waitForProcess(const ProcessHandle& h, const CancelToken* token) {
 std::optional<ExitCode> getProcessExitCode(const ProcessHandle& h) {
   ProcState& st = *ProcessHandleAccess::state(h);
   std::lock_guard<std::mutex> lk(st.m);
-  st.reapLocked(false);
+  st.reapLocked();
   return st.status;
 }
 
@@ -476,7 +551,14 @@ void terminateProcess(const ProcessHandle& h) {
   ProcState& st = *ProcessHandleAccess::state(h);
   std::lock_guard<std::mutex> lk(st.m);
   if (st.status || st.lost) return;
-  // Not reaped yet, so the pid still names our child (possibly a zombie).
+  // Through the pidfd the signal can only reach our child, even if someone
+  // else reaped it and its pid now names another process.
+  if (st.pidfd >= 0) {
+    if (pidfdSendSignal(st.pidfd, SIGTERM) == 0 || errno == ESRCH) return;
+    if (errno != ENOSYS) throw IOError(errno, "terminateProcess");
+  }
+  // Without a pidfd: not reaped by us yet, so unless the application reaps
+  // children itself the pid still names our child (possibly a zombie).
   if (::kill(st.pid, SIGTERM) != 0 && errno != ESRCH) throw IOError(errno, "terminateProcess");
 }
 

@@ -82,6 +82,17 @@ void abandonChild(const Created& c) noexcept {
   }
 }
 
+void stopUnreturned(const std::function<void()>& cleanup) noexcept {
+  try {
+    cleanup();
+  } catch (...) {
+  }
+}
+
+void throwRepeatedCreation() {
+  throw std::logic_error("startProcess: a stream setting's launch phase ran process creation more than once");
+}
+
 ExitCode checkedStatus(Tx& tx, const ExitCodeSlot& slot, const ProcessConfig<>& cfg) {
   const ExitCode& ec = slot->waitFull(tx);
   if (!ec.isSuccess()) throw ExitCodeException(ec, cfg);

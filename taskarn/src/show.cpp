@@ -1,4 +1,6 @@
 // Printed forms: exit statuses, configurations, the two exceptions.
+#include <cstdlib>
+#include <new>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -157,22 +159,75 @@ std::string showException(int prec, const std::exception_ptr& e) {
 
 // ---- captured bytes ----------------------------------------------------------
 
+struct LazyByteString::Storage {
+  struct Free {
+    void operator()(char* p) const noexcept { std::free(p); }
+  };
+  std::vector<std::string> strings;
+  std::vector<std::unique_ptr<char, Free>> buffers;
+  std::vector<std::string_view> views;  // into strings or buffers, in order
+};
+
 LazyByteString::LazyByteString(std::vector<std::string> chunks) {
-  std::vector<std::string> kept;
-  kept.reserve(chunks.size());
+  auto st = std::make_shared<Storage>();
+  st->strings.reserve(chunks.size());
   for (auto& c : chunks) {
     size_ += c.size();
-    if (!c.empty()) kept.push_back(std::move(c));
+    if (!c.empty()) st->strings.push_back(std::move(c));
   }
-  chunks_ = std::make_shared<const std::vector<std::string>>(std::move(kept));
+  // The strings are in place now (short ones keep their bytes inside).
+  st->views.assign(st->strings.begin(), st->strings.end());
+  st_ = std::move(st);
 }
 
 LazyByteString::LazyByteString(std::string bytes) : LazyByteString(std::vector<std::string>{std::move(bytes)}) {}
 
-const std::vector<std::string>& LazyByteString::chunks() const noexcept {
-  static const std::vector<std::string> none;
-  return chunks_ ? *chunks_ : none;
+const std::vector<std::string_view>& LazyByteString::chunks() const noexcept {
+  static const std::vector<std::string_view> none;
+  return st_ ? st_->views : none;
 }
+
+namespace internal {
+
+ChunkCollector::ChunkCollector() : st_(std::make_unique<LazyByteString::Storage>()) {}
+
+ChunkCollector::~ChunkCollector() { std::free(pending_); }
+
+char* ChunkCollector::buffer(std::size_t n) {
+  if (pending_ && capacity_ >= n) return pending_;
+  std::free(pending_);
+  pending_ = static_cast<char*>(std::malloc(n));
+  if (!pending_) {
+    capacity_ = 0;
+    throw std::bad_alloc();
+  }
+  capacity_ = n;
+  return pending_;
+}
+
+void ChunkCollector::keep(std::size_t used) {
+  char* p = pending_;
+  // Shrinking gives the unused tail back to the allocator (in place with glibc).
+  if (used < capacity_) {
+    if (char* q = static_cast<char*>(std::realloc(p, used))) p = q;
+  }
+  pending_ = nullptr;
+  capacity_ = 0;
+  st_->buffers.emplace_back(p);
+  st_->views.emplace_back(p, used);
+  size_ += used;
+}
+
+LazyByteString ChunkCollector::finish() {
+  LazyByteString out;
+  out.size_ = size_;
+  out.st_ = std::shared_ptr<const LazyByteString::Storage>(std::move(st_));
+  st_ = std::make_unique<LazyByteString::Storage>();
+  size_ = 0;
+  return out;
+}
+
+}  // namespace internal
 
 std::string LazyByteString::toStrict() const {
   std::string s;

@@ -78,13 +78,13 @@ std::pair<Capture, Release> byteStringFromHandle(const ProcessConfig<>& config, 
   auto slot = newEmptySlot<internal::CaptureOutcome>();
   internal::startThread([slot, h, config] {
     try {
-      std::vector<std::string> chunks;
+      internal::ChunkCollector chunks;
       for (;;) {
-        std::string chunk = h.readSome(internal::kChunkSize);
-        if (chunk.empty()) break;
-        chunks.push_back(std::move(chunk));
+        const std::size_t n = h.readInto(chunks.buffer(internal::kChunkSize), internal::kChunkSize);
+        if (n == 0) break;
+        chunks.keep(n);
       }
-      slot->fillIfEmpty(LazyByteString(std::move(chunks)));
+      slot->fillIfEmpty(chunks.finish());
     } catch (...) {
       slot->fillIfEmpty(ByteStringOutputException(std::current_exception(), config));
     }

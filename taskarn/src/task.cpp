@@ -33,23 +33,31 @@ class Pool {
       cv_.notify_one();
       return;
     }
+    // The new thread inherits this mask, so it starts with every signal
+    // blocked: no process-wide signal can reach it before work() sets its mask.
+    sigset_t all, old;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &old);
     try {
       std::thread([this] { work(); }).detach();
     } catch (...) {
+      ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
       queue_.pop_back();
       throw;
     }
+    ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
   }
 
  private:
   void work() {
     libraryThread = true;
     // Signals are for the application's own threads; SIGPIPE stays pending
-    // here until a failed write takes it back.
+    // here until a failed write takes it back. Only the signals that faults
+    // raise in this very thread are let through.
     sigset_t all;
     sigfillset(&all);
     for (int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGABRT}) sigdelset(&all, s);
-    ::pthread_sigmask(SIG_BLOCK, &all, nullptr);
+    ::pthread_sigmask(SIG_SETMASK, &all, nullptr);
     std::unique_lock<std::mutex> lk(m_);
     for (;;) {
       if (queue_.empty()) {

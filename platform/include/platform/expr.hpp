@@ -1,11 +1,15 @@
 #pragma once
 // Source expressions: a small expression tree for rendering values as code
-// (names, literals, applications, lists, tuples), the rendering capability
-// `Lift<T>` for the basic types, and a printer.
+// (names, literals, applications, infix applications, lists, tuples), the
+// rendering capability `Lift<T>` for the basic types, and a printer.
+//
+// Builders move their operands into the new node: a tree is never copied while it
+// is being built, so rendering a large value costs time linear in its size.
 #include <concepts>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -25,21 +29,37 @@ struct Name {
 };
 
 struct Expr {
-  enum class Kind { Var, Con, IntegerLit, StringLit, CharLit, App, List, Tuple };
+  enum class Kind { Var, Con, IntegerLit, StringLit, CharLit, App, InfixApp, List, Tuple };
 
   Kind kind = Kind::Tuple;
   Name name;                // Var, Con
   std::string text;         // IntegerLit (decimal digits, maybe signed), StringLit (UTF-8)
   char32_t character = 0;   // CharLit
-  std::vector<Expr> items;  // App: {function, argument}; List and Tuple: the items
+  std::vector<Expr> items;  // App: {function, argument}; InfixApp: {left, operator, right}; List, Tuple: the items
+
+  // The operands moved into a fresh vector (an initializer list would copy them).
+  template <class... E>
+    requires(std::same_as<std::remove_cvref_t<E>, Expr> && ...)
+  static std::vector<Expr> operands(E&&... es) {
+    std::vector<Expr> v;
+    v.reserve(sizeof...(E));
+    (v.push_back(std::forward<E>(es)), ...);
+    return v;
+  }
 
   static Expr var(Name n) { return Expr{Kind::Var, std::move(n), {}, 0, {}}; }
   static Expr con(Name n) { return Expr{Kind::Con, std::move(n), {}, 0, {}}; }
   static Expr integer(std::int64_t v) { return Expr{Kind::IntegerLit, {}, std::to_string(v), 0, {}}; }
+  // The unsigned value of a word (never negative).
+  static Expr word(std::uint64_t v) { return Expr{Kind::IntegerLit, {}, std::to_string(v), 0, {}}; }
   static Expr integerDigits(std::string digits) { return Expr{Kind::IntegerLit, {}, std::move(digits), 0, {}}; }
   static Expr string(std::string s) { return Expr{Kind::StringLit, {}, std::move(s), 0, {}}; }
   static Expr character_(char32_t c) { return Expr{Kind::CharLit, {}, {}, c, {}}; }
-  static Expr app(Expr f, Expr x) { return Expr{Kind::App, {}, {}, 0, {std::move(f), std::move(x)}}; }
+  static Expr app(Expr f, Expr x) { return Expr{Kind::App, {}, {}, 0, operands(std::move(f), std::move(x))}; }
+  // The source text `l op r`; op is a name (a variable or a constructor).
+  static Expr infixApp(Expr l, Expr op, Expr r) {
+    return Expr{Kind::InfixApp, {}, {}, 0, operands(std::move(l), std::move(op), std::move(r))};
+  }
   static Expr list(std::vector<Expr> xs) { return Expr{Kind::List, {}, {}, 0, std::move(xs)}; }
   static Expr tuple(std::vector<Expr> xs) { return Expr{Kind::Tuple, {}, {}, 0, std::move(xs)}; }
 
@@ -77,6 +97,21 @@ inline void printExpr(const Expr& e, bool asArgument, std::string& out) {
       printExpr(e.items[1], true, out);
       if (asArgument) out += ')';
       return;
+    case Expr::Kind::InfixApp: {
+      // Operands that are themselves infix applications get parentheses, so the
+      // text does not depend on operator precedences; so do negative literals.
+      if (asArgument) out += '(';
+      const Expr& l = e.items[0];
+      const Expr& r = e.items[2];
+      auto operand = [](const Expr& x) { return x.kind == Expr::Kind::InfixApp || x.kind == Expr::Kind::IntegerLit; };
+      printExpr(l, operand(l), out);
+      out += ' ';
+      printExpr(e.items[1], false, out);
+      out += ' ';
+      printExpr(r, operand(r), out);
+      if (asArgument) out += ')';
+      return;
+    }
     case Expr::Kind::List:
     case Expr::Kind::Tuple: {
       bool list = e.kind == Expr::Kind::List;
@@ -121,7 +156,13 @@ inline Name conName(std::string occ) { return Name{"con", "", "", std::move(occ)
 template <class T>
   requires(std::integral<T> && !std::same_as<T, bool> && !detail::isCharType<T>)
 struct Lift<T> {
-  static Expr lift(T x) { return Expr::integer(static_cast<std::int64_t>(x)); }
+  static Expr lift(T x) {
+    if constexpr (std::is_unsigned_v<T>) {
+      return Expr::word(static_cast<std::uint64_t>(x));
+    } else {
+      return Expr::integer(static_cast<std::int64_t>(x));
+    }
+  }
 };
 template <>
 struct Lift<bool> {
@@ -144,7 +185,9 @@ struct Lift<Unit> {
 };
 template <class A, class B>
 struct Lift<std::pair<A, B>> {
-  static Expr lift(const std::pair<A, B>& p) { return Expr::tuple({Lift<A>::lift(p.first), Lift<B>::lift(p.second)}); }
+  static Expr lift(const std::pair<A, B>& p) {
+    return Expr::tuple(Expr::operands(Lift<A>::lift(p.first), Lift<B>::lift(p.second)));
+  }
 };
 template <class A>
 struct Lift<std::vector<A>> {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/unit.hpp"
+#include "platform/utf8.hpp"
 
 namespace platform {
 
@@ -31,6 +32,18 @@ constexpr std::int64_t hashBytes(std::int64_t salt, std::string_view bytes) noex
   std::uint64_t s = static_cast<std::uint64_t>(salt);
   for (unsigned char c : bytes) s = (s * fnvPrime) ^ c;
   return static_cast<std::int64_t>(s);
+}
+
+// A UTF-8 text hashed as its list of characters: each code point (decoded
+// leniently) mixed as a word, then the count. Equals hashWithSalt of the
+// text's std::vector<char32_t>.
+inline std::int64_t hashCharList(std::int64_t salt, std::string_view utf8) {
+  std::uint64_t count = 0;
+  forEachCodePointLenient(utf8, [&](char32_t c) {
+    salt = mixWord(salt, c);
+    ++count;
+  });
+  return mixWord(salt, count);
 }
 
 template <class T>

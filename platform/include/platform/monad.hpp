@@ -78,8 +78,8 @@ struct Monad<VectorK> : Applicative<VectorK> {
   static ResultOf<F, A> bind(const std::vector<A>& m, F&& f) {
     ResultOf<F, A> out;
     for (const A& a : m) {
-      auto part = std::invoke(f, a);
-      out.insert(out.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
+      // push_back, not a range insert: elements such as closures need not be assignable.
+      for (auto& x : std::invoke(f, a)) out.push_back(std::move(x));
     }
     return out;
   }
@@ -94,8 +94,8 @@ struct MonadPlus<VectorK> {
   static std::vector<A> mplus(const std::vector<A>& a, const std::vector<A>& b) {
     std::vector<A> out;
     out.reserve(a.size() + b.size());
-    out.insert(out.end(), a.begin(), a.end());
-    out.insert(out.end(), b.begin(), b.end());
+    for (const A& x : a) out.push_back(x);
+    for (const A& x : b) out.push_back(x);
     return out;
   }
 };

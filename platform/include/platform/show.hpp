@@ -2,6 +2,7 @@
 // The printing capability: `showsPrec(prec, x, out)` appends x's printed form,
 // in parentheses where the precedence asks for them. Lists print as "[a,b,c]";
 // characters (and so strings) print as a quoted, escaped string literal.
+#include <charconv>
 #include <concepts>
 #include <cstdint>
 #include <iterator>
@@ -79,33 +80,112 @@ inline constexpr bool isCharType = std::same_as<T, char> || std::same_as<T, char
 
 }  // namespace detail
 
-// Prints the range [first, last) in T's own list form.
+// The list printer: "[" items separated by "," "]", each item printed by
+// `showItem(const A&, std::string&)`.
+template <class It, class F>
+void showListWith(F&& showItem, It first, It last, std::string& out) {
+  out += '[';
+  for (It it = first; it != last; ++it) {
+    if (it != first) out += ',';
+    showItem(*it, out);
+  }
+  out += ']';
+}
+
+template <class A, class F>
+void showListWith(F&& showItem, const std::vector<A>& xs, std::string& out) {
+  showListWith(showItem, xs.begin(), xs.end(), out);
+}
+
+// Types with a list form of their own give Show<T> a member
+// `template <class It> static void showList(It first, It last, std::string& out)`.
+template <class T, class It>
+concept HasOwnShowList = requires(It first, std::string& out) { Show<T>::showList(first, first, out); };
+
+// Prints the range [first, last) in T's own list form: the type's `showList` when it
+// has one (characters print as a string literal), else the list printer over showsPrec 0.
 template <class T, class It>
 void showList(It first, It last, std::string& out) {
-  if constexpr (std::same_as<T, char>) {
-    std::string bytes(first, last);
-    detail::showLitString(decodeUtf8Lenient(bytes), out);
-  } else if constexpr (std::same_as<T, char32_t>) {
-    detail::showLitString(std::u32string(first, last), out);
+  if constexpr (HasOwnShowList<T, It>) {
+    Show<T>::showList(first, last, out);
   } else {
-    out += '[';
-    for (It it = first; it != last; ++it) {
-      if (it != first) out += ',';
-      Show<T>::showsPrec(0, *it, out);
-    }
-    out += ']';
+    showListWith([](const T& x, std::string& o) { Show<T>::showsPrec(0, x, o); }, first, last, out);
   }
+}
+
+template <class T>
+void showList(const std::vector<T>& xs, std::string& out) {
+  showList<T>(xs.begin(), xs.end(), out);
+}
+
+// Appends `body(out)` in parentheses when `paren` holds.
+template <class F>
+void showParen(bool paren, std::string& out, F&& body) {
+  if (paren) out += '(';
+  body(out);
+  if (paren) out += ')';
+}
+
+// A constructor applied to one argument: "name x", the argument at precedence 11,
+// the whole in parentheses above precedence 10. `sp` is (int, const A&, std::string&).
+template <class SP, class A>
+void showsUnaryWith(SP&& sp, std::string_view name, int prec, const A& x, std::string& out) {
+  showParen(prec > 10, out, [&](std::string& o) {
+    o += name;
+    o += ' ';
+    sp(11, x, o);
+  });
+}
+
+// Lifted printers: element printers `sp(int, const A&, std::string&)` and list printers
+// `sl(const std::vector<A>&, std::string&)` are passed in instead of taken from Show.
+// A pair prints as "(a,b)" with both components at precedence 0.
+template <class SPA, class SPB, class A, class B>
+void showPairWith(SPA&& spa, SPB&& spb, const std::pair<A, B>& p, std::string& out) {
+  out += '(';
+  spa(0, p.first, out);
+  out += ',';
+  spb(0, p.second, out);
+  out += ')';
+}
+
+// A list of pairs, "[(a,b),(c,d)]", components by spa and spb at precedence 0.
+template <class SPA, class SPB, class It>
+void showPairListWith(SPA&& spa, SPB&& spb, It first, It last, std::string& out) {
+  showListWith([&](const auto& p, std::string& o) { showPairWith(spa, spb, p, o); }, first, last, out);
+}
+
+// Lists print through the element type's list printer.
+template <class SP, class SL, class A>
+void liftShowsPrecVector(SP&&, SL&& sl, int, const std::vector<A>& xs, std::string& out) {
+  sl(xs, out);
+}
+
+template <class SP, class SL, class A>
+void liftShowsPrecOptional(SP&& sp, SL&&, int prec, const std::optional<A>& x, std::string& out) {
+  if (!x) {
+    out += "Nothing";
+    return;
+  }
+  showsUnaryWith(sp, "Just", prec, *x, out);
+}
+
+// Signed integers: decimal, negative ones in parentheses above precedence 6.
+template <class T>
+  requires std::integral<T>
+void showsInteger(int prec, T x, std::string& out) {
+  const bool paren = x < 0 && prec > 6;
+  if (paren) out += '(';
+  char buf[24];
+  auto res = std::to_chars(buf, buf + sizeof buf, x);
+  out.append(buf, res.ptr);
+  if (paren) out += ')';
 }
 
 template <class T>
   requires(std::integral<T> && !std::same_as<T, bool> && !detail::isCharType<T>)
 struct Show<T> {
-  static void showsPrec(int prec, T x, std::string& out) {
-    bool paren = x < 0 && prec > 6;
-    if (paren) out += '(';
-    out += std::to_string(x);
-    if (paren) out += ')';
-  }
+  static void showsPrec(int prec, T x, std::string& out) { showsInteger(prec, x, out); }
 };
 
 template <>
@@ -122,6 +202,16 @@ struct Show<C> {
     detail::showLitChar(cp, '\'', -1, out);
     out += '\'';
   }
+  // A list of characters prints as a string literal.
+  template <class It>
+  static void showList(It first, It last, std::string& out) {
+    if constexpr (std::same_as<C, char>) {
+      std::string bytes(first, last);
+      detail::showLitString(decodeUtf8Lenient(bytes), out);
+    } else {
+      detail::showLitString(std::u32string(first, last), out);
+    }
+  }
 };
 
 template <>
@@ -137,11 +227,7 @@ struct Show<Unit> {
 template <class A, class B>
 struct Show<std::pair<A, B>> {
   static void showsPrec(int, const std::pair<A, B>& p, std::string& out) {
-    out += '(';
-    Show<A>::showsPrec(0, p.first, out);
-    out += ',';
-    Show<B>::showsPrec(0, p.second, out);
-    out += ')';
+    showPairWith(Show<A>::showsPrec, Show<B>::showsPrec, p, out);
   }
 };
 
@@ -153,14 +239,8 @@ struct Show<std::vector<A>> {
 template <class A>
 struct Show<std::optional<A>> {
   static void showsPrec(int prec, const std::optional<A>& x, std::string& out) {
-    if (!x) {
-      out += "Nothing";
-      return;
-    }
-    if (prec > 10) out += '(';
-    out += "Just ";
-    Show<A>::showsPrec(11, *x, out);
-    if (prec > 10) out += ')';
+    liftShowsPrecOptional(Show<A>::showsPrec, [](const std::vector<A>& xs, std::string& o) { showList(xs, o); },
+                          prec, x, out);
   }
 };
 

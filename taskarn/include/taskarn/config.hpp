@@ -16,8 +16,6 @@
 
 namespace taskarn {
 
-using EnvList = std::vector<std::pair<std::string, std::string>>;
-
 namespace internal {
 // The printed form from the three printed fields; env is left out when null.
 std::string showConfig(const CmdSpec& cmd, const std::optional<std::string>& wd, const EnvList* env);

@@ -33,6 +33,10 @@ class Handle {
   // Blocks until at least one byte or end of file; returns up to maxBytes bytes
   // (empty at end of file). Throws IOError, also when the handle is closed.
   std::string readSome(std::size_t maxBytes) const;
+  // The same into caller storage: blocks until at least one byte or end of
+  // file, reads up to maxBytes (at least 1) bytes into dst and returns how many
+  // (0 at end of file).
+  std::size_t readInto(char* dst, std::size_t maxBytes) const;
   // Writes all bytes, blocking while the reader is slow. Writing to a pipe whose
   // reader has gone fails with IOError (EPIPE); the process never receives SIGPIPE.
   void writeAll(std::string_view bytes) const;

@@ -50,6 +50,11 @@ Waiting startWaiter(const ProcessHandle& h, Release streams);
 // and reaps it.
 void abandonChild(const Created& c) noexcept;
 
+// Stops a started process that startProcess cannot return; failures are dropped.
+void stopUnreturned(const std::function<void()>& cleanup) noexcept;
+
+[[noreturn]] void throwRepeatedCreation();
+
 ExitCode checkedStatus(Tx& tx, const ExitCodeSlot& slot, const ProcessConfig<>& cfg);
 
 }  // namespace internal
@@ -57,34 +62,51 @@ ExitCode checkedStatus(Tx& tx, const ExitCodeSlot& slot, const ProcessConfig<>& 
 // Wires the streams, creates the child, runs the streams' creation phases and
 // starts the exit-code waiter. If anything fails after the child exists, the
 // child is terminated and reaped, and every pipe end is closed, before the
-// failure propagates.
+// failure propagates. A configuration that cannot be passed on faithfully
+// (internal::checkLaunchable) raises std::invalid_argument before any stream
+// setting runs. A launch scope that does not run its continuation exactly once
+// raises std::logic_error; a child created before that is stopped first.
 template <class I, class O, class E>
 Process<I, O, E> startProcess(const ProcessConfig<I, O, E>& config) {
   const ProcessConfig<> cfg0 = inheritAllStreams(config);
+  internal::checkLaunchable("startProcess", cfg0.pcCmdSpec, cfg0.pcWorkingDir, cfg0.pcEnv);
   std::optional<Process<I, O, E>> result;
-  config.pcStdin.ssStream([&](const StdStream& sin) {
-    config.pcStdout.ssStream([&](const StdStream& sout) {
-      config.pcStderr.ssStream([&](const StdStream& serr) {
-        internal::Created created =
-            internal::createProcess("startProcess", internal::creationRecord(cfg0, sin, sout, serr));
-        try {
-          auto streams = liftA2([](std::pair<I, O>&& io, E&& e) { return std::tuple<I, O, E>(std::move(io.first), std::move(io.second), std::move(e)); },
-                                liftA2([](I&& i, O&& o) { return std::pair<I, O>(std::move(i), std::move(o)); },
-                                       config.pcStdin.ssCreate(cfg0, created.stdIn),
-                                       config.pcStdout.ssCreate(cfg0, created.stdOut)),
-                                config.pcStderr.ssCreate(cfg0, created.stdErr));
-          auto [values, release] = streams.runCleanup();
-          internal::Waiting w = internal::startWaiter(created.handle, std::move(release));
-          result.emplace(Process<I, O, E>{cfg0, std::move(w.cleanup), std::move(std::get<0>(values)),
-                                          std::move(std::get<1>(values)), std::move(std::get<2>(values)),
-                                          created.handle, std::move(w.slot)});
-        } catch (...) {
-          internal::abandonChild(created);
-          throw;
-        }
+  int creations = 0;
+  try {
+    config.pcStdin.ssStream([&](const StdStream& sin) {
+      config.pcStdout.ssStream([&](const StdStream& sout) {
+        config.pcStderr.ssStream([&](const StdStream& serr) {
+          if (++creations > 1) internal::throwRepeatedCreation();
+          internal::Created created =
+              internal::createProcess("startProcess", internal::creationRecord(cfg0, sin, sout, serr));
+          try {
+            auto streams = liftA2([](std::pair<I, O>&& io, E&& e) { return std::tuple<I, O, E>(std::move(io.first), std::move(io.second), std::move(e)); },
+                                  liftA2([](I&& i, O&& o) { return std::pair<I, O>(std::move(i), std::move(o)); },
+                                         config.pcStdin.ssCreate(cfg0, created.stdIn),
+                                         config.pcStdout.ssCreate(cfg0, created.stdOut)),
+                                  config.pcStderr.ssCreate(cfg0, created.stdErr));
+            auto [values, release] = streams.runCleanup();
+            internal::Waiting w = internal::startWaiter(created.handle, std::move(release));
+            result.emplace(Process<I, O, E>{cfg0, std::move(w.cleanup), std::move(std::get<0>(values)),
+                                            std::move(std::get<1>(values)), std::move(std::get<2>(values)),
+                                            created.handle, std::move(w.slot)});
+          } catch (...) {
+            internal::abandonChild(created);
+            throw;
+          }
+        });
       });
     });
-  });
+  } catch (...) {
+    // A launch scope failed after the child was created: nobody else can reach it.
+    if (result) internal::stopUnreturned(result->pCleanup);
+    throw;
+  }
+  if (creations > 1) {
+    // The scope swallowed the failure of its second call.
+    if (result) internal::stopUnreturned(result->pCleanup);
+    internal::throwRepeatedCreation();
+  }
   // A launch scope of the caller's own that returned without running its
   // continuation has created nothing.
   if (!result) throw std::logic_error("startProcess: a stream setting's launch phase did not run process creation");

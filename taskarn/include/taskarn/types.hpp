@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -48,6 +49,13 @@ struct RawCommand {
 };
 using CmdSpec = std::variant<ShellCommand, RawCommand>;
 
+// A child's complete environment: (name, value) pairs in order.
+using EnvList = std::vector<std::pair<std::string, std::string>>;
+
+namespace internal {
+class ChunkCollector;
+}
+
 // Bytes captured from a child, kept as the chunks in which they were read
 // (never copied into one buffer). Copies share the chunks.
 class LazyByteString {
@@ -59,7 +67,8 @@ class LazyByteString {
   LazyByteString(std::string_view bytes) : LazyByteString(std::string(bytes)) {}  // NOLINT
   LazyByteString(const char* bytes) : LazyByteString(std::string(bytes)) {}  // NOLINT
 
-  const std::vector<std::string>& chunks() const noexcept;
+  // The non-empty chunks in order; valid as long as this value or a copy lives.
+  const std::vector<std::string_view>& chunks() const noexcept;
   std::size_t size() const noexcept { return size_; }
   bool empty() const noexcept { return size_ == 0; }
   // All bytes in one string.
@@ -67,10 +76,41 @@ class LazyByteString {
 
   friend bool operator==(const LazyByteString& a, const LazyByteString& b);
 
+  struct Storage;
+
  private:
-  std::shared_ptr<const std::vector<std::string>> chunks_;
+  friend class internal::ChunkCollector;
+  std::shared_ptr<const Storage> st_;
   std::size_t size_ = 0;
 };
+
+namespace internal {
+
+// Builds a LazyByteString from storage that reads fill in place: nothing is
+// cleared before a read and nothing is copied after it.
+class ChunkCollector {
+ public:
+  ChunkCollector();
+  ~ChunkCollector();
+  ChunkCollector(const ChunkCollector&) = delete;
+  ChunkCollector& operator=(const ChunkCollector&) = delete;
+
+  // Uninitialised storage for n bytes (the same storage again until keep()).
+  char* buffer(std::size_t n);
+  // Keeps the first `used` (at most n, more than 0) bytes of that storage as
+  // the next chunk.
+  void keep(std::size_t used);
+  LazyByteString finish();
+
+ private:
+  std::unique_ptr<LazyByteString::Storage> st_;
+  char* pending_ = nullptr;
+  std::size_t capacity_ = 0;
+  std::size_t size_ = 0;
+};
+
+}  // namespace internal
+
 std::ostream& operator<<(std::ostream& os, const LazyByteString& b);
 
 // The input/output failure of the operating system facilities (creation of a

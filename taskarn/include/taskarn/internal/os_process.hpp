@@ -50,7 +50,7 @@ namespace internal {
 struct CreateProcess {
   CmdSpec cmdspec;
   std::optional<std::string> cwd;
-  std::optional<std::vector<std::pair<std::string, std::string>>> env;
+  std::optional<EnvList> env;
   StdStream stdIn = Inherit{};
   StdStream stdOut = Inherit{};
   StdStream stdErr = Inherit{};
@@ -69,11 +69,21 @@ struct Created {
   ProcessHandle handle;
 };
 
+// Refuses, with std::invalid_argument naming `fun` and the field, what the
+// operating system cannot pass on faithfully: a NUL byte in the program, an
+// argument, the shell command, the working directory or an environment name or
+// value (it would silently cut the text short), and an environment name that
+// is empty or contains '=' (it would set another variable).
+void checkLaunchable(std::string_view fun, const CmdSpec& cmd, const std::optional<std::string>& cwd,
+                     const std::optional<EnvList>& env);
+
 // Creates the child. Every descriptor it opens is close-on-exec; the child's
 // ends of the pipes are closed in the parent before it returns; the child
 // starts with an empty signal mask and default dispositions. A failure (the
 // program cannot be run, the working directory does not exist, ...) raises
-// IOError whose location begins with `fun`, and leaves no child behind.
+// IOError whose location begins with `fun`, and leaves no child behind. A
+// record that checkLaunchable refuses raises std::invalid_argument before
+// anything is opened.
 Created createProcess(std::string_view fun, const CreateProcess& cp);
 
 // An anonymous pipe (read end, write end), both close-on-exec.
@@ -96,7 +106,8 @@ void terminateProcess(const ProcessHandle& h);
 // Whether blocking waits for a child are available (pidfd support); when not,
 // the exit-code waiter polls.
 bool runtimeCanBlock();
-// Tests switch the waiter to polling with this.
+// Tests switch to the mode without pidfd support with this: waiters poll, and
+// children created while it is on get no pidfd (waits and signals go by pid).
 void setForcePolling(bool on);
 // Nanoseconds between two polls at most, once the delays have grown.
 std::uint64_t contextSwitchIntervalNs();

@@ -1,0 +1,136 @@
+# How a library of this tree declares itself; included once by the top-level CMakeLists.txt.
+#
+#   libs_add_library(<name>
+#     [INTERFACE]                   header-only: no shared object
+#     [SOURCES <file>...]           default: every src/*.cpp of the folder
+#     [DESCRIPTION <text>]          one line for the pkg-config file
+#     [LINK <target>...]            public link dependencies besides platform::platform
+#     [PRIVATE_INCLUDE <dir>...]    private include directories (e.g. generated headers)
+#     [DEPENDENCIES <package>...]   packages the installed config finds first (find_dependency)
+#     [MODULES <file>...]           Find modules installed beside the config for those packages
+#     [PKGCONFIG_REQUIRES <module>...]  pkg-config modules the .pc file requires
+#     [TEST_ARGS <arg>...])         extra arguments for gtest_discover_tests
+#
+# gives:
+#   - the target <name>::<name> (real name libs_<name>; output lib<name>.so),
+#     with include/ as its public headers;
+#   - install rules: include/<name>/ headers, lib<name>.so, a CMake package <name>
+#     (lib/cmake/<name>/) exporting <name>::<name>, and lib/pkgconfig/<name>.pc;
+#   - when testing is on: tests/CMakeLists.txt if the folder has one, otherwise one
+#     binary <name>_tests of every tests/*.cpp (see libs_add_test);
+#   - when LIBS_BUILD_BENCH is on: bench/ if it has a CMakeLists.txt.
+# Every library except platform itself depends on platform::platform.
+include_guard(GLOBAL)
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+set(LIBS_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
+
+function(libs_add_library name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "INTERFACE" "DESCRIPTION"
+    "SOURCES;LINK;PRIVATE_INCLUDE;DEPENDENCIES;MODULES;PKGCONFIG_REQUIRES;TEST_ARGS")
+  if(arg_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "libs_add_library(${name}): unknown arguments ${arg_UNPARSED_ARGUMENTS}")
+  endif()
+  set(target libs_${name})
+  set(link ${arg_LINK})
+  set(dependencies ${arg_DEPENDENCIES})
+  set(pc_requires ${arg_PKGCONFIG_REQUIRES})
+  if(NOT name STREQUAL "platform")
+    list(PREPEND link platform::platform)
+    list(PREPEND dependencies platform)
+    list(PREPEND pc_requires platform)
+  endif()
+
+  if(arg_INTERFACE)
+    set(scope INTERFACE)
+    add_library(${target} INTERFACE)
+  else()
+    set(scope PUBLIC)
+    set(sources ${arg_SOURCES})
+    if(NOT sources)
+      file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
+    endif()
+    add_library(${target} SHARED ${sources})
+    set_target_properties(${target} PROPERTIES
+      OUTPUT_NAME ${name}
+      VERSION ${PROJECT_VERSION}
+      SOVERSION ${PROJECT_VERSION_MAJOR})
+    if(arg_PRIVATE_INCLUDE)
+      target_include_directories(${target} PRIVATE ${arg_PRIVATE_INCLUDE})
+    endif()
+  endif()
+  set_target_properties(${target} PROPERTIES EXPORT_NAME ${name})
+  add_library(${name}::${name} ALIAS ${target})
+  target_include_directories(${target} ${scope}
+    $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}/include>
+    $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+  target_compile_features(${target} ${scope} cxx_std_20)
+  target_link_libraries(${target} ${scope} ${link})
+
+  # Installation: headers, library, CMake package, pkg-config file.
+  install(DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/include/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+  install(TARGETS ${target} EXPORT ${name}Targets
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  set(package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/${name})
+  install(EXPORT ${name}Targets NAMESPACE ${name}:: DESTINATION ${package_dir})
+
+  set(LIB_NAME ${name})
+  set(LIB_FIND_DEPENDENCIES "")
+  foreach(dep IN LISTS dependencies)
+    string(APPEND LIB_FIND_DEPENDENCIES "find_dependency(${dep})\n")
+  endforeach()
+  configure_package_config_file(${LIBS_CMAKE_DIR}/PackageConfig.cmake.in
+    ${CMAKE_CURRENT_BINARY_DIR}/${name}Config.cmake INSTALL_DESTINATION ${package_dir})
+  write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/${name}ConfigVersion.cmake
+    COMPATIBILITY SameMinorVersion)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${name}Config.cmake
+    ${CMAKE_CURRENT_BINARY_DIR}/${name}ConfigVersion.cmake ${arg_MODULES}
+    DESTINATION ${package_dir})
+
+  # The .pc file finds its prefix from its own place, so the install can be moved.
+  set(pc_dir ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+  file(RELATIVE_PATH to_prefix /root/${pc_dir} /root)
+  string(REGEX REPLACE "/$" "" to_prefix "${to_prefix}")
+  set(LIB_PC_PREFIX "\${pcfiledir}/${to_prefix}")
+  set(LIB_DESCRIPTION "${arg_DESCRIPTION}")
+  list(JOIN pc_requires " " LIB_PC_REQUIRES)
+  if(arg_INTERFACE)
+    set(LIB_PC_LIBS "")
+  else()
+    set(LIB_PC_LIBS "-L\${libdir} -l${name}")
+  endif()
+  if(name STREQUAL "platform")
+    set(LIB_PC_LIBS "-pthread")
+  endif()
+  configure_file(${LIBS_CMAKE_DIR}/package.pc.in ${CMAKE_CURRENT_BINARY_DIR}/${name}.pc @ONLY)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${name}.pc DESTINATION ${pc_dir})
+
+  if(LIBS_TESTING AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests/CMakeLists.txt)
+      add_subdirectory(tests)
+    else()
+      file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+      libs_add_test(${name} tests ${tests} TEST_ARGS ${arg_TEST_ARGS})
+    endif()
+  endif()
+  if(LIBS_BUILD_BENCH AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/bench/CMakeLists.txt)
+    add_subdirectory(bench)
+  endif()
+endfunction()
+
+# libs_add_test(<lib> <name> <source>... [TEST_ARGS <arg>...])
+# One GoogleTest binary <lib>_<name> linked with the library, GoogleTest, GoogleMock and
+# rapidcheck; each test is registered with CTest as "<lib>.<Suite>.<Test>", labelled <lib>,
+# with a time limit of LIBS_TEST_TIMEOUT seconds.
+function(libs_add_test lib name)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "TEST_ARGS")
+  set(exe ${lib}_${name})
+  add_executable(${exe} ${arg_UNPARSED_ARGUMENTS})
+  target_link_libraries(${exe} PRIVATE ${lib}::${lib} GTest::gtest_main GTest::gmock rapidcheck)
+  gtest_discover_tests(${exe}
+    TEST_PREFIX "${lib}."
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT ${LIBS_TEST_TIMEOUT} LABELS ${lib}
+    ${arg_TEST_ARGS})
+endfunction()

@@ -1,0 +1,180 @@
+#pragma once
+// platform::Hashable for the date and time values, so they serve as hash-map
+// keys. Each mixes its fields in a fixed order into the salt (machine integers
+// and booleans as words, big integers and rationals by platform/hashable_gmp,
+// texts as their character lists, lists element by element and then their
+// length); `hash(x)` is `hashWithSalt(defaultSalt, x)` for all of them.
+//
+//   Day, Month, Quarter      their count
+//   DiffTime, NominalDiffTime  seconds as a rational in lowest terms: numerator, denominator
+//   UTCTime                  day; the time since midnight as numerator, denominator
+//   TimeOfDay                hour; minute; seconds as the picosecond count
+//   LocalTime                day; hour; minute; picosecond count
+//   UniversalTime            the day count's numerator, denominator
+//   TimeZone                 minutes; summer-only flag; name
+//   TimeLocale               day-name pairs; month-name pairs; am; pm; the four formats; zones
+//   DayOfWeek, QuarterOfYear   their position, Monday and Q1 being 1
+#include <cstdint>
+#include <functional>
+#include <numeric>
+
+#include "platform/hashable.hpp"
+#include "platform/hashable_gmp.hpp"
+
+#include "kelvane/time.hpp"
+
+namespace kelvane::internal {
+
+inline std::int64_t mixInt(std::int64_t salt, std::int64_t v) {
+  return platform::mixWord(salt, static_cast<std::uint64_t>(v));
+}
+
+// The seconds of a time difference as the rational p / 10^12 in lowest terms.
+inline std::int64_t mixSecondsRational(std::int64_t salt, const Fixed12& x) {
+  const mpz_srcptr p = x.picoseconds.get_mpz_t();
+  if (mpz_fits_slong_p(p)) {
+    const long v = mpz_get_si(p);
+    const std::uint64_t mag = v < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
+    const std::uint64_t g = std::gcd(mag, std::uint64_t{1000000000000});
+    // v / g cannot overflow: g >= 1, and g == 1 leaves v as it is.
+    return mixInt(mixInt(salt, v / static_cast<long>(g)), static_cast<std::int64_t>(1000000000000 / g));
+  }
+  return platform::hashWithSalt(salt, x.toRational());
+}
+
+inline std::int64_t mixText(std::int64_t salt, const std::string& s) { return platform::hashCharList(salt, s); }
+
+inline std::int64_t mixZone(std::int64_t salt, const TimeZone& z) {
+  return mixText(platform::mixWord(mixInt(salt, z.minutes), z.summerOnly ? 1 : 0), z.name);
+}
+
+inline std::int64_t mixNamePairs(std::int64_t salt, const std::vector<std::pair<std::string, std::string>>& names) {
+  for (const auto& [first, second] : names) salt = mixText(mixText(salt, first), second);
+  return mixInt(salt, static_cast<std::int64_t>(names.size()));
+}
+
+template <class T>
+struct DateTimeHashable {
+  static std::int64_t hash(const T& x) { return platform::Hashable<T>::hashWithSalt(platform::defaultSalt, x); }
+};
+
+}  // namespace kelvane::internal
+
+namespace platform {
+
+template <>
+struct Hashable<kelvane::Day> : kelvane::internal::DateTimeHashable<kelvane::Day> {
+  static std::int64_t hashWithSalt(std::int64_t s, kelvane::Day d) {
+    return kelvane::internal::mixInt(s, d.modifiedJulianDay);
+  }
+};
+
+template <>
+struct Hashable<kelvane::Month> : kelvane::internal::DateTimeHashable<kelvane::Month> {
+  static std::int64_t hashWithSalt(std::int64_t s, kelvane::Month m) { return kelvane::internal::mixInt(s, m.count); }
+};
+
+template <>
+struct Hashable<kelvane::Quarter> : kelvane::internal::DateTimeHashable<kelvane::Quarter> {
+  static std::int64_t hashWithSalt(std::int64_t s, kelvane::Quarter q) { return kelvane::internal::mixInt(s, q.count); }
+};
+
+template <>
+struct Hashable<kelvane::DayOfWeek> : kelvane::internal::DateTimeHashable<kelvane::DayOfWeek> {
+  static std::int64_t hashWithSalt(std::int64_t s, kelvane::DayOfWeek d) {
+    return mixWord(s, static_cast<std::uint64_t>(d));
+  }
+};
+
+template <>
+struct Hashable<kelvane::QuarterOfYear> : kelvane::internal::DateTimeHashable<kelvane::QuarterOfYear> {
+  static std::int64_t hashWithSalt(std::int64_t s, kelvane::QuarterOfYear q) {
+    return mixWord(s, static_cast<std::uint64_t>(q));
+  }
+};
+
+template <>
+struct Hashable<kelvane::DiffTime> : kelvane::internal::DateTimeHashable<kelvane::DiffTime> {
+  static std::int64_t hashWithSalt(std::int64_t s, const kelvane::DiffTime& t) {
+    return kelvane::internal::mixSecondsRational(s, t.seconds);
+  }
+};
+
+template <>
+struct Hashable<kelvane::NominalDiffTime> : kelvane::internal::DateTimeHashable<kelvane::NominalDiffTime> {
+  static std::int64_t hashWithSalt(std::int64_t s, const kelvane::NominalDiffTime& t) {
+    return kelvane::internal::mixSecondsRational(s, t.seconds);
+  }
+};
+
+template <>
+struct Hashable<kelvane::UTCTime> : kelvane::internal::DateTimeHashable<kelvane::UTCTime> {
+  static std::int64_t hashWithSalt(std::int64_t s, const kelvane::UTCTime& t) {
+    return kelvane::internal::mixSecondsRational(kelvane::internal::mixInt(s, t.day.modifiedJulianDay),
+                                                 t.dayTime.seconds);
+  }
+};
+
+template <>
+struct Hashable<kelvane::TimeOfDay> : kelvane::internal::DateTimeHashable<kelvane::TimeOfDay> {
+  static std::int64_t hashWithSalt(std::int64_t s, const kelvane::TimeOfDay& t) {
+    using kelvane::internal::mixInt;
+    return hashIntegerWithSalt(mixInt(mixInt(s, t.hour), t.minute), t.seconds.picoseconds.get_mpz_t());
+  }
+};
+
+template <>
+struct Hashable<kelvane::LocalTime> : kelvane::internal::DateTimeHashable<kelvane::LocalTime> {
+  static std::int64_t hashWithSalt(std::int64_t s, const kelvane::LocalTime& t) {
+    return Hashable<kelvane::TimeOfDay>::hashWithSalt(kelvane::internal::mixInt(s, t.day.modifiedJulianDay),
+                                                      t.timeOfDay);
+  }
+};
+
+template <>
+struct Hashable<kelvane::UniversalTime> : kelvane::internal::DateTimeHashable<kelvane::UniversalTime> {
+  static std::int64_t hashWithSalt(std::int64_t s, const kelvane::UniversalTime& t) {
+    return Hashable<mpq_class>::hashWithSalt(s, t.modJulianDate);
+  }
+};
+
+template <>
+struct Hashable<kelvane::TimeZone> : kelvane::internal::DateTimeHashable<kelvane::TimeZone> {
+  static std::int64_t hashWithSalt(std::int64_t s, const kelvane::TimeZone& z) {
+    return kelvane::internal::mixZone(s, z);
+  }
+};
+
+template <>
+struct Hashable<kelvane::TimeLocale> : kelvane::internal::DateTimeHashable<kelvane::TimeLocale> {
+  static std::int64_t hashWithSalt(std::int64_t s, const kelvane::TimeLocale& l) {
+    using namespace kelvane::internal;
+    s = mixNamePairs(s, l.wDays);
+    s = mixNamePairs(s, l.months);
+    s = mixText(mixText(s, l.amPm.first), l.amPm.second);
+    s = mixText(mixText(mixText(mixText(s, l.dateTimeFmt), l.dateFmt), l.timeFmt), l.time12Fmt);
+    for (const kelvane::TimeZone& z : l.knownTimeZones) s = mixZone(s, z);
+    return mixInt(s, static_cast<std::int64_t>(l.knownTimeZones.size()));
+  }
+};
+
+}  // namespace platform
+
+// std::hash over the same hashes, for the standard unordered containers.
+#define KELVANE_STD_HASH(T)                                                                       \
+  template <>                                                                                     \
+  struct std::hash<T> {                                                                           \
+    std::size_t operator()(const T& x) const { return static_cast<std::size_t>(platform::hash(x)); } \
+  };
+KELVANE_STD_HASH(kelvane::Day)
+KELVANE_STD_HASH(kelvane::Month)
+KELVANE_STD_HASH(kelvane::Quarter)
+KELVANE_STD_HASH(kelvane::DiffTime)
+KELVANE_STD_HASH(kelvane::NominalDiffTime)
+KELVANE_STD_HASH(kelvane::UTCTime)
+KELVANE_STD_HASH(kelvane::TimeOfDay)
+KELVANE_STD_HASH(kelvane::LocalTime)
+KELVANE_STD_HASH(kelvane::UniversalTime)
+KELVANE_STD_HASH(kelvane::TimeZone)
+KELVANE_STD_HASH(kelvane::TimeLocale)
+#undef KELVANE_STD_HASH

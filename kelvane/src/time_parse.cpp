@@ -1,0 +1,632 @@
+// The backtracking matcher behind parseTime, readTime and readsTime.
+//
+// A depth-first search over (format position, input position, fields read so
+// far). A specifier with several ways to match (digit counts, names) goes on
+// with the first and leaves the others on a stack, so complete matches come
+// out in the order tried. Ways that cannot go on are dropped at once: one that
+// leaves a character other than the plain character the format wants next,
+// or, where only complete matches count, one that leaves more than white
+// space at the end of the format. The states live in a vector rather than on
+// the call stack, so a long format cannot overflow it.
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <vector>
+
+#include "platform/error.hpp"
+#include "platform/show.hpp"
+
+#include "kelvane/month.hpp"
+#include "kelvane/time_format.hpp"
+
+namespace kelvane {
+
+namespace internal {
+
+bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+std::size_t skipSpace(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size() && isSpace(s[i])) ++i;
+  return i;
+}
+
+void throwNoParse(std::string_view input, bool multiple) {
+  throw platform::ErrorCall((multiple ? "multiple parses of " : "no parse of ") + platform::show(std::string(input)));
+}
+
+}  // namespace internal
+
+namespace {
+
+__extension__ typedef __int128 Wide;
+
+constexpr std::int64_t picosPerSecond = 1000000000000;
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+inline bool space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+inline bool onlySpace(std::string_view s) {
+  for (char c : s)
+    if (!space(c)) return false;
+  return true;
+}
+char foldCase(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool startsWithFolded(std::string_view in, std::string_view name) {
+  if (name.size() > in.size()) return false;
+  for (std::size_t k = 0; k < name.size(); ++k)
+    if (foldCase(in[k]) != foldCase(name[k])) return false;
+  return true;
+}
+
+Wide floorDiv(Wide a, Wide b) {
+  Wide q = a / b;
+  if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
+  return q;
+}
+
+// Where the search stands: the position in the format (or inside the
+// expansion of %F, %T, %D or %R, then continuing at `f`), in the input, and
+// what has been read.
+struct State {
+  std::size_t f = 0;
+  const char* sub = nullptr;
+  std::size_t sp = 0;
+  std::size_t i = 0;
+  TimeFields fields;
+};
+
+const char* composite(char spec) {
+  switch (spec) {
+    case 'F': return "%Y-%m-%d";
+    case 'T': return "%H:%M:%S";
+    case 'D': return "%m/%d/%y";
+    case 'R': return "%H:%M";
+    default: return nullptr;
+  }
+}
+
+struct NumberSpec {
+  int width;
+  bool sign;
+  std::int64_t lo;
+  std::int64_t hi;
+};
+
+// The numeric specifiers by letter: default width, sign, range. Width 0
+// marks a letter that is not one.
+constexpr auto numberSpecs = [] {
+  constexpr std::int64_t any = INT64_MAX;
+  std::array<NumberSpec, 128> t{};
+  t['Y'] = {4, true, INT64_MIN, any};
+  t['C'] = {2, false, 0, any};
+  t['y'] = {2, false, 0, 99};
+  t['m'] = {2, false, 1, 12};
+  t['d'] = t['e'] = {2, false, 1, 31};
+  t['j'] = {3, false, 1, 366};
+  t['H'] = {2, false, 0, 23};
+  t['I'] = {2, false, 1, 12};
+  t['M'] = {2, false, 0, 59};
+  t['S'] = {2, false, 0, 60};
+  t['u'] = {1, false, 1, 7};
+  t['w'] = {1, false, 0, 6};
+  t['s'] = {19, true, INT64_MIN, any};
+  return t;
+}();
+
+inline const NumberSpec* numberSpec(char spec) {
+  const auto c = static_cast<unsigned char>(spec);
+  return c < numberSpecs.size() && numberSpecs[c].width > 0 ? &numberSpecs[c] : nullptr;
+}
+
+void setNumber(char spec, std::int64_t v, TimeFields& f) {
+  using YF = TimeFields::YearFrom;
+  switch (spec) {
+    case 'Y':
+      f.yearFrom = YF::Full;
+      f.fullYear = v;
+      f.hasCentury = f.hasYearOfCentury = false;
+      break;
+    case 'C':
+      f.yearFrom = YF::Century;
+      f.century = v;
+      f.hasCentury = true;
+      break;
+    case 'y':
+      f.yearFrom = YF::Century;
+      f.yearOfCentury = static_cast<int>(v);
+      f.hasYearOfCentury = true;
+      break;
+    case 'm':
+      f.month = static_cast<int>(v);
+      f.useDayOfYear = false;
+      break;
+    case 'd':
+    case 'e':
+      f.dayOfMonth = static_cast<int>(v);
+      f.useDayOfYear = false;
+      break;
+    case 'j':
+      f.dayOfYear = static_cast<int>(v);
+      f.useDayOfYear = true;
+      break;
+    case 'H':
+    case 'I':
+      f.hour = static_cast<int>(v);
+      f.twelveHour = spec == 'I';
+      break;
+    case 'M': f.minute = static_cast<int>(v); break;
+    case 'S':
+      f.second = static_cast<int>(v);
+      f.picoseconds = 0;
+      break;
+    case 's': {
+      // Seconds since the epoch set the whole date and time, in UTC.
+      const Wide days = floorDiv(v, 86400);
+      const auto rest = static_cast<std::int64_t>(Wide(v) - days * 86400);
+      const auto [y, m, d] = toGregorian(Day{static_cast<std::int64_t>(days + 40587)});
+      f.yearFrom = YF::Full;
+      f.fullYear = y;
+      f.hasCentury = f.hasYearOfCentury = false;
+      f.month = m;
+      f.dayOfMonth = d;
+      f.useDayOfYear = false;
+      f.hour = static_cast<int>(rest / 3600);
+      f.twelveHour = false;
+      f.minute = static_cast<int>(rest / 60 % 60);
+      f.second = static_cast<int>(rest % 60);
+      f.picoseconds = 0;
+      f.zoneFrom = TimeFields::ZoneFrom::Utc;
+      break;
+    }
+    default: break;  // weekdays: range checked only
+  }
+}
+
+// One way a specifier matches: the input position after it and what it read
+// (a number, a second with its fraction, a name's index or a zone).
+struct Alt {
+  std::size_t i;
+  std::int64_t a;
+  std::int64_t b;
+  const TimeZone* zone;
+};
+
+void applyAlt(char spec, const Alt& alt, TimeFields& f) {
+  switch (spec) {
+    case 'b':
+    case 'h':
+    case 'B':
+      f.month = static_cast<int>(alt.a);
+      f.useDayOfYear = false;
+      break;
+    case 'a':
+    case 'A': break;
+    case 'p': f.pm = alt.a != 0; break;
+    case 'Z':
+      f.zoneFrom = alt.zone ? TimeFields::ZoneFrom::Known : TimeFields::ZoneFrom::Utc;
+      f.knownZone = alt.zone;
+      break;
+    case 'z':
+      f.zoneFrom = TimeFields::ZoneFrom::Offset;
+      f.zoneMinutes = alt.a;
+      break;
+    default:
+      setNumber(spec, alt.a, f);
+      if (spec == 'S') f.picoseconds = alt.b;
+      break;
+  }
+}
+
+// The search's working memory, reused from call to call on one thread.
+struct Scratch {
+  std::vector<State> stack;
+  std::vector<Alt> alts;
+};
+
+// Where every search starts. Not const, so that starting copies it rather
+// than clearing a whole state in place (which costs more on each call).
+State start;
+
+class Matcher {
+ public:
+  Matcher(const TimeLocale& locale, std::string_view format, std::string_view input, bool completeOnly,
+          Scratch& scratch)
+      : locale_(locale),
+        format_(format),
+        input_(input),
+        completeOnly_(completeOnly),
+        stack_(scratch.stack),
+        alts_(scratch.alts) {}
+
+  void run(void* context, internal::MatchSink sink) {
+    stack_.clear();
+    State s = start;
+    for (;;) {
+      if (advance(s) && endOk(s.i) && !sink(context, s.fields, s.i)) return;
+      if (stack_.empty()) return;
+      s = stack_.back();
+      stack_.pop_back();
+    }
+  }
+
+ private:
+  // Whether input from i on may end a match: anything may for readsTime;
+  // parseTime and readTime want nothing but white space.
+  bool endOk(std::size_t i) const { return !completeOnly_ || onlySpace(input_.substr(i)); }
+
+  // Whether a match that leaves the input at i can go on at s's place in the
+  // format: a plain character there must be the next input character.
+  bool viable(const State& s, std::size_t i) const {
+    std::string_view fmt = s.sub ? std::string_view(s.sub) : format_;
+    std::size_t pos = s.sub ? s.sp : s.f;
+    if (pos == fmt.size() && s.sub) {
+      fmt = format_;
+      pos = s.f;
+    }
+    if (pos == fmt.size()) return endOk(i);
+    const char c = fmt[pos];
+    if (c == '%' || space(c)) return true;
+    return i < input_.size() && input_[i] == c;
+  }
+
+  // Whether, at s's place in the format, a number that stops before the end
+  // of its digits cannot go on: a plain character other than a digit comes
+  // next, or the format ends where only complete matches count.
+  bool onlyLongest(const State& s) const {
+    std::string_view fmt = s.sub ? std::string_view(s.sub) : format_;
+    std::size_t pos = s.sub ? s.sp : s.f;
+    if (pos == fmt.size() && s.sub) {
+      fmt = format_;
+      pos = s.f;
+    }
+    if (pos == fmt.size()) return completeOnly_;
+    const char c = fmt[pos];
+    return c != '%' && !space(c) && !isDigit(c);
+  }
+
+  // Follows s until the format ends (true) or the match fails (false). Where a
+  // specifier matches in several ways, s goes on with the first and the
+  // others wait on the stack, the second on top.
+  bool advance(State& s) {
+    for (;;) {
+      const std::string_view fmt = s.sub ? std::string_view(s.sub) : format_;
+      std::size_t& pos = s.sub ? s.sp : s.f;
+      if (pos == fmt.size()) {
+        if (!s.sub) return true;
+        s.sub = nullptr;
+        continue;
+      }
+      const char c = fmt[pos];
+      if (space(c)) {
+        ++pos;
+        while (s.i < input_.size() && space(input_[s.i])) ++s.i;
+        continue;
+      }
+      if (c != '%') {
+        if (s.i < input_.size() && input_[s.i] == c) {
+          ++pos;
+          ++s.i;
+          continue;
+        }
+        return false;
+      }
+      std::size_t k = pos + 1;
+      int width = -1;
+      while (k < fmt.size() && isDigit(fmt[k])) {
+        width = std::min((width < 0 ? 0 : width) * 10 + (fmt[k] - '0'), 1000);
+        ++k;
+      }
+      if (k == fmt.size()) return false;
+      const char spec = fmt[k];
+      pos = k + 1;
+      if (spec == '%') {
+        if (s.i < input_.size() && input_[s.i] == '%') {
+          ++s.i;
+          continue;
+        }
+        return false;
+      }
+      if (const char* expansion = composite(spec)) {
+        if (s.sub) return false;  // expansions hold no composites
+        s.sub = expansion;
+        s.sp = 0;
+        continue;
+      }
+      const NumberSpec* ns = numberSpec(spec);
+      if (ns && onlyLongest(s)) {
+        // Only the longest digit count can go on: take it without listing
+        // the others.
+        const int n = longestNumber(s, spec, width > 0 ? width : ns->width, *ns);
+        if (n < 0) return false;
+        if (n > 0) continue;
+      }
+      alts_.clear();
+      if (!branch(s.i, spec, width)) return false;
+      std::size_t first = alts_.size();
+      for (std::size_t a = alts_.size(); a-- > 0;) {
+        if (!viable(s, alts_[a].i)) continue;
+        if (first != alts_.size()) {
+          State& later = stack_.emplace_back(s);
+          later.i = alts_[first].i;
+          applyAlt(spec, alts_[first], later.fields);
+        }
+        first = a;
+      }
+      if (first == alts_.size()) return false;
+      s.i = alts_[first].i;
+      applyAlt(spec, alts_[first], s.fields);
+    }
+  }
+
+  // Lists every way spec can match at input position i, in order; false for
+  // an unknown spec.
+  bool branch(std::size_t i, char spec, int width) {
+    if (const NumberSpec* ns = numberSpec(spec)) {
+      number(i, spec, width > 0 ? width : ns->width, *ns);
+      return true;
+    }
+    const std::string_view in = input_.substr(i);
+    switch (spec) {
+      case 'b':
+      case 'h':
+      case 'B':
+        for (std::size_t j = 0; j < locale_.months.size(); ++j) {
+          const std::string& name = spec == 'B' ? locale_.months[j].first : locale_.months[j].second;
+          if (startsWithFolded(in, name)) alts_.push_back({i + name.size(), static_cast<std::int64_t>(j + 1), 0, nullptr});
+        }
+        return true;
+      case 'a':
+      case 'A':
+        for (const auto& [full, abbr] : locale_.wDays) {
+          const std::string& name = spec == 'A' ? full : abbr;
+          if (startsWithFolded(in, name)) alts_.push_back({i + name.size(), 0, 0, nullptr});
+        }
+        return true;
+      case 'p':
+        if (startsWithFolded(in, locale_.amPm.first)) alts_.push_back({i + locale_.amPm.first.size(), 0, 0, nullptr});
+        if (startsWithFolded(in, locale_.amPm.second)) alts_.push_back({i + locale_.amPm.second.size(), 1, 0, nullptr});
+        return true;
+      case 'Z':
+        for (const TimeZone& z : locale_.knownTimeZones) {
+          if (!z.name.empty() && startsWithFolded(in, z.name)) alts_.push_back({i + z.name.size(), 0, 0, &z});
+        }
+        if (startsWithFolded(in, "UTC")) alts_.push_back({i + 3, 0, 0, nullptr});
+        return true;
+      case 'z':
+        offset(i, in);
+        return true;
+      default: return false;
+    }
+  }
+
+  // 1 up to `width` digits (after an optional sign), longest first, each count
+  // whose value lies in the spec's range.
+  // The digits of a number at input position `start`: where they begin (after
+  // an optional sign), how many there are (up to `width`), and the value of
+  // the first min(count, 19) of them (more cannot fit a machine integer).
+  struct Digits {
+    std::size_t at;
+    std::size_t count;
+    std::uint64_t value;
+    bool negative;
+  };
+
+  Digits digits(std::size_t start, int width, const NumberSpec& ns) const {
+    Digits d{start, 0, 0, false};
+    if (ns.sign && d.at < input_.size() && (input_[d.at] == '+' || input_[d.at] == '-')) {
+      d.negative = input_[d.at] == '-';
+      ++d.at;
+    }
+    while (d.count < static_cast<std::size_t>(width) && d.at + d.count < input_.size() &&
+           isDigit(input_[d.at + d.count])) {
+      if (d.count < 19) d.value = d.value * 10 + static_cast<std::uint64_t>(input_[d.at + d.count] - '0');
+      ++d.count;
+    }
+    return d;
+  }
+
+  // A digit string's magnitude as a value of the spec's range, if it is one.
+  static std::optional<std::int64_t> inRange(std::uint64_t mag, bool negative, const NumberSpec& ns) {
+    std::int64_t value = 0;
+    if (negative) {
+      if (mag > std::uint64_t{1} << 63) return std::nullopt;
+      value = static_cast<std::int64_t>(std::uint64_t{0} - mag);
+    } else {
+      if (mag > static_cast<std::uint64_t>(INT64_MAX)) return std::nullopt;
+      value = static_cast<std::int64_t>(mag);
+    }
+    if (value < ns.lo || value > ns.hi) return std::nullopt;
+    return value;
+  }
+
+  // 1 up to `width` digits, longest first, each count whose value lies in the
+  // spec's range (the longest %S also with each fraction).
+  void number(std::size_t start, char spec, int width, const NumberSpec& ns) {
+    Digits d = digits(start, width, ns);
+    std::uint64_t mag = d.value;
+    for (std::size_t k = std::min<std::size_t>(d.count, 19); k >= 1; --k, mag /= 10) {
+      const std::optional<std::int64_t> value = inRange(mag, d.negative, ns);
+      if (!value) continue;
+      if (spec == 'S' && k == d.count) fraction(d.at + k, *value);
+      alts_.push_back({d.at + k, *value, 0, nullptr});
+    }
+  }
+
+  // The number at s where only its longest count can go on: applies it to s
+  // (1), fails (-1), or leaves a %S with a fraction to the full listing (0).
+  int longestNumber(State& s, char spec, int width, const NumberSpec& ns) const {
+    const Digits d = digits(s.i, width, ns);
+    if (d.count == 0 || d.count > 19) return -1;
+    const std::size_t end = d.at + d.count;
+    if (spec == 'S' && end < input_.size() && input_[end] == '.') return 0;
+    const std::optional<std::int64_t> value = inRange(d.value, d.negative, ns);
+    if (!value || !viable(s, end)) return -1;
+    s.i = end;
+    setNumber(spec, *value, s.fields);
+    return 1;
+  }
+
+  // %S's optional fraction: '.' and 1-12 digits, longest first.
+  void fraction(std::size_t at, std::int64_t second) {
+    if (at >= input_.size() || input_[at] != '.') return;
+    std::size_t n = 0;
+    while (n < 12 && at + 1 + n < input_.size() && isDigit(input_[at + 1 + n])) ++n;
+    for (std::size_t k = n; k >= 1; --k) {
+      std::int64_t picos = 0;
+      for (std::size_t q = 0; q < 12; ++q) picos = picos * 10 + (q < k ? input_[at + 1 + q] - '0' : 0);
+      alts_.push_back({at + 1 + k, second, picos, nullptr});
+    }
+  }
+
+  // %z: a sign, two digits of hours, an optional ':', two digits of minutes 0-59.
+  void offset(std::size_t i, std::string_view in) {
+    if (in.empty() || (in[0] != '+' && in[0] != '-')) return;
+    std::size_t k = 1;
+    auto two = [&](int& out) {
+      if (k + 2 > in.size() || !isDigit(in[k]) || !isDigit(in[k + 1])) return false;
+      out = (in[k] - '0') * 10 + (in[k + 1] - '0');
+      k += 2;
+      return true;
+    };
+    int hh = 0;
+    int mm = 0;
+    if (!two(hh)) return;
+    if (k < in.size() && in[k] == ':') ++k;
+    if (!two(mm) || mm > 59) return;
+    alts_.push_back({i + k, (in[0] == '-' ? -1 : 1) * (hh * 60 + mm), 0, nullptr});
+  }
+
+  const TimeLocale& locale_;
+  std::string_view format_;
+  std::string_view input_;
+  bool completeOnly_;
+  std::vector<State>& stack_;
+  std::vector<Alt>& alts_;
+};
+
+// Working memory per thread, reused; a nested search (a sink that parses
+// again) gets its own.
+struct ScratchLease {
+  static thread_local Scratch shared;
+  static thread_local bool busy;
+  Scratch own;
+  bool leased = false;
+
+  ScratchLease() {
+    if (!busy) busy = leased = true;
+  }
+  ~ScratchLease() {
+    if (leased) busy = false;
+  }
+  ScratchLease(const ScratchLease&) = delete;
+  ScratchLease& operator=(const ScratchLease&) = delete;
+  Scratch& get() { return leased ? shared : own; }
+};
+// Initial-exec: the library is linked, not loaded late, so its thread-locals
+// sit at a fixed offset instead of being looked up on every call.
+[[gnu::tls_model("initial-exec")]] thread_local Scratch ScratchLease::shared;
+[[gnu::tls_model("initial-exec")]] thread_local bool ScratchLease::busy = false;
+
+}  // namespace
+
+namespace internal {
+
+void matchTime(const TimeLocale& locale, std::string_view format, std::string_view input, bool completeOnly,
+               void* context, MatchSink sink) {
+  ScratchLease lease;
+  Matcher(locale, format, input, completeOnly, lease.get()).run(context, sink);
+}
+
+}  // namespace internal
+
+// ---- making values of what was read ----
+
+std::optional<std::int64_t> TimeFields::year() const {
+  switch (yearFrom) {
+    case YearFrom::None: return 1970;
+    case YearFrom::Full: return fullYear;
+    case YearFrom::Century: break;
+  }
+  if (!hasCentury) return yearOfCentury < 69 ? 2000 + yearOfCentury : 1900 + yearOfCentury;
+  const Wide y = Wide(century) * 100 + (hasYearOfCentury ? yearOfCentury : 0);
+  if (y > INT64_MAX) return std::nullopt;
+  return static_cast<std::int64_t>(y);
+}
+
+std::optional<Day> TimeFields::day() const {
+  const std::optional<std::int64_t> y = year();
+  if (!y) return std::nullopt;
+  try {
+    return useDayOfYear ? fromOrdinalDateValid(*y, dayOfYear) : fromGregorianValid(*y, month, dayOfMonth);
+  } catch (const std::out_of_range&) {
+    return std::nullopt;  // beyond the day numbers a machine integer holds
+  }
+}
+
+TimeOfDay TimeFields::timeOfDay() const {
+  const int h = twelveHour ? hour % 12 + (pm ? 12 : 0) : hour;
+  return TimeOfDay{h, minute, Fixed12(mpz_class(second * picosPerSecond + picoseconds))};
+}
+
+TimeZone TimeFields::zone() const {
+  switch (zoneFrom) {
+    case ZoneFrom::Offset: return TimeZone{zoneMinutes, false, ""};
+    case ZoneFrom::Known: return *knownZone;
+    case ZoneFrom::None:
+    case ZoneFrom::Utc: break;
+  }
+  return utc();
+}
+
+std::optional<Month> FromTimeFields<Month>::build(const TimeFields& f) {
+  const std::optional<Day> d = f.day();
+  if (!d) return std::nullopt;
+  return toMonthDay(*d).first;
+}
+
+std::optional<TimeOfDay> FromTimeFields<TimeOfDay>::build(const TimeFields& f) {
+  if (!f.day()) return std::nullopt;
+  return f.timeOfDay();
+}
+
+std::optional<LocalTime> FromTimeFields<LocalTime>::build(const TimeFields& f) {
+  const std::optional<Day> d = f.day();
+  if (!d) return std::nullopt;
+  return LocalTime{*d, f.timeOfDay()};
+}
+
+std::optional<TimeZone> FromTimeFields<TimeZone>::build(const TimeFields& f) {
+  if (!f.day()) return std::nullopt;
+  return f.zone();
+}
+
+std::optional<UTCTime> FromTimeFields<UTCTime>::build(const TimeFields& f) {
+  const std::optional<Day> d = f.day();
+  if (!d) return std::nullopt;
+  // The local time moved by the zone's offset, in machine integers: the
+  // seconds (a leap second included) stay, the minutes carry into the day.
+  const int h = f.twelveHour ? f.hour % 12 + (f.pm ? 12 : 0) : f.hour;
+  const std::int64_t offset = f.zoneFrom == TimeFields::ZoneFrom::Offset ? f.zoneMinutes
+                              : f.zoneFrom == TimeFields::ZoneFrom::Known ? f.knownZone->minutes
+                                                                         : 0;
+  constexpr std::int64_t small = std::int64_t{1} << 60;
+  std::int64_t days = 0;
+  std::int64_t minutes = 0;
+  if (offset > -small && offset < small) {
+    const std::int64_t total = std::int64_t{h} * 60 + f.minute - offset;
+    days = total / 1440 - (total % 1440 < 0 ? 1 : 0);
+    minutes = total - days * 1440;
+  } else {
+    const Wide total = Wide(h) * 60 + f.minute - offset;
+    const Wide wideDays = floorDiv(total, 1440);
+    days = static_cast<std::int64_t>(wideDays);  // |offset| / 1440 fits
+    minutes = static_cast<std::int64_t>(total - wideDays * 1440);
+  }
+  const Wide day = Wide(d->modifiedJulianDay) + days;
+  if (day < INT64_MIN || day > INT64_MAX) return std::nullopt;
+  const std::int64_t picos = minutes * 60 * picosPerSecond + f.second * picosPerSecond + f.picoseconds;
+  return UTCTime{Day{static_cast<std::int64_t>(day)}, DiffTime{Fixed12(mpz_class(static_cast<long>(picos)))}};
+}
+
+}  // namespace kelvane

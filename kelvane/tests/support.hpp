@@ -1,0 +1,65 @@
+#pragma once
+// Helpers shared by the kelvane tests.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <gmpxx.h>
+#include <rapidcheck.h>
+
+namespace kelvane_test {
+
+// UTF-8 encoding of code points (the tests build texts from code points).
+inline std::string encodeUtf8(const std::u32string& cps) {
+  std::string out;
+  for (char32_t c : cps) {
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+// Integers of every size: small ones, machine-range edges and up to 200 bits,
+// either sign.
+inline rc::Gen<mpz_class> genInteger() {
+  return rc::gen::map(
+      rc::gen::tuple(rc::gen::inRange(0, 4), rc::gen::arbitrary<std::int64_t>(),
+                     rc::gen::container<std::vector<std::uint32_t>>(rc::gen::arbitrary<std::uint32_t>()),
+                     rc::gen::arbitrary<bool>()),
+      [](const std::tuple<int, std::int64_t, std::vector<std::uint32_t>, bool>& t) {
+        const auto& [kind, small, words, negative] = t;
+        mpz_class v;
+        if (kind == 0) {
+          v = static_cast<long>(small % 100000);
+        } else if (kind == 1) {
+          v = static_cast<long>(small);
+        } else if (kind == 2) {
+          v = (mpz_class(1) << 63) + (small % 3);  // just past the machine range
+        } else {
+          for (std::size_t k = 0; k < words.size() && k < 7; ++k) v = (v << 32) + words[k];
+        }
+        return negative ? mpz_class(-v) : v;
+      });
+}
+
+inline rc::Gen<std::string> genText() {
+  return rc::gen::map(rc::gen::container<std::u32string>(rc::gen::oneOf(
+                          rc::gen::inRange<char32_t>(0x20, 0x7F), rc::gen::inRange<char32_t>(0xA0, 0xD7FF),
+                          rc::gen::inRange<char32_t>(0x10000, 0x10FFFF))),
+                      encodeUtf8);
+}
+
+}  // namespace kelvane_test
