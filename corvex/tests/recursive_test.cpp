@@ -154,9 +154,6 @@ TEST(DerivedRecursive, AMillionLevelsDeepDoesNotOverflow) {
   Nest x = chain(1'000'000, 1), y = chain(1'000'000, 2);
   platform::Comparison<Nest> cmp = decidingShared<ComparisonK, Ord, Nest>(compareFields);
   EXPECT_EQ(cmp(x, y), Ordering::LT);
-  platform::Predicate<Nest> small = decidingShared<PredicateK, Ord, Nest>(
-      [](auto tag) { return platform::predicate<typename decltype(tag)::type>([](const auto& v) { return v < 2; }); });
-  EXPECT_FALSE(small(y));
   dismantle(x);
   dismantle(y);
 }

@@ -215,19 +215,24 @@ concept ConsumesNeed = requires { typename F::consumes_need; };
 
 template <class A, class F>
 PLATFORM_FLATTEN inline decltype(auto) callNeed(const F& f, Need<A> a) {
+  // Called directly rather than through std::invoke, which would not be inlined.
   if constexpr (!ConsumesNeed<F> && std::is_invocable_v<const F&, const A&>) {
-    return std::invoke(f, a.get());
+    if constexpr (std::is_member_pointer_v<F>) {
+      return std::invoke(f, a.get());
+    } else {
+      return f(a.get());
+    }
   } else {
-    return std::invoke(f, a);
+    return f(a);
   }
 }
 template <class A, class F>
 PLATFORM_FLATTEN inline decltype(auto) callNeed(const F& f, Need<A> a, Need<A> b) {
   if constexpr (!ConsumesNeed<F> && std::is_invocable_v<const F&, const A&, const A&>) {
     const A& x = a.get();
-    return std::invoke(f, x, b.get());
+    return f(x, b.get());
   } else {
-    return std::invoke(f, a, b);
+    return f(a, b);
   }
 }
 
