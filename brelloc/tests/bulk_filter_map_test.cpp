@@ -74,7 +74,7 @@ TEST(Filter, KeepingEverythingSharesLeavesAndPairs) {
   EXPECT_NE(root(all).id(), root(m).id());
   EXPECT_NE(root(all).child(0).id(), root(m).child(0).id());  // collision of keys 0 and 4: new node
   EXPECT_TRUE(root(all).child(0).value(1).sameObject(root(m).child(0).value(1)));
-  EXPECT_EQ(root(all).child(1).child(0).id(), root(m).child(1).child(0).id());  // leaf of key 1
+  EXPECT_TRUE(sameChild(root(all).child(1).child(0), root(m).child(1).child(0)));  // leaf of key 1
 
   const Map leaf = mapOf({{key(9, 9), 9}});
   EXPECT_EQ(rootId(brelloc::filter([](int) { return true; }, leaf)), rootId(leaf));

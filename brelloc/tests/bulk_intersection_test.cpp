@@ -49,7 +49,7 @@ TEST(Intersection, SharesFirstMapLeavesAndPairs) {
   const Map self = checked(brelloc::intersection(m, m));
   EXPECT_EQ(entriesOf(self), entriesOf(m));
   EXPECT_NE(root(self).id(), root(m).id());
-  EXPECT_EQ(root(self).child(2).id(), root(m).child(2).id());      // leaf of key 2
+  EXPECT_TRUE(sameChild(root(self).child(2), root(m).child(2)));  // leaf of key 2
   EXPECT_NE(root(self).child(0).id(), root(m).child(0).id());      // collision of keys 0 and 4: new node
   EXPECT_TRUE(root(self).child(0).value(1).sameObject(root(m).child(0).value(1)));  // with the same pairs
 }

@@ -26,9 +26,9 @@ TEST(Union, WithItselfKeepsLeavesAndBuildsNewBranches) {
   const Map u = checked(brelloc::union_(m, m));
   EXPECT_EQ(entriesOf(u), entriesOf(m));
   EXPECT_NE(root(u).id(), root(m).id());
-  EXPECT_EQ(root(u).child(1).id(), root(m).child(1).id());  // the leaf of key 2
+  EXPECT_TRUE(sameChild(root(u).child(1), root(m).child(1)));  // the leaf of key 2
   EXPECT_NE(root(u).child(0).id(), root(m).child(0).id());  // the branch of keys 1 and 33
-  EXPECT_EQ(root(u).child(0).child(0).id(), root(m).child(0).child(0).id());
+  EXPECT_TRUE(sameChild(root(u).child(0).child(0), root(m).child(0).child(0)));
 }
 
 TEST(Union, EqualKeysInTwoLeaves) {

@@ -170,9 +170,9 @@ TEST(Delete, OperandOrderLeafStoredLeftCollisionCallerLeft) {
 
 TEST(Delete, TwoLeafRootLiftsTheOtherLeaf) {
   Map m = brelloc::insert(key(2, 2), 2, brelloc::singleton(key(1, 1), 1));
-  const void* other = bi::view(m).child(1).id();
   Map r = brelloc::delete_(key(1, 1), m);
-  EXPECT_EQ(rootId(r), other);
+  EXPECT_EQ(bi::view(checked(r)).kind(), Kind::Leaf);
+  EXPECT_TRUE(sameChild(bi::view(r), bi::view(m).child(1)));
 }
 
 TEST(Delete, LeafNextToABranchLeavesAOneChildNode) {
@@ -194,11 +194,10 @@ TEST(Delete, LoneLeafIsLiftedTwoLevels) {
   ASSERT_EQ(v.childCount(), 2);
   EXPECT_EQ(v.child(0).childCount(), 1);
   EXPECT_EQ(v.child(0).child(0).childCount(), 2);
-  const void* leafA = v.child(0).child(0).child(0).id();
   Map r = brelloc::delete_(b, m);
   auto w = bi::view(checked(r));
   ASSERT_EQ(w.childCount(), 2);
-  EXPECT_EQ(w.child(0).id(), leafA);
+  EXPECT_TRUE(sameChild(w.child(0), v.child(0).child(0).child(0)));
   EXPECT_EQ(w.child(1).kind(), Kind::Leaf);
 }
 
@@ -211,7 +210,7 @@ TEST(Delete, FullNodeLosingAChildBecomesThirtyOneChildren) {
   auto v = bi::view(checked(r));
   EXPECT_EQ(v.kind(), Kind::BitmapIndexed);
   EXPECT_EQ(v.bitmap(), 0xFFFFFFFFu & ~(1u << 7));
-  for (int i = 0; i < 31; ++i) EXPECT_EQ(v.child(i).id(), bi::view(m).child(i < 7 ? i : i + 1).id());
+  for (int i = 0; i < 31; ++i) EXPECT_TRUE(sameChild(v.child(i), bi::view(m).child(i < 7 ? i : i + 1)));
   Map f = brelloc::delete_(key(3 + 32, 100), m);
   EXPECT_EQ(bi::view(checked(f)).kind(), Kind::Full);
   // A Full node never lifts: its child 3 is a leaf again, inside the Full node.

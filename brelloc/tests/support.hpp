@@ -54,6 +54,17 @@ const void* rootId(const brelloc::HashMap<K, V>& m) {
   return brelloc::internal::view(m).id();
 }
 
+// A leaf stored inline in a branch has no address of its own: "the same leaf" is
+// the same hash, the same key object (id and tag) and the very same value (or, for
+// plain values, an equal one). Any other node: the very same node.
+template <class V>
+bool sameChild(const brelloc::internal::NodeView<Key, V>& a, const brelloc::internal::NodeView<Key, V>& b) {
+  if (a.kind() != Kind::Leaf || b.kind() != Kind::Leaf) return a.id() == b.id();
+  if (a.hash() != b.hash() || a.key().id != b.key().id || a.key().tag != b.key().tag) return false;
+  if (a.value().sameObject(b.value())) return true;
+  return !a.value().isDeferred() && !b.value().isDeferred() && a.value().force() == b.value().force();
+}
+
 // Counts calls and returns a fixed value.
 struct Counter {
   int calls = 0;

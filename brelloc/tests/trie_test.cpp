@@ -42,7 +42,7 @@ TEST(TrieNodes, TwoOrdersByIndexAndKeepsTheExistingNode) {
     auto root = bi::view(m);
     ASSERT_EQ(root.kind(), Kind::BitmapIndexed);
     EXPECT_EQ(root.bitmap(), 0x6u);
-    EXPECT_EQ(root.child(c.newFirst ? 1 : 0).id(), t);
+    EXPECT_TRUE(sameChild(root.child(c.newFirst ? 1 : 0), bi::NodeView<Key, int>(t)));
     EXPECT_EQ(root.child(c.newFirst ? 0 : 1).hash(), c.h);
     bi::release(t);
   }
@@ -109,7 +109,7 @@ TEST(TrieNodes, BitmapIndexedOrFullChoosesFullOnlyForAllThirtyTwoBits) {
     const bi::Bitmap b = n == 32 ? bi::fullNodeMask : 0x7FFFFFFFu;
     Map m = bi::adoptRoot(bi::bitmapIndexedOrFull<Key, int>(b, children));
     EXPECT_EQ(bi::view(checked(m)).kind(), n == 32 ? Kind::Full : Kind::BitmapIndexed);
-    EXPECT_EQ(bi::view(m).child(n - 1).id(), children.back());
+    EXPECT_EQ(bi::view(m).child(n - 1).key().id, n - 1);
     EXPECT_EQ(brelloc::size(m), n);
   }
 }
@@ -240,7 +240,7 @@ TEST(Insert, NewKeyComparesNothingAndKeyExistsReplacesByPosition) {
   Map l = brelloc::insertKeyExists(-1, 6, key(6, 4, 5), 40, two);
   EXPECT_TRUE(comparisons().empty());
   EXPECT_EQ(brelloc::lookup(key(6, 4), l), 40);
-  EXPECT_NE(bi::view(l).child(1).id(), bi::view(two).child(1).id());
+  EXPECT_EQ(bi::view(l).child(1).key().tag, 5);
   // Outside the contract: rejected rather than read out of range.
   EXPECT_THROW(brelloc::insertKeyExists(7, 5, key(5, 2), 1, c), std::invalid_argument);
   EXPECT_THROW(brelloc::insertKeyExists(-1, 1, key(1, 2), 1, two), std::invalid_argument);

@@ -39,7 +39,8 @@ bool visitEntries(const Node<K, V>* t, Stop& stop) {
     case Kind::BitmapIndexed:
     case Kind::Full: {
       const BranchNode<K, V>* b = asBranch(t);
-      Node<K, V>* const* c = b->children();
+      Node<K, V>* c[maxChildren];
+      b->gather(c);
       const int n = b->count();
       for (int j = 0; j < n; ++j) {
         if (visitEntries<Reverse>(c[Reverse ? n - 1 - j : j], stop)) return true;
@@ -120,7 +121,7 @@ class EntryCursor {
     const Node<K, V>* t = root;
     for (int d = 0; d <= m.depth; ++d) {
       c.stack_[d] = Frame{t, d < m.depth ? int{m.pos[d]} : m.last};
-      if (d < m.depth) t = asBranch(t)->children()[m.pos[d]];
+      if (d < m.depth) t = asBranch(t)->childAt(m.pos[d]);
     }
     return c;
   }
@@ -146,7 +147,7 @@ class EntryCursor {
     for (--depth_; depth_ >= 0; --depth_) {
       Frame& f = stack_[depth_];
       if (++f.pos < asBranch(f.node)->count()) {
-        descendFirst(asBranch(f.node)->children()[f.pos]);
+        descendFirst(asBranch(f.node)->childAt(f.pos));
         return;
       }
     }
@@ -160,7 +161,7 @@ class EntryCursor {
     for (--depth_; depth_ >= 0; --depth_) {
       Frame& f = stack_[depth_];
       if (--f.pos >= 0) {
-        descendLast(asBranch(f.node)->children()[f.pos]);
+        descendLast(asBranch(f.node)->childAt(f.pos));
         return;
       }
     }
@@ -174,7 +175,7 @@ class EntryCursor {
   void descendFirst(const Node<K, V>* t) {
     while (isBranch(t->kind)) {
       stack_[++depth_] = Frame{t, 0};
-      t = asBranch(t)->children()[0];
+      t = asBranch(t)->childAt(0);
     }
     stack_[++depth_] = Frame{t, 0};
   }
@@ -182,7 +183,7 @@ class EntryCursor {
     while (isBranch(t->kind)) {
       const int n = asBranch(t)->count();
       stack_[++depth_] = Frame{t, n - 1};
-      t = asBranch(t)->children()[n - 1];
+      t = asBranch(t)->childAt(n - 1);
     }
     stack_[++depth_] = Frame{t, t->kind == Kind::Collision ? asCollision(t)->count() - 1 : 0};
   }
@@ -308,11 +309,8 @@ class ChildBuffer {
   // children; the buffer gives them up.
   Node<K, V>* finish(Kind kind, Bitmap bitmap) {
     assert(std::popcount(bitmap) == n_);
-    BranchNode<K, V>* b = allocBranch<K, V>(kind, bitmap);
-    Node<K, V>** dst = b->children();
-    for (int i = 0; i < n_; ++i) dst[i] = c_[i];
-    n_ = 0;
-    return b;
+    n_ = 0;  // handed over, also when building fails
+    return assemble<K, V>(kind, bitmap, c_);
   }
   // The node that a branch with these surviving children under `bitmap` becomes:
   // nothing, a lone leaf-like child lifted, a one-child branch above a branch, or a

@@ -102,9 +102,12 @@ struct SubmapWalk {
     if (isBranch(t1->kind)) {
       if (!isBranch(t2->kind)) return false;
       if (t1->kind == Kind::Full && t2->kind != Kind::Full) return false;
-      return submapBits([&](const Node<K, V1>* c1, const Node<K, V2>* c2) { return go(s + bitsPerSubkey, c1, c2); },
-                        Bitmap{asBranch(t1)->bitmap}, asBranch(t1)->children(), Bitmap{asBranch(t2)->bitmap},
-                        asBranch(t2)->children());
+      Node<K, V1>* c1[maxChildren];
+      Node<K, V2>* c2[maxChildren];
+      asBranch(t1)->gather(c1);
+      asBranch(t2)->gather(c2);
+      return submapBits([&](const Node<K, V1>* a, const Node<K, V2>* b) { return go(s + bitsPerSubkey, a, b); },
+                        Bitmap{asBranch(t1)->bitmap}, c1, Bitmap{asBranch(t2)->bitmap}, c2);
     }
     // A leaf-like node of m1 follows its hash down m2.
     const Hash h1 = leafLikeHash(t1);

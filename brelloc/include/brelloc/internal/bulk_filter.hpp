@@ -43,7 +43,7 @@ Node<K, W>* filterMapNode(const Node<K, V>* t, LeafFn& leafFn, PairFn& pairFn) {
       for (int i = 0, n = b->count(); i < n; ++i) {
         const Bitmap bit = rest & (~rest + 1);
         rest &= rest - 1;
-        Node<K, W>* r = filterMapNode<W>(b->children()[i], leafFn, pairFn);
+        Node<K, W>* r = filterMapNode<W>(b->childAt(i), leafFn, pairFn);
         if (r) {
           out.push(r);
         } else {

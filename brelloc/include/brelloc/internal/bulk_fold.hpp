@@ -112,7 +112,9 @@ M foldMapNode(const Node<K, V>* t, Contrib& contrib) {
     case Kind::BitmapIndexed:
     case Kind::Full: {
       const BranchNode<K, V>* b = asBranch(t);
-      return foldMapChildren<M>(b->children(), 0, b->count(), contrib);
+      Node<K, V>* c[maxChildren];
+      b->gather(c);
+      return foldMapChildren<M>(c, 0, b->count(), contrib);
     }
     case Kind::Empty:
       break;

@@ -110,7 +110,7 @@ struct IntersectionWalk {
     ChildBuffer<K, W> out;
     for (Bitmap both = kept; both != 0; both &= both - 1) {
       const Bitmap m = both & (~both + 1);
-      Node<K, W>* r = go(s + bitsPerSubkey, t1->children()[sparseIndex(b1, m)], t2->children()[sparseIndex(b2, m)]);
+      Node<K, W>* r = go(s + bitsPerSubkey, t1->slot(m), t2->slot(m));
       if (r) {
         out.push(r);
       } else {

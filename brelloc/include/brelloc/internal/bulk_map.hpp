@@ -33,7 +33,7 @@ Node<K, W>* mapNode(const Node<K, V>* t, ValueFn& value) {
     case Kind::Full: {
       const BranchNode<K, V>* b = asBranch(t);
       ChildBuffer<K, W> out;
-      for (int i = 0, n = b->count(); i < n; ++i) out.push(mapNode<W>(b->children()[i], value));
+      for (int i = 0, n = b->count(); i < n; ++i) out.push(mapNode<W>(b->childAt(i), value));
       return out.finish(t->kind, Bitmap{b->bitmap});
     }
     case Kind::Empty:
@@ -140,7 +140,7 @@ struct Traversal {
         const BranchNode<K, V>* b = asBranch(t);
         std::vector<platform::Ap<T, Ref>> effects;
         effects.reserve(static_cast<std::size_t>(b->count()));
-        for (int i = 0; i < b->count(); ++i) effects.push_back(go(b->children()[i]));
+        for (int i = 0; i < b->count(); ++i) effects.push_back(go(b->childAt(i)));
         return platform::Functor<T>::fmap(
             [kind = t->kind, bitmap = Bitmap{b->bitmap}](const ConsList<Ref>& list) {
               ChildBuffer<K, W> out;

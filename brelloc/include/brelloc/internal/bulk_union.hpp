@@ -45,23 +45,23 @@ struct UnionWalk {
       const Hash h2 = leafLikeHash(t2);
       if (t1->kind == Kind::Full) {
         const int i = index(h2, s);
-        return copyBranchWith<K, V>(b, i, go(s + bitsPerSubkey, b->children()[i], t2));
+        return copyBranchWith<K, V>(b, i, go(s + bitsPerSubkey, b->childAt(i), t2));
       }
       const Bitmap m = mask(h2, s);
       const int i = sparseIndex(b->bitmap, m);
       if ((b->bitmap & m) == 0) return insertChild<K, V>(b, i, m, retain(t2));
-      return copyBranchWith<K, V>(b, i, go(s + bitsPerSubkey, b->children()[i], t2));
+      return copyBranchWith<K, V>(b, i, go(s + bitsPerSubkey, b->childAt(i), t2));
     }
     BranchNode<K, V>* b = asBranch(t2);
     const Hash h1 = leafLikeHash(t1);
     if (t2->kind == Kind::Full) {
       const int i = index(h1, s);
-      return copyBranchWith<K, V>(b, i, go(s + bitsPerSubkey, t1, b->children()[i]));
+      return copyBranchWith<K, V>(b, i, go(s + bitsPerSubkey, t1, b->childAt(i)));
     }
     const Bitmap m = mask(h1, s);
     const int i = sparseIndex(b->bitmap, m);
     if ((b->bitmap & m) == 0) return insertChild<K, V>(b, i, m, retain(t1));
-    return copyBranchWith<K, V>(b, i, go(s + bitsPerSubkey, t1, b->children()[i]));
+    return copyBranchWith<K, V>(b, i, go(s + bitsPerSubkey, t1, b->childAt(i)));
   }
 
   // Two leaf-like nodes.
@@ -109,11 +109,11 @@ struct UnionWalk {
     for (Bitmap rest = b; rest != 0; rest &= rest - 1) {
       const Bitmap m = rest & (~rest + 1);
       if ((b1 & m) && (b2 & m)) {
-        out.push(go(s + bitsPerSubkey, t1->children()[i1++], t2->children()[i2++]));
+        out.push(go(s + bitsPerSubkey, t1->childAt(i1++), t2->childAt(i2++)));
       } else if (b1 & m) {
-        out.push(retain(t1->children()[i1++]));
+        out.push(retain(t1->childAt(i1++)));
       } else {
-        out.push(retain(t2->children()[i2++]));
+        out.push(retain(t2->childAt(i2++)));
       }
     }
     return out.finish(b == fullNodeMask ? Kind::Full : Kind::BitmapIndexed, b);

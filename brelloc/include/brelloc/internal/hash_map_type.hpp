@@ -14,7 +14,7 @@ class HashMap;
 
 namespace internal {
 template <class K, class V>
-HashMap<K, V> adoptRoot(Node<K, V>* root) noexcept;
+HashMap<K, V> adoptRoot(Node<K, V>* root);
 template <class K, class V>
 Node<K, V>* rootOf(const HashMap<K, V>& m) noexcept;
 }  // namespace internal
@@ -103,7 +103,7 @@ class HashMap {
     void descend(const Node* t) {
       while (internal::isBranch(t->kind)) {
         stack_[++depth_] = Frame{t, 0};
-        t = internal::asBranch(t)->children()[0];
+        t = internal::asBranch(t)->childAt(0);
       }
       stack_[++depth_] = Frame{t, 0};
     }
@@ -119,7 +119,7 @@ class HashMap {
         Frame& f = stack_[depth_];
         const auto* b = internal::asBranch(f.node);
         if (++f.pos < b->count()) {
-          descend(b->children()[f.pos]);
+          descend(b->childAt(f.pos));
           return;
         }
         --depth_;
@@ -141,16 +141,18 @@ class HashMap {
   bool empty() const noexcept { return root_.get() == nullptr; }
 
  private:
-  friend HashMap internal::adoptRoot<K, V>(Node* root) noexcept;
+  friend HashMap internal::adoptRoot<K, V>(Node* root);
   friend Node* internal::rootOf<K, V>(const HashMap& m) noexcept;
   internal::NodeRef<K, V> root_;
 };
 
 namespace internal {
+// The map whose root is the owned node `root`; an inline leaf becomes a leaf node of
+// its own first.
 template <class K, class V>
-HashMap<K, V> adoptRoot(Node<K, V>* root) noexcept {
+HashMap<K, V> adoptRoot(Node<K, V>* root) {
   HashMap<K, V> m;
-  m.root_ = NodeRef<K, V>::adopt(root);
+  m.root_ = NodeRef<K, V>::adopt(detach(root));
   return m;
 }
 template <class K, class V>

@@ -27,7 +27,9 @@ class NodeView {
     return 0;
   }
   int childCount() const noexcept { return isBranch(kind()) ? asBranch(t_)->count() : 0; }
-  NodeView child(int i) const noexcept { return NodeView(asBranch(t_)->children()[i]); }
+  NodeView child(int i) const noexcept { return NodeView(asBranch(t_)->childAt(i)); }
+  // True for a leaf stored inline in its branch (it has no node identity of its own).
+  bool isInline() const noexcept { return t_ && t_->embedded; }
   // Entries held directly: 1 for a leaf, the pairs of a collision node.
   int pairCount() const noexcept {
     if (kind() == Kind::Leaf) return 1;
@@ -99,13 +101,17 @@ std::optional<std::string> check(const Node<K, V>* t, Shift s, Hash prefix, cons
         if (b->bitmap != fullNodeMask) return fail("full node without 32 children");
       } else {
         if (n < 1 || n > 31) return fail("bitmap-indexed node with " + std::to_string(n) + " children");
-        if (n == 1 && b->children()[0] && !isBranch(b->children()[0]->kind)) return fail("lone leaf-like child");
+        if (n == 1 && b->childAt(0) && !isBranch(b->childAt(0)->kind)) return fail("lone leaf-like child");
       }
+      if ((b->entryMap & ~b->bitmap) != 0) return fail("inline leaf outside the bitmap");
       int pos = 0;
       for (int i = 0; i < maxChildren; ++i) {
         if ((Bitmap{b->bitmap} >> i & 1) == 0) continue;
         if (s == maxShift && i > 15) return fail("child index above 15 at shift 60");
-        auto r = check(b->children()[pos], s + bitsPerSubkey, prefix | (Hash(i) << s), path + "/" + std::to_string(i));
+        const Node<K, V>* c = b->childAt(pos);
+        if (c && (c->kind == Kind::Leaf) != ((b->entryMap >> i & 1) != 0)) return fail("leaf not stored inline");
+        if (c && c->embedded != (c->kind == Kind::Leaf)) return fail("inline flag off");
+        auto r = check(c, s + bitsPerSubkey, prefix | (Hash(i) << s), path + "/" + std::to_string(i));
         if (r) return r;
         ++pos;
       }
@@ -134,7 +140,7 @@ void describe(const Node<K, V>* t, std::ostringstream& out) {
     case Kind::Full: {
       const BranchNode<K, V>* b = asBranch(t);
       out << (t->kind == Kind::Full ? "F" : "B") << b->bitmap << "(";
-      for (int i = 0; i < b->count(); ++i) describe(b->children()[i], out);
+      for (int i = 0; i < b->count(); ++i) describe(b->childAt(i), out);
       out << ")";
       return;
     }
@@ -155,6 +161,7 @@ template <class K, class V>
 std::optional<std::string> invariantViolation(const HashMap<K, V>& m) {
   const Node<K, V>* root = rootOf(m);
   if (!root) return std::nullopt;
+  if (root->embedded) return std::string("root: an inline leaf as the root");
   return detail::check(root, 0, 0, "root");
 }
 

@@ -2,13 +2,32 @@
 // Trie nodes of the hash map and the arithmetic every walk is built from.
 //
 // Layout: every node starts with an atomic reference count and its kind. Branch
-// nodes keep their children inline after a 32-bit bitmap (a Full node is a branch
-// whose bitmap is all ones, so both kinds share one layout); a Leaf keeps its hash,
-// key and value inline; a Collision node keeps its hash, count and pairs inline.
-// The empty map is the null root. A node pointer is the node's identity.
+// nodes (BitmapIndexed, and Full: a branch whose bitmap is all ones) keep a 32-bit
+// bitmap of their children and a second bitmap of the children that are leaves;
+// the leaves are stored inline in the branch (hash, key and value), the other
+// children (branches, collision nodes) by pointer. A leaf is a node of its own only
+// as the root of a one-key map. A Collision node keeps its hash, count and pairs
+// inline. The empty map is the null root.
+//
+// The logical trie is unchanged by this layout: which nodes exist, their bitmaps,
+// the order of children and the order of entries. Code reads it through `Node*`:
+// `BranchNode::slot(bit)` and `childAt(pos)` give an inline leaf as a `Node*` whose
+// kind is Leaf (its `embedded` flag set), so walks treat every child alike. A node
+// pointer is the node's identity; an inline leaf has no identity of its own beyond
+// its branch (its address moves when the branch is rebuilt).
 //
 // Ownership convention inside the walks: a `Node*` argument is borrowed; a `Node*`
-// result is owned (one reference handed to the caller).
+// result is owned (one reference handed to the caller). An owned reference to an
+// inline leaf is a view that is valid while the maps being read are alive: builders
+// copy such a leaf into the branch they build, and `detach` makes a leaf node of its
+// own where a result becomes a map's root.
+//
+// Internal API used across the library (kept stable): the node kinds and `asLeaf`,
+// `asBranch`, `asCollision`; `BranchNode::slot`, `childAt`, `gather`, `count`;
+// `retain`, `release`, `isUnique`, `NodeRef`; the builders `assemble`,
+// `bitmapIndexedOrFull`, `fullNode`, `copyBranchWith`, `insertChild`, `removeChild`,
+// `oneChild`, `twoChildren`, `two`, `newLeaf`, `collision`, `buildCollision`, which
+// all take over the references they are handed (also when they throw).
 #include <algorithm>
 #include <atomic>
 #include <bit>
@@ -17,6 +36,7 @@
 #include <cstdint>
 #include <new>
 #include <stdexcept>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -55,36 +75,96 @@ struct Pair {
   Value<V> value;
 };
 
+// Every node starts with this header. `embedded` marks a leaf stored inline in its
+// parent branch: it has no count of its own and lives exactly as long as the branch.
 template <class K, class V>
 struct Node {
   mutable std::atomic<std::uint32_t> rc{1};
   Kind kind;
-  explicit Node(Kind k) noexcept : kind(k) {}
+  bool embedded = false;
+  explicit Node(Kind k, bool inBranch = false) noexcept : kind(k), embedded(inBranch) {}
 };
 
+// A leaf: a node of its own only as the root of a one-key map (and briefly, while a
+// walk hands a new entry up to the branch that takes it in); every other leaf is
+// stored inline in its branch with the same layout, so a `Node*` can view either.
 template <class K, class V>
 struct LeafNode : Node<K, V> {
   Hash hash;
   K key;
   Value<V> value;
-  LeafNode(Hash h, K k, Value<V> v) : Node<K, V>(Kind::Leaf), hash(h), key(std::move(k)), value(std::move(v)) {}
+  LeafNode(Hash h, K k, Value<V> v, bool inBranch = false)
+      : Node<K, V>(Kind::Leaf, inBranch), hash(h), key(std::move(k)), value(std::move(v)) {}
 };
 
-// BitmapIndexed and Full: the children follow the header.
+// The position of the k-th set bit of x (k below popcount(x)).
+inline int selectBit(std::uint32_t x, int k) noexcept {
+  int base = 0;
+  for (int width = 16; width >= 1; width /= 2) {
+    const std::uint32_t low = x & ((std::uint32_t{1} << width) - 1);
+    const int c = std::popcount(low);
+    if (k >= c) {
+      k -= c;
+      x >>= width;
+      base += width;
+    } else {
+      x = low;
+    }
+  }
+  return base;
+}
+
+// BitmapIndexed and Full. Slot i (in ascending bit order) is either a leaf stored
+// inline (its bit is set in `entryMap`) or a pointer to a sub-node (a branch or a
+// collision node). The inline leaves come first, in bit order, then the pointers,
+// in bit order; entry order still walks the slots by bit, mixing both.
 template <class K, class V>
 struct BranchNode : Node<K, V> {
+  using Leaf = LeafNode<K, V>;
   std::uint32_t bitmap;
-  BranchNode(Kind k, std::uint32_t b) noexcept : Node<K, V>(k), bitmap(b) {}
+  std::uint32_t entryMap;
+  BranchNode(Kind k, std::uint32_t b, std::uint32_t e) noexcept : Node<K, V>(k), bitmap(b), entryMap(e) {}
 
-  static constexpr std::size_t childrenOffset() {
-    return (sizeof(BranchNode) + alignof(Node<K, V>*) - 1) / alignof(Node<K, V>*) * alignof(Node<K, V>*);
+  static constexpr std::size_t entriesOffset() {
+    return (sizeof(BranchNode) + alignof(Leaf) - 1) / alignof(Leaf) * alignof(Leaf);
+  }
+  static constexpr std::size_t bytesFor(int entries, int nodes) {
+    return entriesOffset() + sizeof(Leaf) * static_cast<std::size_t>(entries) +
+           sizeof(Node<K, V>*) * static_cast<std::size_t>(nodes);
   }
   int count() const noexcept { return std::popcount(bitmap); }
-  Node<K, V>** children() noexcept {
-    return reinterpret_cast<Node<K, V>**>(reinterpret_cast<char*>(this) + childrenOffset());
+  int entryCount() const noexcept { return std::popcount(entryMap); }
+  std::uint32_t nodeMap() const noexcept { return bitmap & ~entryMap; }
+
+  Leaf* entries() noexcept { return std::launder(reinterpret_cast<Leaf*>(reinterpret_cast<char*>(this) + entriesOffset())); }
+  const Leaf* entries() const noexcept {
+    return std::launder(reinterpret_cast<const Leaf*>(reinterpret_cast<const char*>(this) + entriesOffset()));
   }
-  Node<K, V>* const* children() const noexcept {
-    return reinterpret_cast<Node<K, V>* const*>(reinterpret_cast<const char*>(this) + childrenOffset());
+  Node<K, V>** nodes() noexcept {
+    return reinterpret_cast<Node<K, V>**>(reinterpret_cast<char*>(this) + entriesOffset() +
+                                          sizeof(Leaf) * static_cast<std::size_t>(entryCount()));
+  }
+  Node<K, V>* const* nodes() const noexcept {
+    return reinterpret_cast<Node<K, V>* const*>(reinterpret_cast<const char*>(this) + entriesOffset() +
+                                                sizeof(Leaf) * static_cast<std::size_t>(entryCount()));
+  }
+
+  // The child under `bit` (set in the bitmap): the inline leaf or the sub-node.
+  Node<K, V>* slot(Bitmap bit) const noexcept {
+    const std::uint32_t below = static_cast<std::uint32_t>(bit - 1);
+    if (entryMap & bit) return const_cast<Leaf*>(entries() + std::popcount(entryMap & below));
+    return nodes()[std::popcount(nodeMap() & below)];
+  }
+  // The child at position pos of the children in bit order.
+  Node<K, V>* childAt(int pos) const noexcept { return slot(Bitmap{1} << selectBit(bitmap, pos)); }
+  // All children in bit order, borrowed.
+  void gather(Node<K, V>** out) const noexcept {
+    Leaf* e = const_cast<Leaf*>(entries());
+    Node<K, V>* const* c = nodes();
+    int i = 0;
+    for (std::uint32_t rest = bitmap; rest != 0; rest &= rest - 1, ++i) {
+      out[i] = (entryMap & rest & (~rest + 1)) ? static_cast<Node<K, V>*>(e++) : *c++;
+    }
   }
 };
 
@@ -134,10 +214,15 @@ inline const CollisionNode<K, V>* asCollision(const Node<K, V>* t) noexcept {
 inline bool isBranch(Kind k) noexcept { return k == Kind::BitmapIndexed || k == Kind::Full; }
 
 // ---- reference counting ----
+//
+// An owned reference to an embedded leaf is a view that stays valid while the
+// branch holding it lives (the walks only hand such views up while the maps they
+// read are alive); counting it does nothing, and a builder copies it into the new
+// branch. A map's root is never an embedded leaf (`detach`).
 
 template <class K, class V>
 inline Node<K, V>* retain(Node<K, V>* t) noexcept {
-  if (t) t->rc.fetch_add(1, std::memory_order_relaxed);
+  if (t && !t->embedded) t->rc.fetch_add(1, std::memory_order_relaxed);
   return t;
 }
 
@@ -146,13 +231,13 @@ void destroyNode(Node<K, V>* t) noexcept;
 
 template <class K, class V>
 inline void release(Node<K, V>* t) noexcept {
-  if (t && t->rc.fetch_sub(1, std::memory_order_acq_rel) == 1) destroyNode(t);
+  if (t && !t->embedded && t->rc.fetch_sub(1, std::memory_order_acq_rel) == 1) destroyNode(t);
 }
 
-// Held by nothing but the caller's one reference.
+// Held by nothing but the caller's one reference (never true of an embedded leaf).
 template <class K, class V>
 inline bool isUnique(const Node<K, V>* t) noexcept {
-  return t->rc.load(std::memory_order_acquire) == 1;
+  return !t->embedded && t->rc.load(std::memory_order_acquire) == 1;
 }
 
 // Node storage, aligned for the keys and values held inline (over-aligned key or
@@ -192,8 +277,10 @@ void destroyNode(Node<K, V>* t) noexcept {
     case Kind::BitmapIndexed:
     case Kind::Full: {
       BranchNode<K, V>* b = asBranch(t);
-      Node<K, V>** c = b->children();
-      for (int i = 0, n = b->count(); i < n; ++i) release(c[i]);
+      LeafNode<K, V>* e = b->entries();
+      for (int i = 0, n = b->entryCount(); i < n; ++i) e[i].~LeafNode();
+      Node<K, V>** c = b->nodes();
+      for (int i = 0, n = std::popcount(b->nodeMap()); i < n; ++i) release(c[i]);
       b->~BranchNode();
       deallocateNode<K, V>(b);
       return;
@@ -243,6 +330,17 @@ class NodeRef {
 };
 
 // ---- construction ----
+//
+// Every builder takes over the references it is handed: on success they are in the
+// new node, and when it throws (an allocation, or copying a key or value) it has
+// released them, so a failed update leaks nothing and changes no existing node.
+
+// Moving keys and values cannot throw: in-place building may then move entries
+// from an exclusively held branch instead of copying them.
+template <class K, class V>
+inline constexpr bool nothrowMoves = std::is_nothrow_move_constructible_v<K> &&
+                                     std::is_nothrow_move_constructible_v<Value<V>> &&
+                                     std::is_nothrow_move_assignable_v<K> && std::is_nothrow_move_assignable_v<Value<V>>;
 
 template <class K, class V>
 Node<K, V>* newLeaf(Hash h, K k, Value<V> v) {
@@ -255,29 +353,84 @@ Node<K, V>* newLeaf(Hash h, K k, Value<V> v) {
   }
 }
 
-// A branch of the given kind and bitmap whose children slots are uninitialised;
-// the caller writes every slot before the node is used.
+// A copy of leaf l inline at `at`; the key and value are moved when l is a leaf node
+// of its own that only the caller holds.
 template <class K, class V>
-BranchNode<K, V>* allocBranch(Kind kind, Bitmap bitmap) {
-  const int n = std::popcount(bitmap);
-  void* mem = allocateNode<K, V>(BranchNode<K, V>::childrenOffset() + sizeof(Node<K, V>*) * static_cast<std::size_t>(n));
-  return ::new (mem) BranchNode<K, V>(kind, static_cast<std::uint32_t>(bitmap));
+void placeLeaf(void* at, LeafNode<K, V>* l) {
+  if constexpr (nothrowMoves<K, V>) {
+    if (isUnique<K, V>(l)) {
+      ::new (at) LeafNode<K, V>(l->hash, std::move(l->key), std::move(l->value), true);
+      return;
+    }
+  }
+  ::new (at) LeafNode<K, V>(l->hash, l->key, l->value, true);
 }
 
-// `bitmapIndexedOrFull` for a fresh branch: Full exactly when the bitmap is all ones.
+// A detached copy of an owned reference: an embedded leaf becomes a leaf node of its
+// own (used where a result becomes a map's root); anything else is returned as is.
 template <class K, class V>
-BranchNode<K, V>* allocBitmapIndexedOrFull(Bitmap bitmap) {
-  return allocBranch<K, V>(bitmap == fullNodeMask ? Kind::Full : Kind::BitmapIndexed, bitmap);
+Node<K, V>* detach(Node<K, V>* t) {
+  if (!t || !t->embedded) return t;
+  const LeafNode<K, V>* l = asLeaf(t);
+  return newLeaf<K, V>(l->hash, l->key, l->value);
 }
+
+// A branch of the given kind and bitmap over the owned children `kids` (one per set
+// bit, in bit order): leaves are stored inline, other nodes by pointer.
+template <class K, class V>
+Node<K, V>* assemble(Kind kind, Bitmap bitmap, Node<K, V>* const* kids) {
+  const int n = std::popcount(bitmap);
+  std::uint32_t entryMap = 0;
+  {
+    Bitmap rest = bitmap;
+    for (int i = 0; i < n; ++i, rest &= rest - 1) {
+      if (kids[i]->kind == Kind::Leaf) entryMap |= static_cast<std::uint32_t>(rest & (~rest + 1));
+    }
+  }
+  const int ne = std::popcount(entryMap);
+  void* mem = nullptr;
+  try {
+    mem = allocateNode<K, V>(BranchNode<K, V>::bytesFor(ne, n - ne));
+  } catch (...) {
+    for (int i = 0; i < n; ++i) release(kids[i]);
+    throw;
+  }
+  BranchNode<K, V>* b = ::new (mem) BranchNode<K, V>(kind, static_cast<std::uint32_t>(bitmap), entryMap);
+  LeafNode<K, V>* e = b->entries();
+  Node<K, V>** c = b->nodes();
+  int ei = 0;
+  int ci = 0;
+  int i = 0;
+  try {
+    for (; i < n; ++i) {
+      Node<K, V>* t = kids[i];
+      if (t->kind == Kind::Leaf) {
+        placeLeaf<K, V>(e + ei, asLeaf(t));
+        ++ei;
+        release(t);
+      } else {
+        c[ci++] = t;
+      }
+    }
+  } catch (...) {
+    for (int j = 0; j < ei; ++j) e[j].~LeafNode();
+    for (int j = 0; j < ci; ++j) release(c[j]);
+    for (int j = i; j < n; ++j) release(kids[j]);
+    b->~BranchNode();
+    deallocateNode<K, V>(mem);
+    throw;
+  }
+  return b;
+}
+
+inline Kind branchKind(Bitmap bitmap) noexcept { return bitmap == fullNodeMask ? Kind::Full : Kind::BitmapIndexed; }
 
 // `bitmapIndexedOrFull`: a branch over the given children (owned references, in
 // ascending bit order, one per set bit): Full when b is all ones.
 template <class K, class V>
 Node<K, V>* bitmapIndexedOrFull(Bitmap b, const std::vector<Node<K, V>*>& children) {
   assert(static_cast<int>(children.size()) == std::popcount(b));
-  BranchNode<K, V>* n = allocBitmapIndexedOrFull<K, V>(b);
-  for (std::size_t i = 0; i < children.size(); ++i) n->children()[i] = children[i];
-  return n;
+  return assemble<K, V>(branchKind(b), b, children.data());
 }
 
 // `$WFull`: a Full node over exactly 32 children (owned references); nothing is checked
@@ -314,64 +467,54 @@ Node<K, V>* collision(Hash h, Pair<K, V> p1, Pair<K, V> p2) {
 // A copy of branch t (same kind and bitmap) with slot i replaced by r (owned).
 template <class K, class V>
 Node<K, V>* copyBranchWith(const BranchNode<K, V>* t, int i, Node<K, V>* r) {
-  BranchNode<K, V>* b = allocBranch<K, V>(t->kind, t->bitmap);
-  Node<K, V>* const* src = t->children();
-  Node<K, V>** dst = b->children();
-  for (int j = 0, n = t->count(); j < n; ++j) dst[j] = j == i ? r : retain(src[j]);
-  return b;
+  Node<K, V>* kids[maxChildren];
+  t->gather(kids);
+  for (int j = 0, n = t->count(); j < n; ++j) kids[j] = j == i ? r : retain(kids[j]);
+  return assemble<K, V>(t->kind, t->bitmap, kids);
 }
 
 // Branch t with a new child r (owned) at position i under bit `bit`: Full when the
 // bitmap becomes all ones.
 template <class K, class V>
 Node<K, V>* insertChild(const BranchNode<K, V>* t, int i, Bitmap bit, Node<K, V>* r) {
-  BranchNode<K, V>* b = allocBitmapIndexedOrFull<K, V>(Bitmap{t->bitmap} | bit);
-  Node<K, V>* const* src = t->children();
-  Node<K, V>** dst = b->children();
+  Node<K, V>* kids[maxChildren];
+  t->gather(kids);
   const int n = t->count();
-  for (int j = 0; j < i; ++j) dst[j] = retain(src[j]);
-  dst[i] = r;
-  for (int j = i; j < n; ++j) dst[j + 1] = retain(src[j]);
-  return b;
+  for (int j = n; j > i; --j) kids[j] = retain(kids[j - 1]);
+  for (int j = 0; j < i; ++j) retain(kids[j]);
+  kids[i] = r;
+  const Bitmap b = Bitmap{t->bitmap} | bit;
+  return assemble<K, V>(branchKind(b), b, kids);
 }
 
 // A BitmapIndexed node of t's children without slot i, under `bitmap`.
 template <class K, class V>
 Node<K, V>* removeChild(const BranchNode<K, V>* t, int i, Bitmap bitmap) {
-  BranchNode<K, V>* b = allocBranch<K, V>(Kind::BitmapIndexed, bitmap);
-  Node<K, V>* const* src = t->children();
-  Node<K, V>** dst = b->children();
-  for (int j = 0, o = 0, n = t->count(); j < n; ++j) {
-    if (j != i) dst[o++] = retain(src[j]);
-  }
-  return b;
+  Node<K, V>* kids[maxChildren];
+  t->gather(kids);
+  const int n = t->count();
+  for (int j = i; j + 1 < n; ++j) kids[j] = kids[j + 1];
+  for (int j = 0; j + 1 < n; ++j) retain(kids[j]);
+  return assemble<K, V>(Kind::BitmapIndexed, bitmap, kids);
 }
 
 template <class K, class V>
 Node<K, V>* oneChild(Bitmap bit, Node<K, V>* child) {
-  BranchNode<K, V>* b = allocBranch<K, V>(Kind::BitmapIndexed, bit);
-  b->children()[0] = child;
-  return b;
+  return assemble<K, V>(Kind::BitmapIndexed, bit, &child);
 }
 
 // Two children under bits m1 (of a) and m2 (of b), m1 != m2, in index order.
 template <class K, class V>
 Node<K, V>* twoChildren(Bitmap m1, Node<K, V>* a, Bitmap m2, Node<K, V>* b) {
-  BranchNode<K, V>* r = allocBranch<K, V>(Kind::BitmapIndexed, m1 | m2);
-  Node<K, V>** c = r->children();
-  if (m1 < m2) {
-    c[0] = a;
-    c[1] = b;
-  } else {
-    c[0] = b;
-    c[1] = a;
-  }
-  return r;
+  Node<K, V>* kids[2] = {a, b};
+  if (m2 < m1) std::swap(kids[0], kids[1]);
+  return assemble<K, V>(Kind::BitmapIndexed, m1 | m2, kids);
 }
 
 // `two`: the smallest sub-trie rooted at shift s holding the new leaf (h, k, x) and
-// the existing Leaf or Collision node t (borrowed; kept as the same node) of hash hy.
-// The hashes must differ: with equal hashes no level separates them.
+// the existing Leaf or Collision node t (borrowed; kept as the same node, or its key
+// and value objects for a leaf) of hash hy. The hashes must differ: with equal
+// hashes no level separates them.
 template <class K, class V>
 Node<K, V>* two(Shift s, Hash h, K k, Value<V> x, Hash hy, Node<K, V>* t) {
   if (h == hy) throw std::invalid_argument("brelloc: two needs two different hashes");
@@ -384,18 +527,14 @@ Node<K, V>* two(Shift s, Hash h, K k, Value<V> x, Hash hy, Node<K, V>* t) {
 }
 
 // The child of branch t on the path of h at shift s, or null when there is none;
-// *pos receives its position in the children array.
+// *pos receives its position among the branch's children.
 template <class K, class V>
 inline Node<K, V>* childOnPath(const Node<K, V>* t, Hash h, Shift s, int* pos) noexcept {
   const BranchNode<K, V>* b = asBranch(t);
-  if (t->kind == Kind::Full) {
-    *pos = index(h, s);
-    return b->children()[*pos];
-  }
   const Bitmap bit = mask(h, s);
   if ((b->bitmap & bit) == 0) return nullptr;
   *pos = sparseIndex(b->bitmap, bit);
-  return b->children()[*pos];
+  return b->slot(bit);
 }
 
 }  // namespace brelloc::internal

@@ -4,6 +4,7 @@
 // and value adjustment. Walks take the node borrowed and return an owned node; a
 // walk that changes nothing returns its own node (with a new reference), so callers
 // test identity by pointer.
+#include <bit>
 #include <cstdint>
 #include <utility>
 
@@ -20,14 +21,18 @@ const Value<V>* lookupNode(Hash h, const K& k, const Node<K, V>* t, std::int64_t
   if (!t) return nullptr;
   for (Shift s = 0;; s += bitsPerSubkey) {
     const Kind kind = t->kind;
-    if (kind == Kind::Full) {
-      t = asBranch(t)->children()[index(h, s)];
-    } else if (kind == Kind::BitmapIndexed) {
+    if (isBranch(kind)) {
       const BranchNode<K, V>* b = asBranch(t);
-      const Bitmap bitmap = b->bitmap;
       const Bitmap bit = mask(h, s);
-      if ((bitmap & bit) == 0) return nullptr;
-      t = b->children()[sparseIndex(bitmap, bit)];
+      if ((b->bitmap & bit) == 0) return nullptr;
+      const std::uint32_t below = static_cast<std::uint32_t>(bit - 1);
+      if (b->entryMap & bit) {
+        const LeafNode<K, V>* l = b->entries() + std::popcount(b->entryMap & below);
+        if (l->hash != h || !(k == l->key)) return nullptr;
+        *pos = -1;
+        return &l->value;
+      }
+      t = b->nodes()[std::popcount(b->nodeMap() & below)];
     } else if (kind == Kind::Leaf) {
       const LeafNode<K, V>* l = asLeaf(t);
       if (l->hash != h || !(k == l->key)) return nullptr;
@@ -56,6 +61,120 @@ template <class K, class V>
 Node<K, V>* withNewLeaf(const BranchNode<K, V>* b, Hash h, Shift s, const K& k, const Value<V>& x) {
   const Bitmap bit = mask(h, s);
   return insertChild<K, V>(b, sparseIndex(b->bitmap, bit), bit, newLeaf<K, V>(h, k, x));
+}
+
+// ---- in-place building ----
+//
+// Branch b is held only by the walk's caller (it and every node above it have one
+// reference). Its slot under `bit` (present or new) is replaced by the owned node r, or when r is null a new leaf (h, *k, *x). The other
+// children move to the new branch without being retained or released, and b is
+// left an empty shell for its holder to release. Everything that can throw (the
+// allocation, copying the new leaf) happens before b is touched, so on failure b is
+// as it was and r has been released.
+template <class K, class V>
+Node<K, V>* rebuildExclusive(BranchNode<K, V>* b, Bitmap bit, Node<K, V>* r, Hash h, const K* k,
+                             const Value<V>* x) {
+  static_assert(nothrowMoves<K, V>);
+  using Leaf = LeafNode<K, V>;
+  const std::uint32_t ubit = static_cast<std::uint32_t>(bit);
+  const std::uint32_t bitmap = b->bitmap | ubit;
+  const bool newIsLeaf = !r || r->kind == Kind::Leaf;
+  const std::uint32_t entryMap = (b->entryMap & ~ubit) | (newIsLeaf ? ubit : 0u);
+  const int ne = std::popcount(entryMap);
+  void* mem = nullptr;
+  try {
+    mem = allocateNode<K, V>(BranchNode<K, V>::bytesFor(ne, std::popcount(bitmap) - ne));
+  } catch (...) {
+    release(r);
+    throw;
+  }
+  BranchNode<K, V>* nb = ::new (mem) BranchNode<K, V>(branchKind(bitmap), bitmap, entryMap);
+  Leaf* e = nb->entries();
+  Node<K, V>** c = nb->nodes();
+  const std::uint32_t below = ubit - 1;
+  if (newIsLeaf) {
+    try {
+      Leaf* at = e + std::popcount(entryMap & below);
+      if (r) {
+        placeLeaf<K, V>(at, asLeaf(r));
+      } else {
+        ::new (static_cast<void*>(at)) Leaf(h, *k, *x, true);
+      }
+    } catch (...) {
+      nb->~BranchNode();
+      deallocateNode<K, V>(mem);
+      release(r);
+      throw;
+    }
+    release(r);
+  } else {
+    c[std::popcount(nb->nodeMap() & below)] = r;
+  }
+  // From here on nothing throws.
+  Leaf* oe = b->entries();
+  Node<K, V>** oc = b->nodes();
+  for (std::uint32_t rest = b->bitmap; rest != 0; rest &= rest - 1) {
+    const std::uint32_t m = rest & (~rest + 1);
+    if (m == ubit) {
+      if (b->entryMap & m) {
+        ++oe;
+      } else {
+        release(*oc++);
+      }
+      continue;
+    }
+    if (entryMap & m) {
+      ::new (static_cast<void*>(e + std::popcount(entryMap & (m - 1)))) Leaf(oe->hash, std::move(oe->key), std::move(oe->value), true);
+      ++oe;
+    } else {
+      c[std::popcount(nb->nodeMap() & (m - 1))] = *oc++;
+    }
+  }
+  Leaf* first = b->entries();
+  for (int i = 0, n = b->entryCount(); i < n; ++i) first[i].~Leaf();
+  b->bitmap = 0;
+  b->entryMap = 0;
+  return nb;
+}
+
+// The walk below slot `bit` of the exclusively held branch b returned r (owned) for
+// its child `child`: b updated in place where the slot keeps its form, rebuilt
+// otherwise. Returns the owned node that takes b's place.
+template <class K, class V>
+Node<K, V>* replaceExclusive(BranchNode<K, V>* b, Bitmap bit, Node<K, V>* child, Node<K, V>* r) {
+  if (r == child) {
+    release(r);
+    return retain<K, V>(b);
+  }
+  const bool wasLeaf = (b->entryMap & bit) != 0;
+  const bool isLeaf = r->kind == Kind::Leaf;
+  const std::uint32_t below = static_cast<std::uint32_t>(bit - 1);
+  if (!wasLeaf && !isLeaf) {
+    b->nodes()[std::popcount(b->nodeMap() & below)] = r;
+    release(child);
+    return retain<K, V>(b);
+  }
+  if constexpr (nothrowMoves<K, V>) {
+    if (wasLeaf && isLeaf) {
+      LeafNode<K, V>* e = b->entries() + std::popcount(b->entryMap & below);
+      LeafNode<K, V>* l = asLeaf(r);
+      if (isUnique<K, V>(l)) {
+        e->hash = l->hash;
+        e->key = std::move(l->key);
+        e->value = std::move(l->value);
+      } else {
+        LeafNode<K, V> copy(l->hash, l->key, l->value, true);
+        e->hash = copy.hash;
+        e->key = std::move(copy.key);
+        e->value = std::move(copy.value);
+      }
+      release(r);
+      return retain<K, V>(b);
+    }
+    return rebuildExclusive<K, V>(b, bit, r, 0, nullptr, nullptr);
+  } else {
+    return copyBranchWith<K, V>(b, sparseIndex(b->bitmap, bit), r);
+  }
 }
 
 // How a walk that inserts treats a key that is already present.
@@ -93,15 +212,18 @@ struct Upsert {
         BranchNode<K, V>* b = asBranch(t);
         int i = 0;
         Node<K, V>* child = childOnPath(t, h, s, &i);
-        if (!child) return withNewLeaf<K, V>(b, h, s, k, x);
+        if (!child) {
+          if constexpr (InPlace && nothrowMoves<K, V>) {
+            if (exclusive) return rebuildExclusive<K, V>(b, mask(h, s), nullptr, h, &k, &x);
+          }
+          return withNewLeaf<K, V>(b, h, s, k, x);
+        }
         const bool below = InPlace && exclusive && isUnique(child);
         Node<K, V>* r = go(s + bitsPerSubkey, child, below);
         if constexpr (InPlace) {
           if (exclusive) {
             // Written on the way back up, after the step below has finished.
-            b->children()[i] = r;
-            release(child);
-            return retain(t);
+            return replaceExclusive<K, V>(b, mask(h, s), child, r);
           }
         }
         if (r == child) {
@@ -239,7 +361,7 @@ Node<K, V>* afterChildChange(BranchNode<K, V>* t, int i, Bitmap m, Node<K, V>* r
   if (!r) {
     if (n == 1) return nullptr;
     if (n == 2) {
-      Node<K, V>* o = t->children()[1 - i];
+      Node<K, V>* o = t->childAt(1 - i);
       if (!isBranch(o->kind)) return retain(o);
       return oneChild<K, V>(Bitmap{t->bitmap} & ~m, retain(o));
     }
@@ -370,9 +492,10 @@ std::int64_t sizeNode(const Node<K, V>* t) {
       return asCollision(t)->count();
     case Kind::BitmapIndexed:
     case Kind::Full: {
-      std::int64_t n = 0;
       const BranchNode<K, V>* b = asBranch(t);
-      for (int i = 0, c = b->count(); i < c; ++i) n += sizeNode(b->children()[i]);
+      std::int64_t n = b->entryCount();
+      Node<K, V>* const* c = b->nodes();
+      for (int i = 0, m = std::popcount(b->nodeMap()); i < m; ++i) n += sizeNode(c[i]);
       return n;
     }
     case Kind::Empty:
