@@ -9,6 +9,7 @@
 #include "distrel/distrel.hpp"
 #include "platform/functor.hpp"
 #include "platform/lazy.hpp"
+#include "platform/io.hpp"
 #include "platform/monad.hpp"
 
 namespace fixture {
@@ -34,21 +35,13 @@ platform::Lazy<T> failing(const char* what = "forced") {
   return platform::Lazy<T>::defer([what]() -> T { throw std::runtime_error(what); });
 }
 
-// An action that counts its runs: running it runs `run`.
+// An action that counts its runs and yields value.
 template <class A>
-struct Action {
-  std::function<A()> run;
-};
-struct ActionK {
-  template <class A>
-  using type = Action<A>;
-};
-template <class A>
-Action<A> counting(int& runs, A value) {
-  return {[&runs, value] {
+platform::IO<A> counting(int& runs, A value) {
+  return platform::IO<A>([&runs, value] {
     ++runs;
     return value;
-  }};
+  });
 }
 
 }  // namespace fixture
@@ -64,25 +57,3 @@ struct platform::Functor<fixture::CountedK> {
   }
 };
 
-template <>
-struct platform::Functor<fixture::ActionK> {
-  template <class F, class A>
-  static fixture::Action<platform::ResultOf<F, A>> fmap(F&& f, const fixture::Action<A>& x) {
-    return {[f = std::decay_t<F>(std::forward<F>(f)), run = x.run] { return std::invoke(f, run()); }};
-  }
-};
-template <>
-struct platform::Applicative<fixture::ActionK> : platform::Functor<fixture::ActionK> {
-  template <class A>
-  static fixture::Action<A> pure(A a) {
-    return {[a] { return a; }};
-  }
-};
-template <>
-struct platform::Monad<fixture::ActionK> : platform::Applicative<fixture::ActionK> {
-  template <class A, class F>
-  static platform::ResultOf<F, A> bind(const fixture::Action<A>& m, F&& f) {
-    using R = platform::ResultOf<F, A>;
-    return R{[run = m.run, f = std::decay_t<F>(std::forward<F>(f))] { return std::invoke(f, run()).run(); }};
-  }
-};

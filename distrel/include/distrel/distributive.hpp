@@ -15,6 +15,7 @@
 // structure: `distrel::collect<G, F>(h, x)`. The structure is a plain value or a
 // `platform::Lazy` of one; it is only forced where the provider needs it. Given the
 // tables (and function) alone, each operation returns a callable of the structure.
+#include <exception>
 #include <functional>
 #include <type_traits>
 #include <utility>
@@ -70,16 +71,15 @@ auto asLazy(X&& x) {
   }
 }
 
-template <class X>
-using Structure = typename std::conditional_t<IsLazy<std::remove_cvref_t<X>>::value, std::remove_cvref_t<X>,
-                                              Lazy<std::remove_cvref_t<X>>>::value_type;
-
 // A function object that is only ever named in unevaluated operands: mapping it
-// over a structure gives the type of that structure's mapped form.
+// over a structure gives the type of that structure's mapped form. It is never
+// called.
 template <template <class> class Meta>
 struct Probe {
   template <class T>
-  Meta<T> operator()(const T&) const;
+  Meta<T> operator()(const T&) const {
+    std::terminate();
+  }
 };
 
 template <class H>
@@ -105,7 +105,7 @@ using Distributed = decltype(platform::Functor<F>::fmap(std::declval<detail::Pro
                                                          std::declval<const X&>()));
 
 // The identity function, handing on what it is given.
-struct Identity {
+struct Id {
   template <class T>
   const T& operator()(const T& t) const noexcept {
     return t;
@@ -132,8 +132,8 @@ struct Ops {
   static auto distribute(const Lazy<X>& x) {
     if constexpr (OwnDistribute<G, F, X>) {
       return D::template distribute<F>(x);
-    } else if constexpr (OwnCollect<G, F, Identity, X>) {
-      return D::template collect<F>(Identity{}, x);
+    } else if constexpr (OwnCollect<G, F, Id, X>) {
+      return D::template collect<F>(Id{}, x);
     } else {
       static_assert(detail::dependentFalse<X>,
                     "distrel::Distributive<G> defines neither distribute nor collect: a provider must define at "

@@ -132,11 +132,85 @@ struct GDistributive<platform::Comp1K<P, R>> {
     auto collected = Ops<P>::template collect<F>(detail::unwrapped<platform::Comp1K<P, R>>(h), x);
     return platform::Comp1<P, R, C>{platform::Functor<P>::fmap(
         [](const auto& fr) {
-          return GDistributive<R>::template gcollect<F>(Identity{}, Lazy<std::decay_t<decltype(fr)>>::value(fr));
+          return GDistributive<R>::template gcollect<F>(Id{}, Lazy<std::decay_t<decltype(fr)>>::value(fr));
         },
         collected)};
   }
 };
+
+namespace detail {
+
+// The platform's own functors: they cannot tell whether a mapping that is the
+// identity at run time took place.
+template <class F>
+inline constexpr bool ownFunctor = std::is_same_v<F, platform::VectorK> || std::is_same_v<F, platform::OptionalK> ||
+                                   std::is_same_v<F, platform::IdentityK>;
+
+template <class Field>
+inline constexpr bool plainField = std::is_same_v<Field, platform::ParField>;
+template <class P>
+inline constexpr bool plainField<platform::RecField<P>> = true;
+
+template <class Cs>
+struct SelectorShape : std::false_type {};
+template <class... Fs>
+struct SelectorShape<platform::Cons<platform::Con<Fs...>>>
+    : std::bool_constant<(sizeof...(Fs) > 0) && (plainField<Fs> && ...)> {};
+
+// A described record of one constructor whose fields are the parameter or P of
+// it: its representation is the record seen through its field selectors, so for
+// the platform's own functors the conversions to and from it are skipped and
+// each field is computed from y directly (each field once, as to1 would). A list
+// of records of plain fields is split into its columns in one pass.
+template <class G>
+concept SelectorRecord = platform::Described1<G> && SelectorShape<typename platform::Describe1<G>::Constructors>::value;
+
+template <class G, class Cs>
+struct Selectors;
+template <class G, class... Fs>
+struct Selectors<G, platform::Cons<platform::Con<Fs...>>> {
+  using D = platform::Describe1<G>;
+
+  template <std::size_t J, class F, class Field, class Y>
+  static auto field(const Lazy<Y>& y) {
+    auto select = [](const auto& g) -> const auto& {
+      return std::get<J>(D::template fields<0, Arg<decltype(g)>>(g));
+    };
+    if constexpr (std::is_same_v<Field, platform::ParField>) {
+      return platform::Functor<F>::fmap(select, y.force());
+    } else {
+      return Ops<typename platform::ArgOfRecField<Field>::type>::template collect<F>(select, y);
+    }
+  }
+  template <class F, class C, class Y, std::size_t... J>
+  static Ap<G, C> build(const Lazy<Y>& y, std::index_sequence<J...>) {
+    return D::template make<0, C>(field<J, F, Fs>(y)...);
+  }
+  // Lists of plain fields: every column filled in one pass over y.
+  template <class C, class Y, std::size_t... J>
+  static Ap<G, C> columns(const Lazy<Y>& y, std::index_sequence<J...>) {
+    const Y& v = y.force();
+    using A = Arg<typename Y::value_type>;
+    using Row = decltype(D::template fields<0, A>(std::declval<const typename Y::value_type&>()));
+    std::tuple<std::vector<std::decay_t<std::tuple_element_t<J, Row>>>...> out;
+    (std::get<J>(out).reserve(v.size()), ...);
+    for (const auto& g : v) {
+      Row row = D::template fields<0, A>(g);
+      (std::get<J>(out).push_back(std::get<J>(row)), ...);
+    }
+    return D::template make<0, C>(std::move(std::get<J>(out))...);
+  }
+  template <class F, class C, class Y>
+  static Ap<G, C> run(const Lazy<Y>& y) {
+    if constexpr (std::is_same_v<F, platform::VectorK> && (std::is_same_v<Fs, platform::ParField> && ...)) {
+      return columns<C>(y, std::index_sequence_for<Fs...>{});
+    } else {
+      return build<F, C>(y, std::index_sequence_for<Fs...>{});
+    }
+  }
+};
+
+}  // namespace detail
 
 // to1 (gcollect (from1 . h) x).
 template <class G, class F, class H, class X>
@@ -147,6 +221,11 @@ auto genericCollect(const H& h, X&& x) {
     auto lx = detail::asLazy(std::forward<X>(x));
     using LX = typename decltype(lx)::value_type;
     using C = Collected<F, H, LX>;
+    if constexpr (detail::ownFunctor<F> && detail::SelectorRecord<G>) {
+      using Y = decltype(platform::Functor<F>::fmap(h, std::declval<const LX&>()));
+      auto y = Lazy<Y>::value(platform::Functor<F>::fmap(h, lx.force()));
+      return detail::Selectors<G, typename platform::Describe1<G>::Constructors>::template run<F, C>(y);
+    }
     auto toRep = [h](const auto& a) {
       auto g = h(a);
       return platform::from1<G, Arg<decltype(g)>>(g);
@@ -164,10 +243,13 @@ auto genericDistribute(X&& x) {
     auto lx = detail::asLazy(std::forward<X>(x));
     using LX = typename decltype(lx)::value_type;
     using C = Distributed<F, LX>;
+    if constexpr (detail::ownFunctor<F> && detail::SelectorRecord<G>) {
+      return detail::Selectors<G, typename platform::Describe1<G>::Constructors>::template run<F, C>(lx);
+    }
     auto toRep = [](const auto& g) { return platform::from1<G, Arg<decltype(g)>>(g); };
     using Y = decltype(platform::Functor<F>::fmap(toRep, std::declval<const LX&>()));
     auto reps = Lazy<Y>::deferOn([toRep](const LX& v) { return platform::Functor<F>::fmap(toRep, v); }, lx);
-    return platform::to1<G, C>(GDistributive<R>::template gcollect<F>(Identity{}, reps));
+    return platform::to1<G, C>(GDistributive<R>::template gcollect<F>(Id{}, reps));
   }
 }
 

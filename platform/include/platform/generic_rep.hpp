@@ -225,6 +225,14 @@ struct CompField {};
 template <class T>
 struct ConstField {};
 
+// The functor of a `RecField`.
+template <class Field>
+struct ArgOfRecField;
+template <class P>
+struct ArgOfRecField<RecField<P>> {
+  using type = P;
+};
+
 template <class... Fields>
 struct Con {};
 template <class... Constructors>
