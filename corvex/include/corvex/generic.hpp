@@ -367,12 +367,21 @@ inline bool& onLargeStack() noexcept {
   thread_local bool large = false;
   return large;
 }
-// Runs f; once deep recursion through derived consumers has piled up, the rest runs
-// on a large stack, so values nested a million levels deep do not overflow.
+inline const char*& recursionBase() noexcept {
+  thread_local const char* base = nullptr;
+  return base;
+}
+// Runs f; once deep recursion through derived consumers has used 256 KiB of this
+// thread's stack, the rest runs on a large stack, so values nested a million levels
+// deep do not overflow (frame sizes differ between builds, so the stack used is
+// measured rather than the levels counted).
 template <class F>
 auto deepCall(F&& f) -> decltype(f()) {
   std::size_t& depth = recursionDepth();
-  if (!onLargeStack() && depth >= 2048) {
+  const char* here = static_cast<const char*>(__builtin_frame_address(0));
+  if (depth == 0) recursionBase() = here;
+  if (!onLargeStack() && recursionBase() > here &&
+      static_cast<std::size_t>(recursionBase() - here) > (std::size_t{256} << 10)) {
     return platform::runOnLargeStack([&f]() -> decltype(f()) {
       onLargeStack() = true;
       return f();
