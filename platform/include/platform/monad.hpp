@@ -8,9 +8,13 @@
 //   MonadPlus<K>::mzero<A>()      -> the computation that yields nothing
 //   MonadPlus<K>::mplus(a, b)     -> every result of a, then every result of b
 //   liftM<K>(f, m)                -> bind(m, a -> pure(f(a)))
+//
+// `WrappedMonad<K, A>` (field `unwrapMonad`, kind tag `WrappedMonadK<K>`) presents a
+// sequencing type as a functor whose mapping is `liftM`.
 #include <concepts>
 #include <functional>
 #include <optional>
+#include <string>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -23,6 +27,9 @@ template <class K>
 struct Monad;
 template <class K>
 struct MonadPlus;
+// Failure with a message: `MonadFail<K>::fail<A>(message)`; success is `pure`.
+template <class K>
+struct MonadFail;
 
 // A kind tag whose type constructor has the sequencing capability.
 template <class K>
@@ -70,6 +77,14 @@ struct MonadPlus<OptionalK> {
 };
 
 template <>
+struct MonadFail<OptionalK> {
+  template <class A>
+  static std::optional<A> fail(const std::string&) {
+    return std::nullopt;
+  }
+};
+
+template <>
 struct Monad<VectorK> : Applicative<VectorK> {
   template <class A, class F>
   static ResultOf<F, A> bind(const std::vector<A>& m, F&& f) {
@@ -94,6 +109,32 @@ struct MonadPlus<VectorK> {
     for (const A& x : a) out.push_back(x);
     for (const A& x : b) out.push_back(x);
     return out;
+  }
+};
+
+template <>
+struct MonadFail<VectorK> {
+  template <class A>
+  static std::vector<A> fail(const std::string&) {
+    return {};
+  }
+};
+
+template <class K, class A>
+struct WrappedMonad {
+  Ap<K, A> unwrapMonad;
+  friend bool operator==(const WrappedMonad&, const WrappedMonad&) = default;
+};
+template <class K>
+struct WrappedMonadK {
+  template <class A>
+  using type = WrappedMonad<K, A>;
+};
+template <class K>
+struct Functor<WrappedMonadK<K>> {
+  template <class F, class A>
+  static WrappedMonad<K, ResultOf<F, A>> fmap(F&& f, const WrappedMonad<K, A>& x) {
+    return {liftM<K>(std::decay_t<F>(std::forward<F>(f)), x.unwrapMonad)};
   }
 };
 
