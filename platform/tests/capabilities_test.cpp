@@ -93,6 +93,22 @@ TEST(Functor, ApplicativesSequenceLeftToRight) {
   EXPECT_EQ(Functor<IdentityK>::fmap([](int x) { return x + 1; }, Identity<int>{1}).value, 2);
 }
 
+TEST(Functor, DeferredSecondEffectIsProducedOnlyWhenNeeded) {
+  auto plus = [](int a, int b) { return a * 10 + b; };
+  int produced = 0;
+  auto three = [&] {
+    ++produced;
+    return std::optional<int>(3);
+  };
+  EXPECT_EQ(liftA2Deferred<OptionalK>(plus, std::optional<int>(), three), std::nullopt);
+  EXPECT_EQ(produced, 0);
+  EXPECT_EQ(liftA2Deferred<OptionalK>(plus, std::optional<int>(1), three), 13);
+  EXPECT_EQ(produced, 1);
+  // Effect types without a deferred form produce the second effect at once.
+  auto c = liftA2Deferred<ConstK<std::string>>(plus, Const<std::string, int>{"a"}, [] { return Const<std::string, int>{"b"}; });
+  EXPECT_EQ(c.value, "ab");
+}
+
 TEST(Monoid, MinAndMaxKeepTheLeftAndRightOfEqualElements) {
   using P = std::pair<int, char>;
   struct ByFirst {

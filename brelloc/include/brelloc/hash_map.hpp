@@ -375,30 +375,47 @@ template <class T>
 
 // Inserts like insert, but writes into the branch nodes of m that m alone holds
 // (pass the map by moving it in); nodes held elsewhere are copied, so another map
-// is never changed.
+// is never changed. m is consumed only on success: when the insertion throws (an
+// allocation, a key's ==), m is left as it was.
 template <class K, class V>
-[[nodiscard]] HashMap<K, V> unsafeInsert(const internal::Id<K>& k, const internal::Id<Value<V>>& v, HashMap<K, V> m) {
+[[nodiscard]] HashMap<K, V> unsafeInsert(const internal::Id<K>& k, const internal::Id<Value<V>>& v, HashMap<K, V>&& m) {
   internal::KeepNew<K, V> f;
-  return internal::adoptRoot(
+  HashMap<K, V> r = internal::adoptRoot(
       internal::Upsert<K, V, internal::Present::Replace, true, internal::KeepNew<K, V>>{internal::hash(k), k, v, f}
           .run(internal::rootOf(m), true));
+  m = HashMap<K, V>();
+  return r;
+}
+// A map the caller keeps: nothing is written in place above the first shared node.
+template <class K, class V>
+[[nodiscard]] HashMap<K, V> unsafeInsert(const internal::Id<K>& k, const internal::Id<Value<V>>& v, const HashMap<K, V>& m) {
+  return unsafeInsert<K, V>(k, v, HashMap<K, V>(m));
 }
 
 // As unsafeInsert; a present key stores f(k, v, stored), called at once, always in a
 // new leaf. f: (const K&, const Value<V>&, const Value<V>&) -> Value<V>.
 template <class K, class V, class F>
-[[nodiscard]] HashMap<K, V> unsafeInsertWithKey(F f, const internal::Id<K>& k, const internal::Id<Value<V>>& v, HashMap<K, V> m) {
+[[nodiscard]] HashMap<K, V> unsafeInsertWithKey(F f, const internal::Id<K>& k, const internal::Id<Value<V>>& v, HashMap<K, V>&& m) {
   auto fn = [&](const Value<V>& y) -> Value<V> { return std::invoke(f, k, v, y); };
-  return internal::adoptRoot(
+  HashMap<K, V> r = internal::adoptRoot(
       internal::Upsert<K, V, internal::Present::Combine, true, decltype(fn)>{internal::hash(k), k, v, fn}.run(
           internal::rootOf(m), true));
+  m = HashMap<K, V>();
+  return r;
+}
+template <class K, class V, class F>
+[[nodiscard]] HashMap<K, V> unsafeInsertWithKey(F f, const internal::Id<K>& k, const internal::Id<Value<V>>& v, const HashMap<K, V>& m) {
+  return unsafeInsertWithKey<K, V>(std::move(f), k, v, HashMap<K, V>(m));
 }
 
 namespace internal {
 template <class K, class V, class Range, class Step>
 HashMap<K, V> buildFrom(const Range& pairs, Step step) {
   HashMap<K, V> acc;
-  for (const auto& p : pairs) acc = step(p.first, Value<V>(p.second), std::move(acc));
+  for (const auto& p : pairs) {
+    HashMap<K, V> next = step(p.first, Value<V>(p.second), std::move(acc));
+    acc = std::move(next);
+  }
   return acc;
 }
 }  // namespace internal
@@ -407,13 +424,13 @@ HashMap<K, V> buildFrom(const Range& pairs, Step step) {
 // one stored in a leaf).
 template <class K, class V>
 [[nodiscard]] HashMap<K, V> fromList(const std::vector<std::pair<K, V>>& pairs) {
-  return internal::buildFrom<K, V>(pairs, [](const K& k, const Value<V>& v, HashMap<K, V> m) {
+  return internal::buildFrom<K, V>(pairs, [](const K& k, const Value<V>& v, HashMap<K, V>&& m) {
     return unsafeInsert<K, V>(k, v, std::move(m));
   });
 }
 template <class K, class V>
 [[nodiscard]] HashMap<K, V> fromList(const std::vector<std::pair<K, platform::Lazy<V>>>& pairs) {
-  return internal::buildFrom<K, V>(pairs, [](const K& k, const Value<V>& v, HashMap<K, V> m) {
+  return internal::buildFrom<K, V>(pairs, [](const K& k, const Value<V>& v, HashMap<K, V>&& m) {
     return unsafeInsert<K, V>(k, v, std::move(m));
   });
 }
@@ -421,7 +438,7 @@ template <class K, class V>
 // Equal keys store a deferred f(later, earlier): for a, b, c that is f(c, f(b, a)).
 template <class K, class V, class F>
 [[nodiscard]] HashMap<K, V> fromListWith(F f, const std::vector<std::pair<K, V>>& pairs) {
-  return internal::buildFrom<K, V>(pairs, [&f](const K& k, const Value<V>& v, HashMap<K, V> m) {
+  return internal::buildFrom<K, V>(pairs, [&f](const K& k, const Value<V>& v, HashMap<K, V>&& m) {
     return unsafeInsertWithKey<K, V>(
         [&f](const K&, const Value<V>& nv, const Value<V>& old) { return internal::deferApply<V>(f, nv, old); }, k, v,
         std::move(m));
@@ -431,7 +448,7 @@ template <class K, class V, class F>
 // Equal keys store a deferred f(later key, later value, earlier value) under the later key.
 template <class K, class V, class F>
 [[nodiscard]] HashMap<K, V> fromListWithKey(F f, const std::vector<std::pair<K, V>>& pairs) {
-  return internal::buildFrom<K, V>(pairs, [&f](const K& k, const Value<V>& v, HashMap<K, V> m) {
+  return internal::buildFrom<K, V>(pairs, [&f](const K& k, const Value<V>& v, HashMap<K, V>&& m) {
     return unsafeInsertWithKey<K, V>(
         [&f](const K& key, const Value<V>& nv, const Value<V>& old) {
           return internal::deferApply<V>([f, key](const V& a, const V& b) { return std::invoke(f, key, a, b); }, nv,
@@ -444,3 +461,7 @@ template <class K, class V, class F>
 }  // namespace brelloc
 
 #include "brelloc/internal/bulk.hpp"
+#include "brelloc/equality.hpp"
+#include "brelloc/ordering.hpp"
+#include "brelloc/hashing.hpp"
+#include "brelloc/text.hpp"
