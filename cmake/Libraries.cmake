@@ -142,11 +142,12 @@ endfunction()
 # errors that would follow from deeper inside the library).
 function(libs_add_compile_fail_test lib name source regex)
   cmake_parse_arguments(PARSE_ARGV 4 arg "" "NOT" "")
+  cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
   set(test ${lib}.compile_fail.${name})
   add_test(NAME ${test}
     COMMAND ${CMAKE_CXX_COMPILER} -std=c++20 -fsyntax-only
-            -I${CMAKE_CURRENT_SOURCE_DIR}/include -I${PROJECT_SOURCE_DIR}/platform/include
-            ${CMAKE_CURRENT_SOURCE_DIR}/${source})
+            -I${PROJECT_SOURCE_DIR}/${lib}/include -I${PROJECT_SOURCE_DIR}/platform/include
+            ${source})
   set_tests_properties(${test} PROPERTIES
     LABELS ${lib} TIMEOUT ${LIBS_TEST_TIMEOUT} PASS_REGULAR_EXPRESSION "${regex}")
   if(arg_NOT)

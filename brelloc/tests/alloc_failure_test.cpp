@@ -174,60 +174,60 @@ std::vector<Op> operations() {
   const FKey collNew{hashOf(60), 600, 9};        // joins a collision node
   auto plus = [](int x, int y) { return x + y; };
   return {
-      {"insert present", [=](const Fixture& f) { brelloc::insert(fresh, 1, f.a); }},
-      {"insert absent", [=](const Fixture& f) { brelloc::insert(absent, 1, f.a); }},
-      {"insert collision", [=](const Fixture& f) { brelloc::insert(collNew, 1, f.a); }},
-      {"insert into one", [=](const Fixture& f) { brelloc::insert(absent, 1, f.one); }},
-      {"insertWith", [=](const Fixture& f) { brelloc::insertWith(plus, coll, 1, f.a); }},
-      {"delete leaf", [=](const Fixture& f) { brelloc::delete_(fkey(3), f.a); }},
-      {"delete collision", [=](const Fixture& f) { brelloc::delete_(coll, f.a); }},
-      {"delete top bits", [=](const Fixture& f) { brelloc::delete_(fkey(66), f.a); }},
-      {"adjust", [=](const Fixture& f) { brelloc::adjust([](int x) { return x + 1; }, fkey(7), f.a); }},
+      {"insert present", [=](const Fixture& f) { (void)brelloc::insert(fresh, 1, f.a); }},
+      {"insert absent", [=](const Fixture& f) { (void)brelloc::insert(absent, 1, f.a); }},
+      {"insert collision", [=](const Fixture& f) { (void)brelloc::insert(collNew, 1, f.a); }},
+      {"insert into one", [=](const Fixture& f) { (void)brelloc::insert(absent, 1, f.one); }},
+      {"insertWith", [=](const Fixture& f) { (void)brelloc::insertWith(plus, coll, 1, f.a); }},
+      {"delete leaf", [=](const Fixture& f) { (void)brelloc::delete_(fkey(3), f.a); }},
+      {"delete collision", [=](const Fixture& f) { (void)brelloc::delete_(coll, f.a); }},
+      {"delete top bits", [=](const Fixture& f) { (void)brelloc::delete_(fkey(66), f.a); }},
+      {"adjust", [=](const Fixture& f) { (void)brelloc::adjust([](int x) { return x + 1; }, fkey(7), f.a); }},
       {"alter", [=](const Fixture& f) {
-         brelloc::alter([](std::optional<int> x) { return x ? std::optional<int>() : std::optional<int>(1); }, absent, f.a);
+         (void)brelloc::alter([](std::optional<int> x) { return x ? std::optional<int>() : std::optional<int>(1); }, absent, f.a);
        }},
       {"alterFEager", [=](const Fixture& f) {
-         brelloc::alterFEager<platform::IdentityK>(
+         (void)brelloc::alterFEager<platform::IdentityK>(
              [](std::optional<int> x) { return platform::Identity<std::optional<int>>{x ? std::nullopt : std::optional<int>(1)}; },
              coll, f.a);
        }},
-      {"insertNewKey", [=](const Fixture& f) { brelloc::insertNewKey(absent.h, absent, 1, f.a); }},
+      {"insertNewKey", [=](const Fixture& f) { (void)brelloc::insertNewKey(absent.h, absent, 1, f.a); }},
       {"deleteKeyExists", [=](const Fixture& f) {
          auto r = brelloc::lookupRecordCollision(coll.h, coll, f.a);
-         brelloc::deleteKeyExists(r.position, coll.h, coll, f.a);
+         (void)brelloc::deleteKeyExists(r.position, coll.h, coll, f.a);
        }},
-      {"unsafeInsert on a shared map", [=](const Fixture& f) { brelloc::unsafeInsert(absent, 1, f.a); }},
+      {"unsafeInsert on a shared map", [=](const Fixture& f) { (void)brelloc::unsafeInsert(absent, 1, f.a); }},
       {"fromList", [=](const Fixture&) {
          std::vector<std::pair<FKey, int>> pairs;
          for (int id = 0; id < 68; ++id) pairs.emplace_back(fkey(id, 4), id);
          pairs.emplace_back(fkey(61, 5), 1);
-         brelloc::fromList(pairs);
+         (void)brelloc::fromList(pairs);
        }},
       {"fromListWith", [=](const Fixture&) {
          std::vector<std::pair<FKey, int>> pairs;
          for (int id = 0; id < 40; ++id) pairs.emplace_back(fkey(id % 30, 4), id);
-         brelloc::fromListWith(plus, pairs);
+         (void)brelloc::fromListWith(plus, pairs);
        }},
-      {"union", [](const Fixture& f) { brelloc::union_(f.a, f.b); }},
-      {"union with one", [](const Fixture& f) { brelloc::union_(f.one, f.b); }},
-      {"unionWith", [=](const Fixture& f) { brelloc::unionWith(plus, f.b, f.a); }},
-      {"intersection", [](const Fixture& f) { brelloc::intersection(f.a, f.b); }},
-      {"intersectionWith", [=](const Fixture& f) { brelloc::intersectionWith(plus, f.a, f.b); }},
-      {"difference", [](const Fixture& f) { brelloc::difference(f.a, f.b); }},
+      {"union", [](const Fixture& f) { (void)brelloc::union_(f.a, f.b); }},
+      {"union with one", [](const Fixture& f) { (void)brelloc::union_(f.one, f.b); }},
+      {"unionWith", [=](const Fixture& f) { (void)brelloc::unionWith(plus, f.b, f.a); }},
+      {"intersection", [](const Fixture& f) { (void)brelloc::intersection(f.a, f.b); }},
+      {"intersectionWith", [=](const Fixture& f) { (void)brelloc::intersectionWith(plus, f.a, f.b); }},
+      {"difference", [](const Fixture& f) { (void)brelloc::difference(f.a, f.b); }},
       {"differenceWith", [](const Fixture& f) {
-         brelloc::differenceWith([](int x, int) { return x > 200 ? std::optional<int>(x) : std::nullopt; }, f.a, f.b);
+         (void)brelloc::differenceWith([](int x, int) { return x > 200 ? std::optional<int>(x) : std::nullopt; }, f.a, f.b);
        }},
-      {"filter", [](const Fixture& f) { brelloc::filter([](int x) { return x % 20 == 0; }, f.a); }},
+      {"filter", [](const Fixture& f) { (void)brelloc::filter([](int x) { return x % 20 == 0; }, f.a); }},
       {"mapMaybe", [](const Fixture& f) {
-         brelloc::mapMaybe([](int x) { return x % 20 == 0 ? std::optional<int>(x) : std::nullopt; }, f.a);
+         (void)brelloc::mapMaybe([](int x) { return x % 20 == 0 ? std::optional<int>(x) : std::nullopt; }, f.a);
        }},
-      {"map", [](const Fixture& f) { brelloc::map([](int x) { return x + 1; }, f.a); }},
-      {"mapConst", [](const Fixture& f) { brelloc::mapConst(7, f.a); }},
+      {"map", [](const Fixture& f) { (void)brelloc::map([](int x) { return x + 1; }, f.a); }},
+      {"mapConst", [](const Fixture& f) { (void)brelloc::mapConst(7, f.a); }},
       {"traverseWithKey", [](const Fixture& f) {
-         brelloc::traverseWithKey<platform::OptionalK>([](const FKey&, int x) { return std::optional<int>(x); }, f.a);
+         (void)brelloc::traverseWithKey<platform::OptionalK>([](const FKey&, int x) { return std::optional<int>(x); }, f.a);
        }},
-      {"mapKeys", [](const Fixture& f) { brelloc::mapKeys([](const FKey& k) { return fkey(k.id / 2); }, f.a); }},
-      {"toList", [](const Fixture& f) { brelloc::toList(f.a); }},
+      {"mapKeys", [](const Fixture& f) { (void)brelloc::mapKeys([](const FKey& k) { return fkey(k.id / 2); }, f.a); }},
+      {"toList", [](const Fixture& f) { (void)brelloc::toList(f.a); }},
   };
 }
 

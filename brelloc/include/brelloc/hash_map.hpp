@@ -1,6 +1,22 @@
 #pragma once
 // brelloc::HashMap: a persistent hash map stored as a hash array mapped trie.
 //
+//   #include "brelloc/hash_map.hpp"
+//
+//   using Map = brelloc::HashMap<std::string, int>;
+//   Map v1 = brelloc::fromList<std::string, int>({{"apple", 3}, {"pear", 5}});
+//   Map v2 = brelloc::insert<std::string, int>("fig", 7, v1);   // v1 is unchanged
+//   std::optional<int> n = brelloc::lookup("fig", v2);           // 7
+//   Map v3 = brelloc::delete_("pear", v2);
+//   for (auto e : v3) use(e.first, e.second);
+//
+// Cost: lookup, insert and delete_ walk one path of at most 13 levels (5 hash bits a
+// level) and copy only the nodes on it, so every older version stays valid and shares
+// all the rest; size() walks the whole map. Whole-map operations (union_, filter, map,
+// the folds) visit every entry once. Keys need operator== and a
+// platform::Hashable<K> specialisation; a missing one is reported where the map type is
+// used. Maps may be read from any number of threads at once.
+//
 // Values are stored as passed: a plain value is stored evaluated, a
 // platform::Lazy<V> is stored as that very cell and evaluated on first read. The
 // combining forms (insertWith, adjust, fromListWith, fromListWithKey) store a
