@@ -57,120 +57,51 @@ std::int64_t handZone(std::int64_t s, const TimeZone& z) {
 std::int64_t pico64(const Fixed12& f) { return f.picoseconds.get_si(); }
 
 template <class T>
-const std::vector<T>& values();
+T randomValue();
+template <>
+Day randomValue() { return Day{anyInt()}; }
+template <>
+Month randomValue() { return Month{anyInt()}; }
+template <>
+Quarter randomValue() { return Quarter{anyInt()}; }
+template <>
+DayOfWeek randomValue() { return static_cast<DayOfWeek>(between(1, 7)); }
+template <>
+QuarterOfYear randomValue() { return static_cast<QuarterOfYear>(between(1, 4)); }
+template <>
+DiffTime randomValue() { return DiffTime{Fixed12::fromPicoseconds(picos())}; }
+template <>
+NominalDiffTime randomValue() { return NominalDiffTime{Fixed12::fromPicoseconds(picos())}; }
+template <>
+TimeOfDay randomValue() {
+  return TimeOfDay{between(0, 23), between(0, 59), Fixed12::fromPicoseconds(between(0, 60999999999999))};
+}
+template <>
+LocalTime randomValue() { return LocalTime{Day{between(-100000, 100000)}, randomValue<TimeOfDay>()}; }
+template <>
+UTCTime randomValue() {
+  return UTCTime{Day{between(-100000, 100000)}, DiffTime{Fixed12::fromPicoseconds(between(0, 86400999999999999))}};
+}
+template <>
+UniversalTime randomValue() {
+  mpq_class q(mpz_class(static_cast<long>(between(-1000000000, 1000000000))),
+              mpz_class(static_cast<long>(between(1, 86400))));
+  q.canonicalize();
+  return UniversalTime{q};
+}
+template <>
+TimeZone randomValue() {
+  static const char* names[] = {"UTC", "CET", "EST", "America/New_York", "", "Europe/Berlin"};
+  return TimeZone{between(-720, 840), between(0, 1) == 1, names[between(0, 5)]};
+}
 
-template <>
-const std::vector<Day>& values() {
-  static const std::vector<Day> v = [] {
-    std::vector<Day> out;
-    for (std::size_t k = 0; k < hashCount; ++k) out.push_back(Day{anyInt()});
-    return out;
-  }();
-  return v;
-}
-template <>
-const std::vector<Month>& values() {
-  static const std::vector<Month> v = [] {
-    std::vector<Month> out;
-    for (std::size_t k = 0; k < hashCount; ++k) out.push_back(Month{anyInt()});
-    return out;
-  }();
-  return v;
-}
-template <>
-const std::vector<Quarter>& values() {
-  static const std::vector<Quarter> v = [] {
-    std::vector<Quarter> out;
-    for (std::size_t k = 0; k < hashCount; ++k) out.push_back(Quarter{anyInt()});
-    return out;
-  }();
-  return v;
-}
-template <>
-const std::vector<DayOfWeek>& values() {
-  static const std::vector<DayOfWeek> v = [] {
-    std::vector<DayOfWeek> out;
-    for (std::size_t k = 0; k < hashCount; ++k) out.push_back(static_cast<DayOfWeek>(between(1, 7)));
-    return out;
-  }();
-  return v;
-}
-template <>
-const std::vector<QuarterOfYear>& values() {
-  static const std::vector<QuarterOfYear> v = [] {
-    std::vector<QuarterOfYear> out;
-    for (std::size_t k = 0; k < hashCount; ++k) out.push_back(static_cast<QuarterOfYear>(between(1, 4)));
-    return out;
-  }();
-  return v;
-}
-template <>
-const std::vector<DiffTime>& values() {
-  static const std::vector<DiffTime> v = [] {
-    std::vector<DiffTime> out;
-    for (std::size_t k = 0; k < hashCount; ++k) out.push_back(DiffTime{Fixed12::fromPicoseconds(picos())});
-    return out;
-  }();
-  return v;
-}
-template <>
-const std::vector<NominalDiffTime>& values() {
-  static const std::vector<NominalDiffTime> v = [] {
-    std::vector<NominalDiffTime> out;
-    for (std::size_t k = 0; k < hashCount; ++k) out.push_back(NominalDiffTime{Fixed12::fromPicoseconds(picos())});
-    return out;
-  }();
-  return v;
-}
-template <>
-const std::vector<TimeOfDay>& values() {
-  static const std::vector<TimeOfDay> v = [] {
-    std::vector<TimeOfDay> out;
-    for (std::size_t k = 0; k < hashCount; ++k)
-      out.push_back(TimeOfDay{between(0, 23), between(0, 59), Fixed12::fromPicoseconds(between(0, 60999999999999))});
-    return out;
-  }();
-  return v;
-}
-template <>
-const std::vector<LocalTime>& values() {
-  static const std::vector<LocalTime> v = [] {
-    std::vector<LocalTime> out;
-    for (const TimeOfDay& t : values<TimeOfDay>()) out.push_back(LocalTime{Day{between(-100000, 100000)}, t});
-    return out;
-  }();
-  return v;
-}
-template <>
-const std::vector<UTCTime>& values() {
-  static const std::vector<UTCTime> v = [] {
-    std::vector<UTCTime> out;
-    for (std::size_t k = 0; k < hashCount; ++k)
-      out.push_back(UTCTime{Day{between(-100000, 100000)}, DiffTime{Fixed12::fromPicoseconds(between(0, 86400999999999999))}});
-    return out;
-  }();
-  return v;
-}
-template <>
-const std::vector<UniversalTime>& values() {
-  static const std::vector<UniversalTime> v = [] {
-    std::vector<UniversalTime> out;
-    for (std::size_t k = 0; k < hashCount; ++k) {
-      mpq_class q(mpz_class(static_cast<long>(between(-1000000000, 1000000000))), mpz_class(static_cast<long>(between(1, 86400))));
-      q.canonicalize();
-      out.push_back(UniversalTime{q});
-    }
-    return out;
-  }();
-  return v;
-}
-template <>
-const std::vector<TimeZone>& values() {
-  static const std::vector<TimeZone> v = [] {
-    static const char* names[] = {"UTC", "CET", "EST", "America/New_York", "", "Europe/Berlin"};
-    std::vector<TimeZone> out;
-    for (std::size_t k = 0; k < hashCount; ++k)
-      out.push_back(TimeZone{between(-720, 840), between(0, 1) == 1, names[between(0, 5)]});
+// 10^6 random values of T, made once.
+template <class T>
+const std::vector<T>& values() {
+  static const std::vector<T> v = [] {
+    std::vector<T> out;
+    out.reserve(hashCount);
+    for (std::size_t k = 0; k < hashCount; ++k) out.push_back(randomValue<T>());
     return out;
   }();
   return v;

@@ -121,6 +121,27 @@ std::optional<Day> fromGregorianValid(std::int64_t year, int monthOfYear, int da
   return Day{mjdOf(daysFromCivil(year, monthOfYear, dayOfMonth))};
 }
 
+namespace internal {
+
+bool civilDayNumber(std::int64_t year, int monthOfYear, int dayOfMonth, std::int64_t& mjd) noexcept {
+  if (monthOfYear < 1 || monthOfYear > 12) return false;
+  if (dayOfMonth < 1 || dayOfMonth > monthLength(year, monthOfYear)) return false;
+  const Wide n = daysFromCivil(year, monthOfYear, dayOfMonth) - mjdFromMarch0;
+  if (n < INT64_MIN || n > INT64_MAX) return false;
+  mjd = static_cast<std::int64_t>(n);
+  return true;
+}
+
+bool ordinalDayNumber(std::int64_t year, int dayOfYear, std::int64_t& mjd) noexcept {
+  if (dayOfYear < 1 || dayOfYear > (isLeapYear(year) ? 366 : 365)) return false;
+  const Wide n = daysFromCivil(year, 1, 1) + dayOfYear - 1 - mjdFromMarch0;
+  if (n < INT64_MIN || n > INT64_MAX) return false;
+  mjd = static_cast<std::int64_t>(n);
+  return true;
+}
+
+}  // namespace internal
+
 std::tuple<std::int64_t, int, int> toGregorian(Day day) {
   constexpr std::int64_t small = 1000000000000000;
   const std::int64_t n = day.modifiedJulianDay;
@@ -247,11 +268,8 @@ TimeZone utc() { return TimeZone{0, false, "UTC"}; }
 // ---- printed forms ----
 
 std::ostream& operator<<(std::ostream& os, Day d) {
-  const auto [y, m, dom] = toGregorian(d);
-  putYear(os, y);
-  os << '-';
-  put2(os, m);
-  os << '-';
+  const auto [month, dom] = toMonthDay(d);  // every day's month count fits
+  os << month << '-';
   put2(os, dom);
   return os;
 }
@@ -293,6 +311,8 @@ std::ostream& operator<<(std::ostream& os, const TimeOfDay& t) {
 std::ostream& operator<<(std::ostream& os, const LocalTime& t) { return os << t.day << ' ' << t.timeOfDay; }
 
 std::ostream& operator<<(std::ostream& os, const UTCTime& t) {
+  // A negative time since midnight is no time of day: printed as it is held.
+  if (t.dayTime.seconds.picoseconds < 0) return os << t.day << ' ' << t.dayTime << " UTC";
   return os << t.day << ' ' << timeToTimeOfDay(t.dayTime) << " UTC";
 }
 

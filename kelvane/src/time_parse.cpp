@@ -1,8 +1,12 @@
 // The backtracking matcher behind parseTime, readTime and readsTime.
 //
-// A depth-first search over (format position, input position, fields read so
-// far). A specifier with several ways to match (digit counts, names) goes on
-// with the first and leaves the others on a stack, so complete matches come
+// The format is first turned into tokens (plain characters, white space,
+// specifiers; %F, %T, %D and %R expanded), each knowing what follows it; the
+// last few formats used on a thread keep their tokens.
+//
+// The match is a depth-first search over (token, input position, fields read
+// so far). A specifier with several ways to match (digit counts, names) goes
+// on with the first and leaves the others on a stack, so complete matches come
 // out in the order tried. Ways that cannot go on are dropped at once: one that
 // leaves a character other than the plain character the format wants next,
 // or, where only complete matches count, one that leaves more than white
@@ -63,27 +67,6 @@ Wide floorDiv(Wide a, Wide b) {
   Wide q = a / b;
   if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
   return q;
-}
-
-// Where the search stands: the position in the format (or inside the
-// expansion of %F, %T, %D or %R, then continuing at `f`), in the input, and
-// what has been read.
-struct State {
-  std::size_t f = 0;
-  const char* sub = nullptr;
-  std::size_t sp = 0;
-  std::size_t i = 0;
-  TimeFields fields;
-};
-
-const char* composite(char spec) {
-  switch (spec) {
-    case 'F': return "%Y-%m-%d";
-    case 'T': return "%H:%M:%S";
-    case 'D': return "%m/%d/%y";
-    case 'R': return "%H:%M";
-    default: return nullptr;
-  }
 }
 
 struct NumberSpec {
@@ -183,6 +166,97 @@ void setNumber(char spec, std::int64_t v, TimeFields& f) {
   }
 }
 
+
+// ---- tokens ----
+
+struct Token {
+  enum class Kind : std::uint8_t { Plain, Space, Spec, Fail };
+  // What comes after a token: the end of the format, a plain character, or
+  // anything else (white space, a specifier).
+  enum class Next : std::uint8_t { End, Plain, Other };
+  Kind kind;
+  char ch;  // the plain character, or the specifier's letter
+  Next next = Next::Other;
+  char nextChar = 0;
+  int width = -1;
+  const NumberSpec* number = nullptr;
+};
+
+const char* composite(char spec) {
+  switch (spec) {
+    case 'F': return "%Y-%m-%d";
+    case 'T': return "%H:%M:%S";
+    case 'D': return "%m/%d/%y";
+    case 'R': return "%H:%M";
+    default: return nullptr;
+  }
+}
+
+void tokenize(std::string_view fmt, bool nested, std::vector<Token>& out) {
+  for (std::size_t pos = 0; pos < fmt.size();) {
+    const char c = fmt[pos];
+    if (space(c)) {
+      out.push_back({Token::Kind::Space, ' '});
+      ++pos;
+      continue;
+    }
+    if (c != '%') {
+      out.push_back({Token::Kind::Plain, c});
+      ++pos;
+      continue;
+    }
+    std::size_t k = pos + 1;
+    int width = -1;
+    while (k < fmt.size() && isDigit(fmt[k])) {
+      width = std::min((width < 0 ? 0 : width) * 10 + (fmt[k] - '0'), 1000);
+      ++k;
+    }
+    if (k == fmt.size()) {  // a dangling '%'
+      out.push_back({Token::Kind::Fail, '%'});
+      return;
+    }
+    const char spec = fmt[k];
+    pos = k + 1;
+    if (spec == '%') {
+      out.push_back({Token::Kind::Plain, '%'});
+    } else if (const char* expansion = composite(spec)) {
+      if (nested) {
+        out.push_back({Token::Kind::Fail, spec});
+      } else {
+        tokenize(expansion, true, out);
+      }
+    } else {
+      Token t{Token::Kind::Spec, spec};
+      t.width = width;
+      t.number = numberSpec(spec);
+      if (t.number && width <= 0) t.width = t.number->width;
+      out.push_back(t);
+    }
+  }
+}
+
+std::vector<Token> compile(std::string_view fmt) {
+  std::vector<Token> tokens;
+  tokenize(fmt, false, tokens);
+  for (std::size_t k = 0; k < tokens.size(); ++k) {
+    if (k + 1 == tokens.size()) {
+      tokens[k].next = Token::Next::End;
+    } else if (tokens[k + 1].kind == Token::Kind::Plain) {
+      tokens[k].next = Token::Next::Plain;
+      tokens[k].nextChar = tokens[k + 1].ch;
+    }
+  }
+  return tokens;
+}
+
+// Where the search stands: the next token, the input position and what has
+// been read.
+struct State {
+  std::size_t t = 0;
+  std::size_t i = 0;
+  TimeFields fields;
+};
+
 // One way a specifier matches: the input position after it and what it read
 // (a number, a second with its fraction, a name's index or a zone).
 struct Alt {
@@ -218,10 +292,38 @@ void applyAlt(char spec, const Alt& alt, TimeFields& f) {
   }
 }
 
-// The search's working memory, reused from call to call on one thread.
+// A search's working memory, reused from call to call on one thread, with
+// the tokens of the formats used last.
 struct Scratch {
   std::vector<State> stack;
   std::vector<Alt> alts;
+  struct Compiled {
+    bool used = false;
+    std::string format;
+    std::vector<Token> tokens;
+  };
+  std::array<Compiled, 4> formats;
+  std::size_t nextSlot = 0;
+  std::vector<Token> uncached;
+
+  // Formats longer than this are tokenized afresh on each call rather than
+  // kept on the thread.
+  static constexpr std::size_t longFormat = 256;
+
+  const std::vector<Token>& tokensOf(std::string_view format) {
+    if (format.size() > longFormat) {
+      uncached = compile(format);
+      return uncached;
+    }
+    for (const Compiled& c : formats)
+      if (c.used && c.format == format) return c.tokens;
+    Compiled& c = formats[nextSlot];
+    nextSlot = (nextSlot + 1) % formats.size();
+    c.used = true;
+    c.format = format;
+    c.tokens = compile(format);
+    return c.tokens;
+  }
 };
 
 // Where every search starts. Not const, so that starting copies it rather
@@ -230,10 +332,11 @@ State start;
 
 class Matcher {
  public:
-  Matcher(const TimeLocale& locale, std::string_view format, std::string_view input, bool completeOnly,
+  Matcher(const TimeLocale& locale, const std::vector<Token>& tokens, std::string_view input, bool completeOnly,
           Scratch& scratch)
       : locale_(locale),
-        format_(format),
+        tokens_(tokens),
+        count_(tokens.size()),
         input_(input),
         completeOnly_(completeOnly),
         stack_(scratch.stack),
@@ -255,115 +358,89 @@ class Matcher {
   // parseTime and readTime want nothing but white space.
   bool endOk(std::size_t i) const { return !completeOnly_ || onlySpace(input_.substr(i)); }
 
-  // Whether a match that leaves the input at i can go on at s's place in the
-  // format: a plain character there must be the next input character.
-  bool viable(const State& s, std::size_t i) const {
-    std::string_view fmt = s.sub ? std::string_view(s.sub) : format_;
-    std::size_t pos = s.sub ? s.sp : s.f;
-    if (pos == fmt.size() && s.sub) {
-      fmt = format_;
-      pos = s.f;
+  // Whether a match of token tok that leaves the input at i can go on.
+  bool viable(const Token& tok, std::size_t i) const {
+    switch (tok.next) {
+      case Token::Next::End: return endOk(i);
+      case Token::Next::Plain: return i < input_.size() && input_[i] == tok.nextChar;
+      case Token::Next::Other: break;
     }
-    if (pos == fmt.size()) return endOk(i);
-    const char c = fmt[pos];
-    if (c == '%' || space(c)) return true;
-    return i < input_.size() && input_[i] == c;
+    return true;
   }
 
-  // Whether, at s's place in the format, a number that stops before the end
-  // of its digits cannot go on: a plain character other than a digit comes
-  // next, or the format ends where only complete matches count.
-  bool onlyLongest(const State& s) const {
-    std::string_view fmt = s.sub ? std::string_view(s.sub) : format_;
-    std::size_t pos = s.sub ? s.sp : s.f;
-    if (pos == fmt.size() && s.sub) {
-      fmt = format_;
-      pos = s.f;
+  // Whether a number that stops before the end of its digits cannot go on.
+  bool onlyLongest(const Token& tok) const {
+    switch (tok.next) {
+      case Token::Next::End: return completeOnly_;
+      case Token::Next::Plain: return !isDigit(tok.nextChar);
+      case Token::Next::Other: break;
     }
-    if (pos == fmt.size()) return completeOnly_;
-    const char c = fmt[pos];
-    return c != '%' && !space(c) && !isDigit(c);
+    return false;
   }
 
   // Follows s until the format ends (true) or the match fails (false). Where a
   // specifier matches in several ways, s goes on with the first and the
   // others wait on the stack, the second on top.
   bool advance(State& s) {
-    for (;;) {
-      const std::string_view fmt = s.sub ? std::string_view(s.sub) : format_;
-      std::size_t& pos = s.sub ? s.sp : s.f;
-      if (pos == fmt.size()) {
-        if (!s.sub) return true;
-        s.sub = nullptr;
-        continue;
-      }
-      const char c = fmt[pos];
-      if (space(c)) {
-        ++pos;
-        while (s.i < input_.size() && space(input_[s.i])) ++s.i;
-        continue;
-      }
-      if (c != '%') {
-        if (s.i < input_.size() && input_[s.i] == c) {
-          ++pos;
-          ++s.i;
+    // The token and input positions stay in registers between specifiers.
+    std::size_t t = s.t;
+    std::size_t i = s.i;
+    const char* in = input_.data();
+    const std::size_t n = input_.size();
+    for (; t < count_; ++t) {
+      const Token& tok = tokens_[t];
+      if (tok.kind == Token::Kind::Plain) {
+        if (i < n && in[i] == tok.ch) {
+          ++i;
           continue;
         }
         return false;
       }
-      std::size_t k = pos + 1;
-      int width = -1;
-      while (k < fmt.size() && isDigit(fmt[k])) {
-        width = std::min((width < 0 ? 0 : width) * 10 + (fmt[k] - '0'), 1000);
-        ++k;
-      }
-      if (k == fmt.size()) return false;
-      const char spec = fmt[k];
-      pos = k + 1;
-      if (spec == '%') {
-        if (s.i < input_.size() && input_[s.i] == '%') {
-          ++s.i;
-          continue;
-        }
-        return false;
-      }
-      if (const char* expansion = composite(spec)) {
-        if (s.sub) return false;  // expansions hold no composites
-        s.sub = expansion;
-        s.sp = 0;
+      if (tok.kind == Token::Kind::Space) {
+        while (i < n && space(in[i])) ++i;
         continue;
       }
-      const NumberSpec* ns = numberSpec(spec);
-      if (ns && onlyLongest(s)) {
+      if (tok.kind == Token::Kind::Fail) return false;
+      s.t = t;
+      s.i = i;
+      if (tok.number && onlyLongest(tok)) {
         // Only the longest digit count can go on: take it without listing
         // the others.
-        const int n = longestNumber(s, spec, width > 0 ? width : ns->width, *ns);
-        if (n < 0) return false;
-        if (n > 0) continue;
+        const int r = longestNumber(s, tok);
+        if (r < 0) return false;
+        if (r > 0) {
+          i = s.i;
+          continue;
+        }
       }
       alts_.clear();
-      if (!branch(s.i, spec, width)) return false;
+      if (!branch(i, tok)) return false;
       std::size_t first = alts_.size();
       for (std::size_t a = alts_.size(); a-- > 0;) {
-        if (!viable(s, alts_[a].i)) continue;
+        if (!viable(tok, alts_[a].i)) continue;
         if (first != alts_.size()) {
           State& later = stack_.emplace_back(s);
+          later.t = t + 1;
           later.i = alts_[first].i;
-          applyAlt(spec, alts_[first], later.fields);
+          applyAlt(tok.ch, alts_[first], later.fields);
         }
         first = a;
       }
       if (first == alts_.size()) return false;
-      s.i = alts_[first].i;
-      applyAlt(spec, alts_[first], s.fields);
+      i = alts_[first].i;
+      applyAlt(tok.ch, alts_[first], s.fields);
     }
+    s.t = t;
+    s.i = i;
+    return true;
   }
 
-  // Lists every way spec can match at input position i, in order; false for
-  // an unknown spec.
-  bool branch(std::size_t i, char spec, int width) {
-    if (const NumberSpec* ns = numberSpec(spec)) {
-      number(i, spec, width > 0 ? width : ns->width, *ns);
+  // Lists every way the specifier tok can match at input position i, in
+  // order; false for an unknown specifier.
+  bool branch(std::size_t i, const Token& tok) {
+    const char spec = tok.ch;
+    if (tok.number) {
+      number(i, spec, tok.width, *tok.number);
       return true;
     }
     const std::string_view in = input_.substr(i);
@@ -387,12 +464,18 @@ class Matcher {
         if (startsWithFolded(in, locale_.amPm.first)) alts_.push_back({i + locale_.amPm.first.size(), 0, 0, nullptr});
         if (startsWithFolded(in, locale_.amPm.second)) alts_.push_back({i + locale_.amPm.second.size(), 1, 0, nullptr});
         return true;
-      case 'Z':
+      case 'Z': {
+        // "UTC" is known without the locale, unless the locale lists a zone of
+        // that name itself (which then stands alone, not as a second parse).
+        bool ownUtc = false;
         for (const TimeZone& z : locale_.knownTimeZones) {
-          if (!z.name.empty() && startsWithFolded(in, z.name)) alts_.push_back({i + z.name.size(), 0, 0, &z});
+          if (z.name.empty()) continue;
+          if (startsWithFolded(in, z.name)) alts_.push_back({i + z.name.size(), 0, 0, &z});
+          ownUtc = ownUtc || (z.name.size() == 3 && startsWithFolded("UTC", z.name));
         }
-        if (startsWithFolded(in, "UTC")) alts_.push_back({i + 3, 0, 0, nullptr});
+        if (!ownUtc && startsWithFolded(in, "UTC")) alts_.push_back({i + 3, 0, 0, nullptr});
         return true;
+      }
       case 'z':
         offset(i, in);
         return true;
@@ -400,8 +483,6 @@ class Matcher {
     }
   }
 
-  // 1 up to `width` digits (after an optional sign), longest first, each count
-  // whose value lies in the spec's range.
   // The digits of a number at input position `start`: where they begin (after
   // an optional sign), how many there are (up to `width`), and the value of
   // the first min(count, 19) of them (more cannot fit a machine integer).
@@ -443,7 +524,7 @@ class Matcher {
   // 1 up to `width` digits, longest first, each count whose value lies in the
   // spec's range (the longest %S also with each fraction).
   void number(std::size_t start, char spec, int width, const NumberSpec& ns) {
-    Digits d = digits(start, width, ns);
+    const Digits d = digits(start, width, ns);
     std::uint64_t mag = d.value;
     for (std::size_t k = std::min<std::size_t>(d.count, 19); k >= 1; --k, mag /= 10) {
       const std::optional<std::int64_t> value = inRange(mag, d.negative, ns);
@@ -455,15 +536,15 @@ class Matcher {
 
   // The number at s where only its longest count can go on: applies it to s
   // (1), fails (-1), or leaves a %S with a fraction to the full listing (0).
-  int longestNumber(State& s, char spec, int width, const NumberSpec& ns) const {
-    const Digits d = digits(s.i, width, ns);
+  int longestNumber(State& s, const Token& tok) const {
+    const Digits d = digits(s.i, tok.width, *tok.number);
     if (d.count == 0 || d.count > 19) return -1;
     const std::size_t end = d.at + d.count;
-    if (spec == 'S' && end < input_.size() && input_[end] == '.') return 0;
-    const std::optional<std::int64_t> value = inRange(d.value, d.negative, ns);
-    if (!value || !viable(s, end)) return -1;
+    if (tok.ch == 'S' && end < input_.size() && input_[end] == '.') return 0;
+    const std::optional<std::int64_t> value = inRange(d.value, d.negative, *tok.number);
+    if (!value || !viable(tok, end)) return -1;
     s.i = end;
-    setNumber(spec, *value, s.fields);
+    setNumber(tok.ch, *value, s.fields);
     return 1;
   }
 
@@ -498,7 +579,8 @@ class Matcher {
   }
 
   const TimeLocale& locale_;
-  std::string_view format_;
+  const std::vector<Token>& tokens_;
+  std::size_t count_;
   std::string_view input_;
   bool completeOnly_;
   std::vector<State>& stack_;
@@ -510,23 +592,25 @@ class Matcher {
 struct ScratchLease {
   static thread_local Scratch shared;
   static thread_local bool busy;
-  Scratch own;
+  std::optional<Scratch> own;
   bool leased = false;
 
   ScratchLease() {
-    if (!busy) busy = leased = true;
+    if (!busy) {
+      busy = leased = true;
+    } else {
+      own.emplace();
+    }
   }
   ~ScratchLease() {
     if (leased) busy = false;
   }
   ScratchLease(const ScratchLease&) = delete;
   ScratchLease& operator=(const ScratchLease&) = delete;
-  Scratch& get() { return leased ? shared : own; }
+  Scratch& get() { return leased ? shared : *own; }
 };
-// Initial-exec: the library is linked, not loaded late, so its thread-locals
-// sit at a fixed offset instead of being looked up on every call.
-[[gnu::tls_model("initial-exec")]] thread_local Scratch ScratchLease::shared;
-[[gnu::tls_model("initial-exec")]] thread_local bool ScratchLease::busy = false;
+thread_local Scratch ScratchLease::shared;
+thread_local bool ScratchLease::busy = false;
 
 }  // namespace
 
@@ -535,7 +619,9 @@ namespace internal {
 void matchTime(const TimeLocale& locale, std::string_view format, std::string_view input, bool completeOnly,
                void* context, MatchSink sink) {
   ScratchLease lease;
-  Matcher(locale, format, input, completeOnly, lease.get()).run(context, sink);
+  Scratch& scratch = lease.get();
+  const std::vector<Token>& tokens = scratch.tokensOf(format);
+  Matcher(locale, tokens, input, completeOnly, scratch).run(context, sink);
 }
 
 }  // namespace internal
@@ -554,14 +640,17 @@ std::optional<std::int64_t> TimeFields::year() const {
   return static_cast<std::int64_t>(y);
 }
 
-std::optional<Day> TimeFields::day() const {
+bool TimeFields::dayNumber(std::int64_t& mjd) const noexcept {
   const std::optional<std::int64_t> y = year();
-  if (!y) return std::nullopt;
-  try {
-    return useDayOfYear ? fromOrdinalDateValid(*y, dayOfYear) : fromGregorianValid(*y, month, dayOfMonth);
-  } catch (const std::out_of_range&) {
-    return std::nullopt;  // beyond the day numbers a machine integer holds
-  }
+  if (!y) return false;
+  return useDayOfYear ? internal::ordinalDayNumber(*y, dayOfYear, mjd)
+                      : internal::civilDayNumber(*y, month, dayOfMonth, mjd);
+}
+
+std::optional<Day> TimeFields::day() const {
+  std::int64_t mjd = 0;
+  if (!dayNumber(mjd)) return std::nullopt;
+  return Day{mjd};
 }
 
 TimeOfDay TimeFields::timeOfDay() const {
@@ -602,8 +691,8 @@ std::optional<TimeZone> FromTimeFields<TimeZone>::build(const TimeFields& f) {
 }
 
 std::optional<UTCTime> FromTimeFields<UTCTime>::build(const TimeFields& f) {
-  const std::optional<Day> d = f.day();
-  if (!d) return std::nullopt;
+  std::int64_t mjd = 0;
+  if (!f.dayNumber(mjd)) return std::nullopt;
   // The local time moved by the zone's offset, in machine integers: the
   // seconds (a leap second included) stay, the minutes carry into the day.
   const int h = f.twelveHour ? f.hour % 12 + (f.pm ? 12 : 0) : f.hour;
@@ -623,7 +712,7 @@ std::optional<UTCTime> FromTimeFields<UTCTime>::build(const TimeFields& f) {
     days = static_cast<std::int64_t>(wideDays);  // |offset| / 1440 fits
     minutes = static_cast<std::int64_t>(total - wideDays * 1440);
   }
-  const Wide day = Wide(d->modifiedJulianDay) + days;
+  const Wide day = Wide(mjd) + days;
   if (day < INT64_MIN || day > INT64_MAX) return std::nullopt;
   const std::int64_t picos = minutes * 60 * picosPerSecond + f.second * picosPerSecond + f.picoseconds;
   return UTCTime{Day{static_cast<std::int64_t>(day)}, DiffTime{Fixed12(mpz_class(static_cast<long>(picos)))}};

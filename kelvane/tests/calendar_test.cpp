@@ -14,17 +14,13 @@
 #include "kelvane/rational.hpp"
 #include "kelvane/time.hpp"
 
+#include "support.hpp"
+
 using namespace kelvane;
+using kelvane_test::printed;
 namespace chr = std::chrono;
 
 namespace {
-
-template <class T>
-std::string printed(const T& x) {
-  std::ostringstream os;
-  os << x;
-  return os.str();
-}
 
 std::tuple<std::int64_t, int, int> chronoCivil(chr::sys_days d) {
   const chr::year_month_day ymd(d);
@@ -223,11 +219,14 @@ TEST(Rationals, ConstructionAndIntegralParts) {
 
 TEST(Printing, ValuesAndTheDefaultLocale) {
   EXPECT_EQ(printed(Day{0}), "1858-11-17");
+  EXPECT_EQ(printed(Day{std::numeric_limits<std::int64_t>::max()}), "25252734927768413-06-12");
+  EXPECT_EQ(printed(Day{std::numeric_limits<std::int64_t>::min()}), "-25252734927764696-04-22");
   EXPECT_EQ(printed(DayOfWeek::Wednesday), "Wednesday");
   EXPECT_EQ(printed(QuarterOfYear::Q2), "Q2");
   EXPECT_EQ(printed(DiffTime{secs("1.5")}), "1.5s");
   EXPECT_EQ(printed(LocalTime{Day{0}, TimeOfDay{9, 5, secs("7.25")}}), "1858-11-17 09:05:07.25");
   EXPECT_EQ(printed(UniversalTime{mpq_class(1, 2)}), "1/2");
+  EXPECT_EQ(printed(UTCTime{Day{0}, DiffTime{secs("-1.5")}}), "1858-11-17 -1.5s UTC");
   const TimeLocale& l = defaultLocale();
   ASSERT_EQ(l.wDays.size(), 7u);
   EXPECT_EQ(l.wDays[0], std::make_pair(std::string("Sunday"), std::string("Sun")));

@@ -13,21 +13,12 @@
 #include "kelvane/time_format.hpp"
 #include "platform/error.hpp"
 
+#include "support.hpp"
+
 using namespace kelvane;
+using kelvane_test::printed;
 
 namespace {
-
-template <class T>
-std::string printed(const T& x) {
-  std::ostringstream os;
-  os << x;
-  return os.str();
-}
-
-template <class T>
-std::string printed(const std::optional<T>& x) {
-  return x ? printed(*x) : "none";
-}
 
 // Seconds since 1970 of a UTCTime, whole seconds toward minus infinity.
 std::int64_t posixSeconds(const UTCTime& t) {
@@ -215,6 +206,10 @@ TEST(ParseTime, ZonesAndEpochSeconds) {
   EXPECT_EQ(parseTime<TimeZone>(l, "%z", "+05:60"), std::nullopt);
   EXPECT_EQ(parseTime<TimeZone>(l, "%z", "0500"), std::nullopt);
   EXPECT_EQ(parseTime<TimeZone>(l, "", ""), utc());
+  // A locale that lists UTC itself gives its own zone, once.
+  TimeLocale withUtc = l;
+  withUtc.knownTimeZones.push_back(TimeZone{0, false, "utc"});
+  EXPECT_EQ(parseTime<TimeZone>(withUtc, "%Z", "UTC"), (TimeZone{0, false, "utc"}));
   // A local time ignores the zone.
   EXPECT_EQ(printed(parseTime<LocalTime>(l, "%F %R %z", "2024-01-01 00:30 +0100")), "2024-01-01 00:30:00");
   EXPECT_EQ(printed(parseTime<UTCTime>(l, "%s", "1700000000")), "2023-11-14 22:13:20 UTC");

@@ -1,35 +1,29 @@
 #pragma once
 // Helpers shared by the kelvane tests.
 #include <cstdint>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gmpxx.h>
 #include <rapidcheck.h>
 
+#include "platform/utf8.hpp"
+
 namespace kelvane_test {
 
-// UTF-8 encoding of code points (the tests build texts from code points).
-inline std::string encodeUtf8(const std::u32string& cps) {
-  std::string out;
-  for (char32_t c : cps) {
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
+// x as operator<< prints it; "none" for an empty optional.
+template <class T>
+std::string printed(const T& x) {
+  std::ostringstream os;
+  os << x;
+  return os.str();
+}
+
+template <class T>
+std::string printed(const std::optional<T>& x) {
+  return x ? printed(*x) : "none";
 }
 
 // Integers of every size: small ones, machine-range edges and up to 200 bits,
@@ -59,7 +53,7 @@ inline rc::Gen<std::string> genText() {
   return rc::gen::map(rc::gen::container<std::u32string>(rc::gen::oneOf(
                           rc::gen::inRange<char32_t>(0x20, 0x7F), rc::gen::inRange<char32_t>(0xA0, 0xD7FF),
                           rc::gen::inRange<char32_t>(0x10000, 0x10FFFF))),
-                      encodeUtf8);
+                      [](const std::u32string& cps) { return platform::encodeUtf8(cps); });
 }
 
 }  // namespace kelvane_test

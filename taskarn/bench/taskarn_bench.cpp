@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,11 +22,6 @@ namespace {
 constexpr std::size_t kChunk = 64 * 1024;
 constexpr long long kGiB = 1LL << 30;
 constexpr long long kBothStreams = 64LL << 20;
-
-// dd writing `bytes` zero bytes to its standard output in 1 MiB blocks.
-std::vector<std::string> ddArgs(long long bytes) {
-  return {"if=/dev/zero", "bs=1048576", "count=" + std::to_string(bytes >> 20), "status=none"};
-}
 
 pid_t spawn(const char* path, std::vector<std::string> args, int outFd, int errFd) {
   posix_spawn_file_actions_t fa;
@@ -59,70 +55,112 @@ void BM_SpawnWait_Taskarn(benchmark::State& state) {
 BENCHMARK(BM_SpawnWait_Taskarn)->UseRealTime();
 
 // Both loops in one benchmark, alternating which goes first, so that drift in
-// the machine's load hits both alike; the counter is taskarn's time over the
-// bare loop's.
-void BM_SpawnWait_PairedRatio(benchmark::State& state) {
+// the machine's load hits both alike; the counter is taskarn's total time over
+// the bare loop's.
+template <class Bare, class Ours>
+void pairedRatio(benchmark::State& state, Bare bare, Ours ours) {
   using Clock = std::chrono::steady_clock;
-  const auto cfg = taskarn::proc("/bin/true", {});
-  Clock::duration bare{}, ours{};
+  Clock::duration bareTime{}, ourTime{};
   bool bareFirst = true;
   for (auto _ : state) {
     for (int k = 0; k < 2; ++k) {
       const auto t0 = Clock::now();
       if (bareFirst == (k == 0)) {
-        reap(spawn("/bin/true", {}, -1, -1));
-        bare += Clock::now() - t0;
+        bare();
+        bareTime += Clock::now() - t0;
       } else {
-        benchmark::DoNotOptimize(taskarn::runProcess(cfg));
-        ours += Clock::now() - t0;
+        ours();
+        ourTime += Clock::now() - t0;
       }
     }
     bareFirst = !bareFirst;
   }
-  state.counters["taskarn/bare"] = std::chrono::duration<double>(ours) / std::chrono::duration<double>(bare);
+  state.counters["taskarn/bare"] = std::chrono::duration<double>(ourTime) / std::chrono::duration<double>(bareTime);
+}
+
+void BM_SpawnWait_PairedRatio(benchmark::State& state) {
+  const auto cfg = taskarn::proc("/bin/true", {});
+  pairedRatio(
+      state, [] { reap(spawn("/bin/true", {}, -1, -1)); }, [&] { benchmark::DoNotOptimize(taskarn::runProcess(cfg)); });
 }
 BENCHMARK(BM_SpawnWait_PairedRatio)->UseRealTime()->MinTime(3.0);
 
-// Reads fd to end of file into 64 KiB chunks, as the capture does.
-std::vector<std::string> readAll(int fd) {
-  std::vector<std::string> chunks;
+// The producer of the 1 GiB benchmarks.
+const std::vector<std::string> kHeadArgs = {"-c", std::to_string(kGiB), "/dev/zero"};
+
+// A 64 KiB chunk as a plain read loop keeps it: allocated, never cleared.
+struct Kept {
+  std::unique_ptr<char[]> bytes;
+  std::size_t size;
+};
+
+// Reads fd to end of file into fresh 64 KiB buffers and keeps each one.
+std::vector<Kept> readAllKept(int fd) {
+  std::vector<Kept> chunks;
   for (;;) {
-    std::string buf(kChunk, '\0');
-    ssize_t n = read(fd, buf.data(), buf.size());
+    std::unique_ptr<char[]> buf(new char[kChunk]);
+    ssize_t n = read(fd, buf.get(), kChunk);
     if (n <= 0) break;
-    buf.resize(static_cast<std::size_t>(n));
-    chunks.push_back(std::move(buf));
+    chunks.push_back({std::move(buf), static_cast<std::size_t>(n)});
   }
   return chunks;
 }
 
+// 1 GiB from head through a pipe, read by the bare loop on a thread of its own
+// (like the capture's reader, so kept bytes come from a thread arena in both).
+std::size_t bareReadStdout() {
+  int p[2];
+  pipe2(p, O_CLOEXEC);
+  pid_t pid = spawn("/usr/bin/head", kHeadArgs, p[1], -1);
+  close(p[1]);
+  std::vector<Kept> chunks;
+  std::thread reader([&] { chunks = readAllKept(p[0]); });
+  reader.join();
+  close(p[0]);
+  reap(pid);
+  std::size_t total = 0;
+  for (const auto& c : chunks) total += c.size;
+  return total;
+}
+
+std::size_t taskarnReadStdout() {
+  static const auto cfg = taskarn::proc("/usr/bin/head", kHeadArgs);
+  auto [code, out] = taskarn::readProcessStdout(cfg);
+  return out.size();
+}
+
 void BM_ReadStdout1GiB_BareKeepingChunks(benchmark::State& state) {
   for (auto _ : state) {
-    int p[2];
-    pipe2(p, O_CLOEXEC);
-    pid_t pid = spawn("/bin/dd", ddArgs(kGiB), p[1], -1);
-    close(p[1]);
-    std::vector<std::string> chunks;
-    // On a thread of its own, like the capture's reader: kept bytes then come
-    // from a thread arena in both loops, not from the main heap.
-    std::thread reader([&] { chunks = readAll(p[0]); });
-    reader.join();
-    close(p[0]);
-    reap(pid);
-    benchmark::DoNotOptimize(chunks.data());
+    if (bareReadStdout() != static_cast<std::size_t>(kGiB)) state.SkipWithError("short read");
   }
   state.SetBytesProcessed(state.iterations() * kGiB);
 }
 BENCHMARK(BM_ReadStdout1GiB_BareKeepingChunks)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
+void BM_ReadStdout1GiB_Taskarn(benchmark::State& state) {
+  for (auto _ : state) {
+    if (taskarnReadStdout() != static_cast<std::size_t>(kGiB)) state.SkipWithError("short read");
+  }
+  state.SetBytesProcessed(state.iterations() * kGiB);
+}
+BENCHMARK(BM_ReadStdout1GiB_Taskarn)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The two 1 GiB reads alternating in one loop.
+void BM_ReadStdout1GiB_PairedRatio(benchmark::State& state) {
+  pairedRatio(
+      state, [] { benchmark::DoNotOptimize(bareReadStdout()); },
+      [] { benchmark::DoNotOptimize(taskarnReadStdout()); });
+}
+BENCHMARK(BM_ReadStdout1GiB_PairedRatio)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(6);
+
 void BM_ReadStdout1GiB_BareDiscarding(benchmark::State& state) {
-  std::string buf(kChunk, '\0');
+  std::unique_ptr<char[]> buf(new char[kChunk]);
   for (auto _ : state) {
     int p[2];
     pipe2(p, O_CLOEXEC);
-    pid_t pid = spawn("/bin/dd", ddArgs(kGiB), p[1], -1);
+    pid_t pid = spawn("/usr/bin/head", kHeadArgs, p[1], -1);
     close(p[1]);
-    while (read(p[0], buf.data(), buf.size()) > 0) {
+    while (read(p[0], buf.get(), kChunk) > 0) {
     }
     close(p[0]);
     reap(pid);
@@ -130,16 +168,6 @@ void BM_ReadStdout1GiB_BareDiscarding(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * kGiB);
 }
 BENCHMARK(BM_ReadStdout1GiB_BareDiscarding)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-
-void BM_ReadStdout1GiB_Taskarn(benchmark::State& state) {
-  const auto cfg = taskarn::proc("/bin/dd", ddArgs(kGiB));
-  for (auto _ : state) {
-    auto [code, out] = taskarn::readProcessStdout(cfg);
-    if (out.size() != static_cast<std::size_t>(kGiB)) state.SkipWithError("short read");
-  }
-  state.SetBytesProcessed(state.iterations() * kGiB);
-}
-BENCHMARK(BM_ReadStdout1GiB_Taskarn)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 const std::string kBothCmd = "dd if=/dev/zero bs=1048576 count=64 status=none & "
                              "dd if=/dev/zero bs=1048576 count=64 status=none >&2; wait";
@@ -152,7 +180,7 @@ void BM_ReadBothStreams64MiB_Bare(benchmark::State& state) {
     pid_t pid = spawn("/bin/sh", {"-c", kBothCmd}, out[1], err[1]);
     close(out[1]);
     close(err[1]);
-    std::vector<std::string> chunks[2];
+    std::vector<Kept> chunks[2];
     std::thread reader([&] {
     pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
     int open = 2;
@@ -160,15 +188,14 @@ void BM_ReadBothStreams64MiB_Bare(benchmark::State& state) {
       poll(fds, 2, -1);
       for (int i = 0; i < 2; ++i) {
         if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-        std::string buf(kChunk, '\0');
-        ssize_t n = read(fds[i].fd, buf.data(), buf.size());
+        std::unique_ptr<char[]> buf(new char[kChunk]);
+        ssize_t n = read(fds[i].fd, buf.get(), kChunk);
         if (n <= 0) {
           close(fds[i].fd);
           fds[i].fd = -1;
           --open;
         } else {
-          buf.resize(static_cast<std::size_t>(n));
-          chunks[i].push_back(std::move(buf));
+          chunks[i].push_back({std::move(buf), static_cast<std::size_t>(n)});
         }
       }
     }

@@ -211,9 +211,10 @@ void ChunkCollector::keep(std::size_t used) {
   if (used < capacity_) {
     if (char* q = static_cast<char*>(std::realloc(p, used))) p = q;
   }
+  std::unique_ptr<char, LazyByteString::Storage::Free> owned(p);
   pending_ = nullptr;
   capacity_ = 0;
-  st_->buffers.emplace_back(p);
+  st_->buffers.push_back(std::move(owned));
   st_->views.emplace_back(p, used);
   size_ += used;
 }

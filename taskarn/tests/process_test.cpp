@@ -182,10 +182,14 @@ TEST(Start, ChildStartsWithCleanSignalState) {
   struct sigaction ign {}, oldAct {};
   ign.sa_handler = SIG_IGN;
   sigaction(SIGUSR2, &ign, &oldAct);
-  auto out = readProcessStdout_(proc("grep", {"-E", "^Sig(Blk|Ign)", "/proc/self/status"})).toStrict();
+  const auto grep = proc("grep", {"-E", "^Sig(Blk|Ign)", "/proc/self/status"});
+  // Spawned, and forked (as when the user changes).
+  auto spawned = readProcessStdout_(grep).toStrict();
+  auto forked = readProcessStdout_(setChildUser(::geteuid(), grep)).toStrict();
   sigaction(SIGUSR2, &oldAct, nullptr);
   pthread_sigmask(SIG_SETMASK, &old, nullptr);
-  EXPECT_EQ(out, "SigBlk:\t0000000000000000\nSigIgn:\t0000000000000000\n");
+  EXPECT_EQ(spawned, "SigBlk:\t0000000000000000\nSigIgn:\t0000000000000000\n");
+  EXPECT_EQ(forked, spawned);
 }
 
 TEST(Start, ProcessGroupAndSession) {

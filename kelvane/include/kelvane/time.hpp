@@ -143,6 +143,13 @@ std::optional<Day> fromOrdinalDateValid(std::int64_t year, int dayOfYear);
 
 DayOfWeek dayOfWeek(Day d);
 
+namespace internal {
+// The day numbers of a civil and an ordinal date, without exceptions: false
+// for a date that does not exist or a number beyond a machine integer.
+bool civilDayNumber(std::int64_t year, int monthOfYear, int dayOfMonth, std::int64_t& mjd) noexcept;
+bool ordinalDayNumber(std::int64_t year, int dayOfYear, std::int64_t& mjd) noexcept;
+}  // namespace internal
+
 // Exchange with std::chrono (whose years stop at +-32767).
 Day fromSysDays(std::chrono::sys_days d);
 // Throws std::out_of_range when the day is outside std::chrono's range.

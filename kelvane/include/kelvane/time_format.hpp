@@ -72,6 +72,7 @@ struct TimeFields {
 
   std::optional<std::int64_t> year() const;
   std::optional<Day> day() const;  // nullopt when the date does not exist
+  bool dayNumber(std::int64_t& mjd) const noexcept;  // the same, as a day number
   TimeOfDay timeOfDay() const;
   TimeZone zone() const;
 };

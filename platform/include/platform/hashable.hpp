@@ -38,11 +38,28 @@ constexpr std::int64_t hashBytes(std::int64_t salt, std::string_view bytes) noex
 // leniently) mixed as a word, then the count. Equals hashWithSalt of the
 // text's std::vector<char32_t>.
 inline std::int64_t hashCharList(std::int64_t salt, std::string_view utf8) {
+  // ASCII bytes are their own characters; the bytes between them are decoded
+  // as a run (an ASCII byte never continues a sequence, so this splits the
+  // text where whole-text decoding would).
   std::uint64_t count = 0;
-  forEachCodePointLenient(utf8, [&](char32_t c) {
-    salt = mixWord(salt, c);
-    ++count;
-  });
+  std::size_t i = 0;
+  const std::size_t n = utf8.size();
+  while (i < n) {
+    std::size_t j = i;
+    while (j < n && static_cast<unsigned char>(utf8[j]) < 0x80) {
+      salt = mixWord(salt, static_cast<unsigned char>(utf8[j]));
+      ++j;
+    }
+    count += j - i;
+    if (j == n) break;
+    i = j++;
+    while (j < n && static_cast<unsigned char>(utf8[j]) >= 0x80) ++j;
+    forEachCodePointLenient(utf8.substr(i, j - i), [&](char32_t c) {
+      salt = mixWord(salt, c);
+      ++count;
+    });
+    i = j;
+  }
   return mixWord(salt, count);
 }
 

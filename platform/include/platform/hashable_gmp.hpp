@@ -20,8 +20,15 @@ static_assert(GMP_LIMB_BITS == 64, "big-integer hashing reads 64-bit limbs");
 static_assert(sizeof(long) == 8, "mpz_get_si must cover the machine integer range");
 
 inline std::int64_t hashIntegerWithSalt(std::int64_t salt, mpz_srcptr v) {
-  if (mpz_fits_slong_p(v)) return mixWord(salt, static_cast<std::uint64_t>(mpz_get_si(v)));
+  // The machine range, tested with GMP's inline accessors: at most one limb,
+  // up to 2^63 - 1 when positive and 2^63 when negative.
+  const int sign = mpz_sgn(v);
   const std::size_t n = mpz_size(v);
+  if (n <= 1) {
+    const std::uint64_t limb = n == 0 ? 0 : mpz_getlimbn(v, 0);
+    if (sign >= 0 && limb <= std::uint64_t{INT64_MAX}) return mixWord(salt, limb);
+    if (sign < 0 && limb <= std::uint64_t{1} << 63) return mixWord(salt, std::uint64_t{0} - limb);
+  }
   const mp_limb_t* limbs = mpz_limbs_read(v);
   auto s = static_cast<std::uint64_t>(salt);
   for (std::size_t i = 0; i < n; ++i) {
@@ -29,7 +36,7 @@ inline std::int64_t hashIntegerWithSalt(std::int64_t salt, mpz_srcptr v) {
     for (int b = 0; b < 64; b += 8) s = (s * fnvPrime) ^ ((limb >> b) & 0xFF);
   }
   const auto h = static_cast<std::uint64_t>(mixWord(static_cast<std::int64_t>(s), n));
-  return static_cast<std::int64_t>(mpz_sgn(v) < 0 ? std::uint64_t{0} - h : h);
+  return static_cast<std::int64_t>(sign < 0 ? std::uint64_t{0} - h : h);
 }
 
 // Like the machine integers, a big integer in the machine range hashes to its

@@ -8,6 +8,9 @@
 //   MonadPlus<K>::mzero<A>()      -> the computation that yields nothing
 //   MonadPlus<K>::mplus(a, b)     -> every result of a, then every result of b
 //   liftM<K>(f, m)                -> bind(m, a -> pure(f(a)))
+//
+// `WrappedMonad<K, A>` (field `unwrapMonad`, kind tag `WrappedMonadK<K>`) presents a
+// sequencing type as a functor whose mapping is `liftM`.
 #include <concepts>
 #include <functional>
 #include <optional>
@@ -94,6 +97,24 @@ struct MonadPlus<VectorK> {
     for (const A& x : a) out.push_back(x);
     for (const A& x : b) out.push_back(x);
     return out;
+  }
+};
+
+template <class K, class A>
+struct WrappedMonad {
+  Ap<K, A> unwrapMonad;
+  friend bool operator==(const WrappedMonad&, const WrappedMonad&) = default;
+};
+template <class K>
+struct WrappedMonadK {
+  template <class A>
+  using type = WrappedMonad<K, A>;
+};
+template <class K>
+struct Functor<WrappedMonadK<K>> {
+  template <class F, class A>
+  static WrappedMonad<K, ResultOf<F, A>> fmap(F&& f, const WrappedMonad<K, A>& x) {
+    return {liftM<K>(std::decay_t<F>(std::forward<F>(f)), x.unwrapMonad)};
   }
 };
 

@@ -1,0 +1,6 @@
+#pragma once
+// Everything of distrel: the capability, its providers and generic derivation.
+#include "distrel/distributive.hpp"
+#include "distrel/generic.hpp"
+#include "distrel/instances.hpp"
+#include "distrel/version.hpp"

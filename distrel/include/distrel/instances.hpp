@@ -1,0 +1,396 @@
+#pragma once
+// Distributive providers for the platform's functors: single-value wrappers,
+// proxies, functions, the reader and identity transformers, compositions,
+// products, backwards and reversed wrappers, complex numbers, wrapped monads and
+// the representation types U1, Par1, Rec1, M1, Prod1 and Comp1.
+#include <functional>
+#include <utility>
+
+#include "distrel/distributive.hpp"
+#include "platform/complex.hpp"
+#include "platform/function.hpp"
+#include "platform/functor.hpp"
+#include "platform/generic_rep.hpp"
+#include "platform/lazy.hpp"
+#include "platform/monad.hpp"
+#include "platform/monoid_functors.hpp"
+#include "platform/transformers_reader.hpp"
+#include "platform/wrappers.hpp"
+
+namespace distrel {
+
+using platform::Functor;
+
+// M<A> for a structure X = M<G<A>> of a sequencing type M.
+template <class M, class X>
+using DistributedM =
+    decltype(platform::liftM<M>(std::declval<detail::Probe<detail::OwnArg>>(), std::declval<const X&>()));
+
+namespace detail {
+
+// x, deferred, seen through the wrapped-monad adapter.
+template <class M, class X>
+auto adapt(const Lazy<X>& x) {
+  using W = platform::WrappedMonad<M, Arg<X>>;
+  return Lazy<W>::deferOn([](const X& m) { return W{m}; }, x);
+}
+
+inline constexpr auto unwrapMonad = [](const auto& w) { return w.unwrapMonad; };
+
+// Field access of the single-field wrappers: `get` unwraps, `wrap<C>` wraps.
+template <class K>
+struct Field;
+template <>
+struct Field<platform::IdentityK> {
+  template <class W>
+  static auto get(W&& w) {
+    return std::forward<W>(w).value;
+  }
+};
+template <class S>
+struct Field<platform::TaggedK<S>> : Field<platform::IdentityK> {};
+template <template <class> class W>
+struct Field<platform::ValueWrapperK<W>> : Field<platform::IdentityK> {};
+template <>
+struct Field<platform::Par1K> {
+  template <class W>
+  static auto get(W&& w) {
+    return std::forward<W>(w).unPar1;
+  }
+};
+template <class P>
+struct Field<platform::BackwardsK<P>> {
+  template <class W>
+  static auto get(W&& w) {
+    return std::forward<W>(w).forwards;
+  }
+};
+template <class P>
+struct Field<platform::ReverseK<P>> {
+  template <class W>
+  static auto get(W&& w) {
+    return std::forward<W>(w).getReverse;
+  }
+};
+template <class P>
+struct Field<platform::IdentityTK<P>> {
+  template <class W>
+  static auto get(W&& w) {
+    return std::forward<W>(w).runIdentityT;
+  }
+};
+template <class P>
+struct Field<platform::Rec1K<P>> {
+  template <class W>
+  static auto get(W&& w) {
+    return std::forward<W>(w).unRec1;
+  }
+};
+template <class I, class R>
+struct Field<platform::M1K<I, R>> {
+  template <class W>
+  static auto get(W&& w) {
+    return std::forward<W>(w).unM1;
+  }
+};
+template <class P>
+struct Field<platform::WrappedMonadK<P>> {
+  template <class W>
+  static auto get(W&& w) {
+    return std::forward<W>(w).unwrapMonad;
+  }
+};
+template <class P, class Q>
+struct Field<platform::ComposeK<P, Q>> {
+  template <class W>
+  static auto get(W&& w) {
+    return std::forward<W>(w).getCompose;
+  }
+};
+template <class P, class R>
+struct Field<platform::Comp1K<P, R>> {
+  template <class W>
+  static auto get(W&& w) {
+    return std::forward<W>(w).unComp1;
+  }
+};
+
+template <class K>
+inline constexpr auto unwrap = [](const auto& w) { return Field<K>::get(w); };
+
+// a -> unwrap (h a), the unwrap fused into the caller's function.
+template <class K, class H>
+auto unwrapped(const H& h) {
+  return [h](const auto& a) { return Field<K>::get(h(a)); };
+}
+
+}  // namespace detail
+
+// Single-value wrappers: collect is F's mapping itself, distribute maps the unwrap.
+template <class K>
+struct SingleValueDistributive {
+  template <class F, class X>
+  static auto distribute(const Lazy<X>& x) {
+    auto r = Functor<F>::fmap(detail::unwrap<K>, x.force());
+    return Ap<K, decltype(r)>{std::move(r)};
+  }
+  template <class F, class H, class X>
+  static auto collect(const H& h, const Lazy<X>& x) {
+    auto r = Functor<F>::fmap([&h](const auto& a) { return detail::Field<K>::get(h(a)); }, x.force());
+    return Ap<K, decltype(r)>{std::move(r)};
+  }
+  template <class M, class X>
+  static auto distributeM(const Lazy<X>& x) {
+    auto r = platform::liftM<M>(detail::unwrap<K>, x.force());
+    return Ap<K, decltype(r)>{std::move(r)};
+  }
+  template <class M, class H, class X>
+  static auto collectM(const H& h, const Lazy<X>& x) {
+    auto r = platform::liftM<M>(detail::unwrap<K>, platform::liftM<M>(h, x.force()));
+    return Ap<K, decltype(r)>{std::move(r)};
+  }
+};
+
+template <>
+struct Distributive<platform::IdentityK> : SingleValueDistributive<platform::IdentityK> {};
+template <class S>
+struct Distributive<platform::TaggedK<S>> : SingleValueDistributive<platform::TaggedK<S>> {};
+template <template <class> class W>
+struct Distributive<platform::ValueWrapperK<W>> : SingleValueDistributive<platform::ValueWrapperK<W>> {};
+template <>
+struct Distributive<platform::Par1K> : SingleValueDistributive<platform::Par1K> {};
+
+// No value: every operation is the constant, touching neither function nor structure.
+template <template <class> class T>
+struct ConstantDistributive {
+  template <class F, class X>
+  static auto distribute(const Lazy<X>&) {
+    return T<Distributed<F, X>>{};
+  }
+  template <class F, class H, class X>
+  static auto collect(const H&, const Lazy<X>&) {
+    return T<Collected<F, H, X>>{};
+  }
+  template <class M, class X>
+  static auto distributeM(const Lazy<X>&) {
+    return T<DistributedM<M, X>>{};
+  }
+  template <class M, class H, class X>
+  static auto collectM(const H&, const Lazy<X>&) {
+    using Y = decltype(platform::liftM<M>(std::declval<const H&>(), std::declval<const X&>()));
+    return T<DistributedM<M, Y>>{};
+  }
+};
+template <>
+struct Distributive<platform::ProxyK> : ConstantDistributive<platform::Proxy> {};
+template <>
+struct Distributive<platform::U1K> : ConstantDistributive<platform::U1> {};
+
+// Functions from E: every application maps over the structure anew.
+template <class E>
+struct Distributive<platform::FunctionK<E>> {
+  template <class Fun>
+  static auto asFn(Fun f) {
+    return platform::Fn<E, std::invoke_result_t<Fun&, const E&>>(std::move(f));
+  }
+  template <class F, class X>
+  static auto distribute(const Lazy<X>& x) {
+    return asFn([x](const E& e) { return Functor<F>::fmap([e](const auto& k) { return k(e); }, x.force()); });
+  }
+  template <class F, class H, class X>
+  static auto collect(const H& h, const Lazy<X>& x) {
+    return asFn([h, x](const E& e) { return Functor<F>::fmap([&h, e](const auto& a) { return h(a)(e); }, x.force()); });
+  }
+  template <class M, class X>
+  static auto distributeM(const Lazy<X>& x) {
+    return asFn([x](const E& e) {
+      return platform::bind<M>(x.force(), [e](const auto& k) { return platform::Monad<M>::pure(k(e)); });
+    });
+  }
+  // The mapped action is formed once and shared by every application.
+  template <class M, class H, class X>
+  static auto collectM(const H& h, const Lazy<X>& x) {
+    using Y = decltype(platform::liftM<M>(h, std::declval<const X&>()));
+    auto action = Lazy<Y>::deferOn([h](const X& v) { return platform::liftM<M>(h, v); }, x);
+    return asFn([action](const E& e) {
+      return platform::bind<M>(action.force(), [e](const auto& k) { return platform::Monad<M>::pure(k(e)); });
+    });
+  }
+};
+
+// ReaderT E P: the reader runs P's collect with every element's reader run at the same e.
+template <class E, class P>
+struct Distributive<platform::ReaderTK<E, P>> {
+  template <class F, class X>
+  static auto distribute(const Lazy<X>& x) {
+    using C = Distributed<F, X>;
+    return platform::ReaderT<E, P, C>{[x](const E& e) {
+      return Ops<P>::template collect<F>([e](const auto& m) { return m.runReaderT(e); }, x);
+    }};
+  }
+  template <class F, class H, class X>
+  static auto collect(const H& h, const Lazy<X>& x) {
+    using C = Collected<F, H, X>;
+    return platform::ReaderT<E, P, C>{[h, x](const E& e) {
+      return Ops<P>::template collect<F>([h, e](const auto& a) { return h(a).runReaderT(e); }, x);
+    }};
+  }
+  template <class M, class X>
+  static auto distributeM(const Lazy<X>& x) {
+    using C = DistributedM<M, X>;
+    return platform::ReaderT<E, P, C>{[x](const E& e) {
+      auto inner = Ops<P>::template collect<platform::WrappedMonadK<M>>(
+          [e](const auto& w) { return w.runReaderT(e); }, detail::adapt<M>(x));
+      return Functor<P>::fmap(detail::unwrapMonad, inner);
+    }};
+  }
+};
+
+// Wrappers around one inner distributive P: everything is P's collect.
+// Inner maps unwrapMonad over P for distributeM (P's fmap, or P's liftM).
+template <class K, class P, template <class> class W>
+struct DelegatingDistributive {
+  template <class F, class X>
+  static auto distribute(const Lazy<X>& x) {
+    return W<Distributed<F, X>>{Ops<P>::template collect<F>(detail::unwrap<K>, x)};
+  }
+  template <class F, class H, class X>
+  static auto collect(const H& h, const Lazy<X>& x) {
+    return W<Collected<F, H, X>>{Ops<P>::template collect<F>(detail::unwrapped<K>(h), x)};
+  }
+  template <class M, class X>
+  static auto distributeM(const Lazy<X>& x) {
+    auto inner = Ops<P>::template collect<platform::WrappedMonadK<M>>(detail::unwrap<K>, detail::adapt<M>(x));
+    return W<DistributedM<M, X>>{Functor<P>::fmap(detail::unwrapMonad, inner)};
+  }
+};
+
+template <class P>
+struct Distributive<platform::BackwardsK<P>>
+    : DelegatingDistributive<platform::BackwardsK<P>, P, platform::BackwardsK<P>::template type> {};
+template <class P>
+struct Distributive<platform::ReverseK<P>>
+    : DelegatingDistributive<platform::ReverseK<P>, P, platform::ReverseK<P>::template type> {};
+template <class P>
+struct Distributive<platform::IdentityTK<P>>
+    : DelegatingDistributive<platform::IdentityTK<P>, P, platform::IdentityTK<P>::template type> {};
+template <class P>
+struct Distributive<platform::Rec1K<P>>
+    : DelegatingDistributive<platform::Rec1K<P>, P, platform::Rec1K<P>::template type> {};
+template <class I, class R>
+struct Distributive<platform::M1K<I, R>>
+    : DelegatingDistributive<platform::M1K<I, R>, R, platform::M1K<I, R>::template type> {};
+
+// WrappedMonad P: as the wrappers above, but distributeM maps with P's own liftM.
+template <class P>
+struct Distributive<platform::WrappedMonadK<P>>
+    : DelegatingDistributive<platform::WrappedMonadK<P>, P, platform::WrappedMonadK<P>::template type> {
+  template <class M, class X>
+  static auto distributeM(const Lazy<X>& x) {
+    using K = platform::WrappedMonadK<P>;
+    auto inner = Ops<P>::template collect<platform::WrappedMonadK<M>>(detail::unwrap<K>, detail::adapt<M>(x));
+    return platform::WrappedMonad<P, DistributedM<M, X>>{platform::liftM<P>(detail::unwrapMonad, inner)};
+  }
+};
+
+// Compositions P<Q<A>>: P's collect, then Q's distribute inside every P-element.
+template <class K, class P, class Q, template <class> class W>
+struct ComposeDistributive {
+  template <class F, class C, class Y>
+  static W<C> inner(const Y& collected) {
+    return W<C>{Functor<P>::fmap(
+        [](const auto& fq) { return Ops<Q>::template distribute<F>(Lazy<std::decay_t<decltype(fq)>>::value(fq)); },
+        collected)};
+  }
+  template <class F, class X>
+  static auto distribute(const Lazy<X>& x) {
+    return inner<F, Distributed<F, X>>(Ops<P>::template collect<F>(detail::unwrap<K>, x));
+  }
+  template <class F, class H, class X>
+  static auto collect(const H& h, const Lazy<X>& x) {
+    return inner<F, Collected<F, H, X>>(Ops<P>::template collect<F>(detail::unwrapped<K>(h), x));
+  }
+  template <class M, class X>
+  static auto distributeM(const Lazy<X>& x) {
+    auto r = distribute<platform::WrappedMonadK<M>>(detail::adapt<M>(x));
+    return Functor<K>::fmap(detail::unwrapMonad, r);
+  }
+};
+template <class P, class Q>
+struct Distributive<platform::ComposeK<P, Q>>
+    : ComposeDistributive<platform::ComposeK<P, Q>, P, Q, platform::ComposeK<P, Q>::template type> {};
+template <class P, class R>
+struct Distributive<platform::Comp1K<P, R>>
+    : ComposeDistributive<platform::Comp1K<P, R>, P, R, platform::Comp1K<P, R>::template type> {};
+
+// Products: two deferred halves; collect maps h once into one shared structure.
+template <class P, class Q, template <class> class W>
+struct ProductDistributive {
+  static constexpr auto left = [](const auto& p) -> const auto& { return p.left.force(); };
+  static constexpr auto right = [](const auto& p) -> const auto& { return p.right.force(); };
+
+  template <class F, class C, class X>
+  static W<C> halves(const Lazy<X>& y) {
+    using L = decltype(Ops<P>::template collect<F>(left, y));
+    using R = decltype(Ops<Q>::template collect<F>(right, y));
+    return W<C>{Lazy<L>::defer([y] { return Ops<P>::template collect<F>(left, y); }),
+                Lazy<R>::defer([y] { return Ops<Q>::template collect<F>(right, y); })};
+  }
+  template <class F, class X>
+  static auto distribute(const Lazy<X>& x) {
+    return halves<F, Distributed<F, X>>(x);
+  }
+  template <class F, class H, class X>
+  static auto collect(const H& h, const Lazy<X>& x) {
+    using Y = decltype(Functor<F>::fmap(h, std::declval<const X&>()));
+    auto y = Lazy<Y>::deferOn([h](const X& v) { return Functor<F>::fmap(h, v); }, x);
+    return halves<F, Collected<F, H, X>>(y);
+  }
+  template <class M, class X>
+  static auto distributeM(const Lazy<X>& x) {
+    using WM = platform::WrappedMonadK<M>;
+    using C = DistributedM<M, X>;
+    auto wx = detail::adapt<M>(x);
+    return W<C>{Lazy<Ap<P, C>>::defer([wx] {
+                  return Functor<P>::fmap(detail::unwrapMonad, Ops<P>::template collect<WM>(left, wx));
+                }),
+                Lazy<Ap<Q, C>>::defer([wx] {
+                  return Functor<Q>::fmap(detail::unwrapMonad, Ops<Q>::template collect<WM>(right, wx));
+                })};
+  }
+};
+template <class P, class Q>
+struct Distributive<platform::FProductK<P, Q>>
+    : ProductDistributive<P, Q, platform::FProductK<P, Q>::template type> {};
+template <class R, class S>
+struct Distributive<platform::Prod1K<R, S>> : ProductDistributive<R, S, platform::Prod1K<R, S>::template type> {};
+
+// Complex numbers: both parts computed when the number is, the real part first.
+template <>
+struct Distributive<platform::ComplexK> {
+  static constexpr auto real = [](const auto& c) { return c.real; };
+  static constexpr auto imag = [](const auto& c) { return c.imag; };
+
+  template <class F, class Y>
+  static auto parts(const Y& y) {
+    auto re = Functor<F>::fmap(real, y);
+    auto im = Functor<F>::fmap(imag, y);
+    return platform::Complex<decltype(re)>{std::move(re), std::move(im)};
+  }
+  template <class F, class X>
+  static auto distribute(const Lazy<X>& x) {
+    return parts<F>(x.force());
+  }
+  template <class F, class H, class X>
+  static auto collect(const H& h, const Lazy<X>& x) {
+    return parts<F>(Functor<F>::fmap(h, x.force()));
+  }
+  template <class M, class X>
+  static auto distributeM(const Lazy<X>& x) {
+    auto re = platform::liftM<M>(real, x.force());
+    auto im = platform::liftM<M>(imag, x.force());
+    return platform::Complex<decltype(re)>{std::move(re), std::move(im)};
+  }
+};
+
+}  // namespace distrel

@@ -1,0 +1,5 @@
+#pragma once
+// The library's version, as compiled into libdistrel.so.
+namespace distrel {
+const char* version() noexcept;
+}

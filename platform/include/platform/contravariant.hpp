@@ -1,0 +1,30 @@
+#pragma once
+// Contravariant mapping on kind tags: `Contravariant<K>` turns a consumer of B into
+// a consumer of A by applying a function from A to B to each input first. The input
+// type A is named explicitly, since f may be generic.
+//
+//   Contravariant<K>::contramap<A>(f, x)       -> consumer of A
+//   Contravariant<K>::contramapConst<A>(b, x)  -> consumer of A that hands b to x
+#include <type_traits>
+#include <utility>
+
+namespace platform {
+
+template <class K>
+struct Contravariant;
+
+// A kind tag whose type constructor has the contravariant mapping.
+template <class K>
+concept ContravariantTag = requires { sizeof(Contravariant<K>); };
+
+template <class K, class A, class F, class X>
+auto contramap(F&& f, X&& x) {
+  return Contravariant<K>::template contramap<A>(std::forward<F>(f), std::forward<X>(x));
+}
+
+template <class K, class A, class B, class X>
+auto contramapConst(B b, X&& x) {
+  return Contravariant<K>::template contramapConst<A>(std::move(b), std::forward<X>(x));
+}
+
+}  // namespace platform

@@ -1,0 +1,47 @@
+#include "platform/io.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using platform::IO;
+using platform::IOK;
+
+namespace {
+
+// An action that appends its name to a log each time it runs.
+IO<int> logged(std::vector<std::string>& log, std::string name, int result) {
+  return IO<int>([&log, name, result] {
+    log.push_back(name);
+    return result;
+  });
+}
+
+}  // namespace
+
+TEST(IO, BuildingAndCombiningRunNothing) {
+  std::vector<std::string> log;
+  IO<int> a = logged(log, "a", 1);
+  auto mapped = platform::Functor<IOK>::fmap([](int x) { return x + 1; }, a);
+  auto both = platform::Applicative<IOK>::liftA2([](int x, int y) { return x * 10 + y; }, a, logged(log, "b", 2));
+  auto bound = platform::Monad<IOK>::bind(a, [&](int x) { return logged(log, "k" + std::to_string(x), x); });
+  EXPECT_TRUE(log.empty());
+  EXPECT_EQ(mapped.run(), 2);
+  EXPECT_EQ(both.run(), 12);
+  EXPECT_EQ(bound.run(), 1);
+  EXPECT_EQ(log, (std::vector<std::string>{"a", "a", "b", "a", "k1"}));
+}
+
+TEST(IO, EveryRunPerformsTheEffectAgain) {
+  int runs = 0;
+  IO<platform::Unit> count([&runs] {
+    ++runs;
+    return platform::unit;
+  });
+  IO<platform::Unit> copy = count;
+  count.run();
+  copy.run();
+  EXPECT_EQ(runs, 2);
+  EXPECT_EQ(platform::Applicative<IOK>::pure(7).run(), 7);
+}
