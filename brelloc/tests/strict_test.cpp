@@ -233,6 +233,32 @@ TEST(StrictAlterF, IdentityAndSharingRules) {
   EXPECT_EQ(hashCalls(), 1);
 }
 
+TEST(StrictAlterF, SharesTheLookupAndTheDeletionBetweenHandlerRuns) {
+  const Map m = mapOf({{key(1, 1, 1), 1}, {key(2, 2, 2), 2}});
+  resetLogs();
+  const auto rs = st::alterF<platform::VectorK>(
+      [](std::optional<int>) { return std::vector<std::optional<int>>{std::nullopt, std::nullopt, std::nullopt}; },
+      key(1, 1, 9), m);
+  ASSERT_EQ(rs.size(), 3u);
+  for (const Map& r : rs) EXPECT_EQ(entriesOf(r), (Seen{{2, 2, 2}}));
+  EXPECT_EQ(hashCalls(), 1);
+  EXPECT_EQ(comparisons().size(), 2u);  // one lookup, one deletion, for three handler runs
+}
+
+TEST(StrictUnion, CallsFInTheRightArraysOrderWithLeftValuesFirst) {
+  const Map l = mapOf({{key(1, 1, 1), 1}, {key(1, 2, 1), 2}, {key(1, 3, 1), 3}});
+  const Map r = mapOf({{key(1, 3, 2), 30}, {key(1, 1, 2), 10}});
+  std::vector<std::pair<int, int>> calls;
+  const Map u = st::unionWithKey(
+      [&](const Key& k, int a, int b) {
+        calls.emplace_back(a, b);
+        return k.tag * 1000 + a + b;
+      },
+      l, r);
+  EXPECT_EQ(calls, (std::vector<std::pair<int, int>>{{3, 30}, {1, 10}}));
+  EXPECT_EQ(entriesOf(u), (Seen{{1, 1, 1011}, {2, 1, 2}, {3, 1, 1033}}));
+}
+
 TEST(StrictUnion, KeyObjectsOrderAndWhatGetsForced) {
   auto add = [](int a, int b) { return a + b; };
   const Map lazyMap = mapOf({{key(1, 1), failing()}, {key(2, 2), failing()}});
