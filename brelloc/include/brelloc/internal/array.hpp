@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <new>
 #include <string>
 #include <type_traits>
@@ -345,7 +346,8 @@ struct EffectValue<platform::Const<M, A>> {
 }  // namespace detail
 
 // traverse: f(slot i) gives an effect of kind tag K; the effects are combined in
-// index order, right-nested through liftA2, and the array is allocated and written
+// index order, right-nested through liftA2 (the rest passed unevaluated, so f is
+// not applied past an effect that ends the computation early), and the array is allocated and written
 // only when the combined effect's value is computed (each time it is). f is applied
 // to the slots in index order. U, the produced value type, is deduced from the
 // effect's first template argument unless given.
@@ -354,20 +356,22 @@ auto traverse(F f, const Array<T>& a) {
   using FU = std::decay_t<std::invoke_result_t<F&, const Elem<T>&>>;
   using Val = std::conditional_t<std::is_void_v<U>, typename detail::EffectValue<FU>::type, U>;
   using Writer = std::function<void(const MArray<Val>&)>;
-  std::vector<FU> effects;
-  effects.reserve(static_cast<std::size_t>(a.size()));
-  for (const Elem<T>& x : a) effects.push_back(std::invoke(f, x));
-  auto acc = platform::Applicative<K>::pure(Writer([](const MArray<Val>&) {}));
-  for (std::int64_t i = a.size() - 1; i >= 0; --i) {
-    acc = platform::Applicative<K>::liftA2(
-        [i](const Val& v, const Writer& rest) -> Writer {
-          return [i, v, rest](const MArray<Val>& m) {
-            m[i] = Elem<Val>::value(v);
-            rest(m);
-          };
-        },
-        effects[static_cast<std::size_t>(i)], acc);
-  }
+  // The chain from slot i: f(slot i) `liftA2` (the chain from i + 1), the rest handed
+  // over unevaluated so an effect that stops early leaves the later slots alone.
+  auto step = [](std::int64_t i) {
+    return [i](const Val& v, const Writer& rest) -> Writer {
+      return [i, v, rest](const MArray<Val>& m) {
+        m[i] = Elem<Val>::value(v);
+        rest(m);
+      };
+    };
+  };
+  using Chain = decltype(platform::Applicative<K>::pure(Writer()));
+  std::function<Chain(std::int64_t)> chain = [&](std::int64_t i) -> Chain {
+    if (i == a.size()) return platform::Applicative<K>::pure(Writer([](const MArray<Val>&) {}));
+    return platform::liftA2Deferred<K>(step(i), std::invoke(f, a[i]), [&chain, i] { return chain(i + 1); });
+  };
+  auto acc = chain(0);
   const std::int64_t n = a.size();
   return platform::Functor<K>::fmap(
       [n](const Writer& w) {
@@ -509,16 +513,22 @@ Array<T> update32WithStrict(const Array<T>& a, std::int64_t i, G&& g) {
 
 // ---- source rendering ----
 
-// `fromList'` applied to the count and to the list of the elements.
+// The rendering of an array of n rendered elements: `fromList'` applied to the
+// count and to the list of the elements.
+inline platform::Expr fromListExpr(std::vector<platform::Expr> items) {
+  const auto n = static_cast<std::int64_t>(items.size());
+  static const auto name =
+      std::make_shared<const platform::Name>(platform::Name{"var", packageId, "Brelloc.HashMap.Internal.Array", "fromList'"});
+  return platform::Expr::app(platform::Expr::app(platform::Expr::var(name), platform::Expr::integer(n)),
+                             platform::Expr::list(std::move(items)));
+}
+
 template <class T>
 platform::TypedExpr liftTyped(const Array<T>& a) {
-  const platform::Expr fn =
-      platform::Expr::var(platform::Name{"var", packageId, "Brelloc.HashMap.Internal.Array", "fromList'"});
   std::vector<platform::Expr> items;
   items.reserve(static_cast<std::size_t>(a.size()));
   for (const Elem<T>& x : a) items.push_back(platform::Lift<T>::lift(x.force()));
-  return platform::TypedExpr{
-      platform::Expr::app(platform::Expr::app(fn, platform::Expr::integer(a.size())), platform::Expr::list(std::move(items)))};
+  return platform::TypedExpr{fromListExpr(std::move(items))};
 }
 template <class T>
 platform::Expr lift(const Array<T>& a) {

@@ -2,10 +2,12 @@
 // The map value type and its entry-order iteration.
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <iterator>
 #include <utility>
 
 #include "brelloc/internal/walks.hpp"
+#include "platform/hashable.hpp"
 
 namespace brelloc {
 
@@ -24,6 +26,10 @@ Node<K, V>* rootOf(const HashMap<K, V>& m) noexcept;
 // map handed to them holds alone).
 template <class K, class V>
 class HashMap {
+  static_assert(platform::HashableType<K>,
+                "brelloc::HashMap<K, V>: the key type K needs a platform::Hashable<K> "
+                "specialisation (hash and hashWithSalt)");
+
  public:
   using key_type = K;
   using mapped_type = V;
@@ -133,6 +139,8 @@ class HashMap {
   using iterator = const_iterator;
 
   HashMap() noexcept = default;
+  // The map of the pairs, later ones winning, as fromList builds it.
+  HashMap(std::initializer_list<std::pair<K, V>> pairs);
 
   const_iterator begin() const { return const_iterator(root_.get()); }
   const_iterator end() const { return const_iterator(); }

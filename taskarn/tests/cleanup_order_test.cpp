@@ -1,5 +1,5 @@
-// Second-reading checks: clean-up ownership when a mapping function fails,
-// release order of a started process, and the stop sequence.
+// Clean-up ownership when a mapping function fails, the nesting and order of a start,
+// the release order of a started process, and what the checking runners propagate.
 #include <gtest/gtest.h>
 
 #include <signal.h>
