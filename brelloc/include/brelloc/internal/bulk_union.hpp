@@ -30,8 +30,10 @@ Node<K, V>* splitTwo(Shift s, Node<K, V>* t1, Hash h1, Node<K, V>* t2, Hash h2) 
 }
 
 // comb(key, left value, right value) -> Value<V> resolves a key present in both
-// maps; KeepLeftLeaf: two leaves with equal keys give the left leaf itself.
-template <class K, class V, class Comb, bool KeepLeftLeaf>
+// maps; KeepLeftLeaf: two leaves with equal keys give the left leaf itself;
+// ForceAppended: a leaf's value appended to the other side's collision node is
+// evaluated first.
+template <class K, class V, class Comb, bool KeepLeftLeaf, bool ForceAppended = false>
 struct UnionWalk {
   Comb& comb;
 
@@ -84,13 +86,13 @@ struct UnionWalk {
     if (t1->kind == Kind::Leaf) {
       // The left key object is stored at the right pair's position, or appended.
       LeafNode<K, V>* l1 = asLeaf(t1);
-      return updateOrSnocWithKey([this](const K& k, const Value<V>& left, const Value<V>& right) { return comb(k, left, right); },
+      return updateOrSnocWithKey<ForceAppended>([this](const K& k, const Value<V>& left, const Value<V>& right) { return comb(k, left, right); },
                                  l1->key, l1->value, asCollision(t2));
     }
     if (t2->kind == Kind::Leaf) {
       // The right key object is stored at the left pair's position, or appended.
       LeafNode<K, V>* l2 = asLeaf(t2);
-      return updateOrSnocWithKey([this](const K& k, const Value<V>& right, const Value<V>& left) { return comb(k, left, right); },
+      return updateOrSnocWithKey<ForceAppended>([this](const K& k, const Value<V>& right, const Value<V>& left) { return comb(k, left, right); },
                                  l2->key, l2->value, asCollision(t1));
     }
     return updateOrConcatWithKey(

@@ -76,10 +76,14 @@ std::optional<int> indexOf(const K& k, const CollisionNode<K, V>* a) {
 
 // A new array: the first pair of k replaced in place by (k, f(k, v, stored)), or
 // (k, v) appended. f: (const K&, const Value<V>& new, const Value<V>& stored) -> Value<V>.
-template <class K, class V, class F>
+// ForceAppended: v is evaluated before it is appended (and only then).
+template <bool ForceAppended = false, class K, class V, class F>
 Node<K, V>* updateOrSnocWithKey(F&& f, const K& k, const Value<V>& v, const CollisionNode<K, V>* a) {
   const int i = indexOfKey(k, a->pairs(), a->count());
-  if (i < 0) return collisionSnoc<K, V>(a, k, v);
+  if (i < 0) {
+    if constexpr (ForceAppended) (void)v.force();
+    return collisionSnoc<K, V>(a, k, v);
+  }
   return collisionReplace<K, V>(a, a->hash, i, k, f(k, v, a->pairs()[i].value));
 }
 

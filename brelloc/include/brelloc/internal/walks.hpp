@@ -184,23 +184,31 @@ enum class Present : std::uint8_t {
   Combine,           // unsafeInsertWithKey: f(stored), always a new leaf or collision node
 };
 
-template <class K, class V, Present P, bool InPlace, class F>
+// ForceNew: the caller's value x is evaluated where it is stored itself (a new leaf
+// or pair of its own), and only there; a combined value is f's business.
+template <class K, class V, Present P, bool InPlace, class F, bool ForceNew = false>
 struct Upsert {
   Hash h;
   const K& k;
   const Value<V>& x;
   F& f;  // stored value -> new value
 
+  // x, at a place that stores it.
+  const Value<V>& stored() const {
+    if constexpr (ForceNew) (void)x.force();
+    return x;
+  }
+
   // t borrowed, non-null; `exclusive`: t and every node above it are held only by this walk's caller.
   Node<K, V>* go(Shift s, Node<K, V>* t, bool exclusive) {
     switch (t->kind) {
       case Kind::Leaf: {
         LeafNode<K, V>* l = asLeaf(t);
-        if (l->hash != h) return two<K, V>(s, h, k, x, l->hash, t);
-        if (!(l->key == k)) return collision<K, V>(h, Pair<K, V>{l->key, l->value}, Pair<K, V>{k, x});
+        if (l->hash != h) return two<K, V>(s, h, k, stored(), l->hash, t);
+        if (!(l->key == k)) return collision<K, V>(h, Pair<K, V>{l->key, l->value}, Pair<K, V>{k, stored()});
         if constexpr (P == Present::Replace) {
           if (x.sameObject(l->value)) return retain(t);
-          return newLeaf<K, V>(h, k, x);
+          return newLeaf<K, V>(h, k, stored());
         } else {
           Value<V> r = f(l->value);
           if (P == Present::Modify && r.sameObject(l->value)) return retain(t);
@@ -214,9 +222,9 @@ struct Upsert {
         Node<K, V>* child = childOnPath(t, h, s, &i);
         if (!child) {
           if constexpr (InPlace && nothrowMoves<K, V>) {
-            if (exclusive) return rebuildExclusive<K, V>(b, mask(h, s), nullptr, h, &k, &x);
+            if (exclusive) return rebuildExclusive<K, V>(b, mask(h, s), nullptr, h, &k, &stored());
           }
-          return withNewLeaf<K, V>(b, h, s, k, x);
+          return withNewLeaf<K, V>(b, h, s, k, stored());
         }
         const bool below = InPlace && exclusive && isUnique(child);
         Node<K, V>* r = go(s + bitsPerSubkey, child, below);
@@ -236,12 +244,14 @@ struct Upsert {
         CollisionNode<K, V>* c = asCollision(t);
         if (c->hash == h) {
           if constexpr (P == Present::Replace) {
-            return updateOrSnocWithKey([](const K&, const Value<V>& nv, const Value<V>&) { return nv; }, k, x, c);
+            return updateOrSnocWithKey([](const K&, const Value<V>& nv, const Value<V>&) { return nv; }, k, stored(), c);
           } else if constexpr (P == Present::Combine) {
-            return updateOrSnocWithKey([this](const K&, const Value<V>&, const Value<V>& y) { return f(y); }, k, x, c);
+            const int i = indexOfKey(k, c->pairs(), c->count());
+            if (i < 0) return collisionSnoc<K, V>(c, k, stored());
+            return collisionReplace<K, V>(c, h, i, k, f(c->pairs()[i].value));
           } else {
             const int i = indexOfKey(k, c->pairs(), c->count());
-            if (i < 0) return collisionSnoc<K, V>(c, k, x);
+            if (i < 0) return collisionSnoc<K, V>(c, k, stored());
             const Value<V>& y = c->pairs()[i].value;
             Value<V> r = f(y);
             if (r.sameObject(y)) return retain(t);
@@ -252,7 +262,7 @@ struct Upsert {
         const Bitmap bc = mask(c->hash, s);
         const Bitmap bh = mask(h, s);
         if (bc != bh) {
-          Node<K, V>* leaf = newLeaf<K, V>(h, k, x);  // before t is retained, so a failure leaks nothing
+          Node<K, V>* leaf = newLeaf<K, V>(h, k, stored());  // before t is retained, so a failure leaks nothing
           return twoChildren<K, V>(bh, leaf, bc, retain(t));
         }
         return oneChild<K, V>(bc, go(s + bitsPerSubkey, t, false));
@@ -260,11 +270,11 @@ struct Upsert {
       case Kind::Empty:
         break;
     }
-    return newLeaf<K, V>(h, k, x);
+    return newLeaf<K, V>(h, k, stored());
   }
 
   Node<K, V>* run(Node<K, V>* root, bool exclusive) {
-    if (!root) return newLeaf<K, V>(h, k, x);
+    if (!root) return newLeaf<K, V>(h, k, stored());
     return go(0, root, InPlace && exclusive && isUnique(root));
   }
 };

@@ -1,0 +1,382 @@
+#pragma once
+// brelloc::strict: the value-strict interface over the same brelloc::HashMap.
+//
+// Every value an operation stores that came from the caller, and every result of a
+// caller's combining or mapping function, is evaluated before the operation
+// returns: a plain value is stored inline, a platform::Lazy<V> is forced and stored
+// as that very cell (so identity keeps its meaning), a function's Lazy or Value
+// result likewise. No stored value is a new deferred cell. Caller functions run at
+// once; a failing result fails the whole operation and no map is returned. Values
+// carried over from an argument map are left as they are, except where an
+// operation says otherwise (differenceWith, and a leaf's value appended to a
+// collision node by the unions).
+//
+// Functions whose value parameters are `const V&` receive evaluated values. Where a
+// function may leave the new or stored value untouched (insertWith,
+// unsafeInsertWithKey, fromListWith, fromListWithKey, unionWith, unionWithKey), it
+// may instead take `const Value<V>&` parameters and receives the stored values as
+// they are.
+//
+// Argument-dependent lookup finds the lazy functions of namespace brelloc for an
+// unqualified call on a HashMap: always call these qualified, `strict::insert(...)`.
+#include <memory>
+#include <optional>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "brelloc/hash_map.hpp"
+#include "brelloc/internal/strict.hpp"
+
+namespace brelloc::strict {
+
+using brelloc::HashMap;
+using brelloc::LookupRes;
+using brelloc::Value;
+
+// The operations that store no new value are the lazy ones.
+using brelloc::at;
+using brelloc::atMaybe;
+using brelloc::delete_;
+using brelloc::deleteHashed;
+using brelloc::difference;
+using brelloc::elems;
+using brelloc::empty;
+using brelloc::filter;
+using brelloc::filterWithKey;
+using brelloc::findWithDefault;
+using brelloc::foldl;
+using brelloc::foldlStrict;
+using brelloc::foldlWithKey;
+using brelloc::foldlWithKeyStrict;
+using brelloc::foldMapWithKey;
+using brelloc::foldr;
+using brelloc::foldrStrict;
+using brelloc::foldrWithKey;
+using brelloc::foldrWithKeyStrict;
+using brelloc::intersection;
+using brelloc::isSubmapOf;
+using brelloc::isSubmapOfBy;
+using brelloc::keys;
+using brelloc::lookup;
+using brelloc::lookupDefault;
+using brelloc::lookupHashed;
+using brelloc::lookupValue;
+using brelloc::member;
+using brelloc::null;
+using brelloc::size;
+using brelloc::toList;
+using brelloc::union_;
+using brelloc::unions;
+
+namespace detail {
+using internal::Id;
+namespace is = internal::strict;
+
+// The caller's value, evaluated, as it will be stored.
+template <class V>
+const Value<V>& evaluated(const Value<V>& v) {
+  (void)v.force();
+  return v;
+}
+}  // namespace detail
+
+// ---- construction and insertion ----
+
+// The value is evaluated before the key is hashed.
+template <class K, class V>
+HashMap<K, V> singleton(K k, V v) {
+  const Hash h = internal::hash(k);
+  return internal::adoptRoot(internal::newLeaf<K, V>(h, std::move(k), Value<V>(std::move(v))));
+}
+template <class K, class V>
+HashMap<K, V> singleton(K k, platform::Lazy<V> v) {
+  (void)v.force();
+  const Hash h = internal::hash(k);
+  return internal::adoptRoot(internal::newLeaf<K, V>(h, std::move(k), Value<V>(std::move(v))));
+}
+
+// Evaluates v, then inserts as the lazy insert does (a leaf holding the very same
+// value keeps the map).
+template <class K, class V>
+HashMap<K, V> insert(const detail::Id<K>& k, const detail::Id<Value<V>>& v, const HashMap<K, V>& m) {
+  detail::evaluated(v);
+  return brelloc::insertHashed<K, V>(internal::hash(k), k, v, m);
+}
+
+// v when k is absent (evaluated only where it is stored itself), otherwise
+// f(v, stored) evaluated, always in a new leaf or pair with the caller's key; every
+// branch on the path is copied. f: (const V&, const V&) -> V, Lazy<V> or Value<V>;
+// or (const Value<V>&, const Value<V>&) -> ... for unevaluated arguments.
+template <class K, class V, class F>
+HashMap<K, V> insertWith(F f, const detail::Id<K>& k, const detail::Id<Value<V>>& v, const HashMap<K, V>& m) {
+  const Hash h = internal::hash(k);
+  auto fn = [&](const Value<V>& y) -> Value<V> { return detail::is::forced<V>(detail::is::call2<V>(f, v, y)); };
+  return internal::adoptRoot(
+      internal::Upsert<K, V, internal::Present::Combine, false, decltype(fn), true>{h, k, v, fn}.run(
+          internal::rootOf(m), false));
+}
+
+// As insertWith with f(k, v, stored), written into the nodes that m alone holds
+// (pass m by moving it in) after the descent below each has returned.
+template <class K, class V, class F>
+HashMap<K, V> unsafeInsertWithKey(F f, const detail::Id<K>& k, const detail::Id<Value<V>>& v, HashMap<K, V> m) {
+  const Hash h = internal::hash(k);
+  auto fn = [&](const Value<V>& y) -> Value<V> { return detail::is::forced<V>(detail::is::callK2<V>(f, k, v, y)); };
+  return internal::adoptRoot(
+      internal::Upsert<K, V, internal::Present::Combine, true, decltype(fn), true>{h, k, v, fn}.run(
+          internal::rootOf(m), true));
+}
+
+namespace detail {
+template <class K, class V, class Range>
+HashMap<K, V> fromPairs(const Range& pairs) {
+  HashMap<K, V> acc;
+  for (const auto& p : pairs) {
+    Value<V> v(p.second);
+    (void)v.force();
+    acc = brelloc::unsafeInsert<K, V>(p.first, v, std::move(acc));
+  }
+  return acc;
+}
+}  // namespace detail
+
+// Each value evaluated before its key is hashed; later pairs win with their key,
+// unless the very same value object already sits in the key's leaf.
+template <class K, class V>
+HashMap<K, V> fromList(const std::vector<std::pair<K, V>>& pairs) {
+  return detail::fromPairs<K, V>(pairs);
+}
+template <class K, class V>
+HashMap<K, V> fromList(const std::vector<std::pair<K, platform::Lazy<V>>>& pairs) {
+  return detail::fromPairs<K, V>(pairs);
+}
+
+// Equal keys store f(later, earlier), evaluated: for a, b, c that is f(c, f(b, a)).
+template <class K, class V, class F>
+HashMap<K, V> fromListWith(F f, const std::vector<std::pair<K, V>>& pairs) {
+  HashMap<K, V> acc;
+  auto g = [&f](const K&, const Value<V>& nv, const Value<V>& old) { return detail::is::call2<V>(f, nv, old); };
+  for (const auto& p : pairs) acc = strict::unsafeInsertWithKey<K, V>(g, p.first, Value<V>(p.second), std::move(acc));
+  return acc;
+}
+
+// Equal keys store f(later key, later value, earlier value), evaluated, under the
+// later key.
+template <class K, class V, class F>
+HashMap<K, V> fromListWithKey(F f, const std::vector<std::pair<K, V>>& pairs) {
+  HashMap<K, V> acc;
+  for (const auto& p : pairs) acc = strict::unsafeInsertWithKey<K, V>(f, p.first, Value<V>(p.second), std::move(acc));
+  return acc;
+}
+
+// ---- adjustment and alteration ----
+
+// f(stored), evaluated, under the caller's key. The key is hashed first (also for
+// the empty map); every branch on the path is copied, also for an absent key.
+template <class K, class V, class F>
+HashMap<K, V> adjust(F f, const detail::Id<K>& k, const HashMap<K, V>& m) {
+  const Hash h = internal::hash(k);
+  internal::Node<K, V>* root = internal::rootOf(m);
+  if (!root) return m;
+  auto fn = [&f](const Value<V>& y) -> Value<V> { return detail::is::forced<V>(detail::is::call1<V>(f, y)); };
+  return internal::adoptRoot(internal::strict::adjustPath<K, V>(h, k, fn, 0, root));
+}
+
+// f: std::optional<V> -> optional new value (plain, Lazy or Value), or the raw form
+// const Entry<V>& -> ...; the lookup runs only if f uses it. Nothing: delete_;
+// a new value: strict insert.
+template <class K, class V, class F>
+HashMap<K, V> alter(F f, const detail::Id<K>& k, const HashMap<K, V>& m) {
+  Entry<V> entry = Entry<V>::defer([k = K(k), m] { return brelloc::lookupValue<K, V>(k, m); });
+  auto r = internal::callAlter<V>(f, entry);
+  if (!r) return brelloc::delete_<K, V>(k, m);
+  Value<V> v = detail::is::forced<V>(std::move(*r));
+  return brelloc::insertHashed<K, V>(internal::hash(k), k, v, m);
+}
+
+// f runs only for a present key. f: const V& -> optional new value, or
+// const Value<V>& -> ... for the stored value as it is.
+template <class K, class V, class F>
+HashMap<K, V> update(F f, const detail::Id<K>& k, const HashMap<K, V>& m) {
+  return strict::alter<K, V>(
+      [&f](const Entry<V>& e) -> std::optional<Value<V>> {
+        const std::optional<Value<V>>& cur = e.force();
+        if (!cur) return std::nullopt;
+        if constexpr (detail::is::takesStored1<F, V>) {
+          return detail::is::forcedOptional<V>(f(*cur));
+        } else {
+          return detail::is::forcedOptional<V>(f(cur->force()));
+        }
+      },
+      k, m);
+}
+
+// The effectful alteration with effect kind tag T. The key is hashed once; the
+// lookup and the deletion are each computed at most once, however often the
+// effect runs the finishing step. A new value is evaluated and inserted with the
+// hash (the lazy insertion's identity rule applies); Nothing for an absent key
+// gives the map itself.
+template <class T, class K, class V, class F>
+auto alterF(F f, const detail::Id<K>& k, const HashMap<K, V>& m) {
+  const Hash h = internal::hash(k);
+  Entry<V> entry = Entry<V>::defer([h, k = K(k), m] { return internal::lookupEntry(h, k, m); });
+  auto removed = platform::Lazy<HashMap<K, V>>::defer([h, k = K(k), m] { return brelloc::deleteHashed<K, V>(h, k, m); });
+  auto fa = internal::callAlter<V>(f, entry);
+  auto finish = [h, k = K(k), m, entry, removed](const auto& r) -> HashMap<K, V> {
+    if (!r) {
+      if (!entry.force()) return m;
+      return removed.force();
+    }
+    Value<V> v = detail::is::forced<V>(*r);
+    return brelloc::insertHashed<K, V>(h, k, v, m);
+  };
+  return platform::Functor<T>::fmap(finish, fa);
+}
+
+// One lookup before f; the finishing step follows the hash and position without
+// comparing keys again, and gives the map itself for the very same stored value.
+template <class T, class K, class V, class F>
+auto alterFEager(F f, const detail::Id<K>& k, const HashMap<K, V>& m) {
+  const Hash h = internal::hash(k);
+  LookupRes<V> found = brelloc::lookupRecordCollision<K, V>(h, k, m);
+  auto fa = internal::callAlter<V>(f, Entry<V>::value(found.value));
+  auto finish = [h, k = K(k), m, found](const auto& r) -> HashMap<K, V> {
+    if (!found.isPresent()) {
+      if (!r) return m;
+      return brelloc::insertNewKey<K, V>(h, k, detail::is::forced<V>(*r), m);
+    }
+    if (!r) return brelloc::deleteKeyExists<K, V>(found.position, h, k, m);
+    Value<V> v = detail::is::forced<V>(*r);
+    if (v.sameObject(*found.value)) return m;
+    return brelloc::insertKeyExists<K, V>(found.position, h, k, v, m);
+  };
+  return platform::Functor<T>::fmap(finish, fa);
+}
+
+// alterFEager; the two probe arguments are never looked at.
+template <class T, class K, class V, class A, class B, class F>
+auto alterFWeird(const A&, const B&, F f, const detail::Id<K>& k, const HashMap<K, V>& m) {
+  return strict::alterFEager<T, K, V>(std::move(f), k, m);
+}
+
+// Unused error values kept for the probes above: each raises when evaluated.
+template <class T>
+const platform::Lazy<T>& test_bottom() {
+  static const platform::Lazy<T> cell =
+      platform::Lazy<T>::defer([]() -> T { throw internal::strict::testBottomError(); });
+  return cell;
+}
+[[noreturn]] inline void bogus(platform::Unit) { throw internal::strict::bogusError(); }
+template <class T>
+const platform::Lazy<T>& impossibleAdjust() {
+  static const platform::Lazy<T> cell =
+      platform::Lazy<T>::defer([]() -> T { throw internal::strict::impossibleAdjustError(); });
+  return cell;
+}
+
+// ---- union ----
+
+// Where both maps hold a key: f(key, left, right), evaluated. An empty side gives
+// the other map itself; a leaf's value appended to the other side's collision node
+// is evaluated.
+template <class K, class V, class F>
+HashMap<K, V> unionWithKey(F f, const HashMap<K, V>& m1, const HashMap<K, V>& m2) {
+  internal::Node<K, V>* t1 = internal::rootOf(m1);
+  internal::Node<K, V>* t2 = internal::rootOf(m2);
+  if (!t2) return m1;
+  if (!t1) return m2;
+  auto comb = [&f](const K& k, const Value<V>& a, const Value<V>& b) -> Value<V> {
+    return detail::is::forced<V>(detail::is::callK2<V>(f, k, a, b));
+  };
+  return internal::adoptRoot(internal::UnionWalk<K, V, decltype(comb), false, true>{comb}.go(0, t1, t2));
+}
+
+template <class K, class V, class F>
+HashMap<K, V> unionWith(F f, const HashMap<K, V>& m1, const HashMap<K, V>& m2) {
+  auto g = [&f](const K&, const Value<V>& a, const Value<V>& b) { return detail::is::call2<V>(f, a, b); };
+  return strict::unionWithKey<K, V>(g, m1, m2);
+}
+
+// ---- difference and intersection ----
+
+// m1's entries in entry order: a key absent from m2 keeps its value, evaluated;
+// a present one stores f(value, m2's value) when it gives a value, evaluated. A
+// fresh trie with m1's keys.
+template <class K, class V, class V2, class F>
+HashMap<K, V> differenceWith(F f, const HashMap<K, V>& m1, const HashMap<K, V2>& m2) {
+  return internal::differenceBy(m1, m2, [&f](const K&, const Value<V>& x, const Value<V2>* w) -> std::optional<Value<V>> {
+    if (!w) return detail::evaluated(x);
+    const V& a = x.force();
+    return detail::is::forcedOptional<V>(f(a, w->force()));
+  });
+}
+
+// f(key, left value, right value), evaluated in traversal order; the key stored is
+// the one the lazy intersection keeps.
+template <class K, class V1, class V2, class F>
+auto intersectionWithKey(F f, const HashMap<K, V1>& m1, const HashMap<K, V2>& m2) {
+  using W = internal::StoredTypeOf<std::invoke_result_t<F&, const K&, const V1&, const V2&>>;
+  return internal::intersectionCombining<W>(
+      [&f](const K& k, const Value<V1>& x, const Value<V2>& y) {
+        const V1& a = x.force();
+        const V2& b = y.force();
+        return detail::is::forced<W>(f(k, a, b));
+      },
+      m1, m2);
+}
+
+template <class K, class V1, class V2, class F>
+auto intersectionWith(F f, const HashMap<K, V1>& m1, const HashMap<K, V2>& m2) {
+  using W = internal::StoredTypeOf<std::invoke_result_t<F&, const V1&, const V2&>>;
+  return internal::intersectionCombining<W>(
+      [&f](const K&, const Value<V1>& x, const Value<V2>& y) {
+        const V1& a = x.force();
+        const V2& b = y.force();
+        return detail::is::forced<W>(f(a, b));
+      },
+      m1, m2);
+}
+
+// ---- mapping, filtering and traversal ----
+
+// Every node rebuilt with the same shape, keys and collision order; f runs once per
+// entry in entry order and its result is evaluated before the next entry.
+template <class K, class V, class F>
+auto mapWithKey(F f, const HashMap<K, V>& m) {
+  using W = internal::StoredTypeOf<std::invoke_result_t<F&, const K&, const V&>>;
+  return internal::mapValues<W>(
+      m, [&f](const K& k, const Value<V>& v) { return detail::is::forced<W>(f(k, v.force())); });
+}
+
+template <class K, class V, class F>
+auto map(F f, const HashMap<K, V>& m) {
+  using W = internal::StoredTypeOf<std::invoke_result_t<F&, const V&>>;
+  return internal::mapValues<W>(m, [&f](const K&, const Value<V>& v) { return detail::is::forced<W>(f(v.force())); });
+}
+
+// f gives an optional new value; every node is rebuilt from the survivors (a lone
+// leaf-like survivor takes its branch's place, Full only with all 32 children).
+template <class K, class V, class F>
+auto mapMaybeWithKey(F f, const HashMap<K, V>& m) {
+  using W = internal::StoredTypeOf<typename std::decay_t<std::invoke_result_t<F&, const K&, const V&>>::value_type>;
+  auto g = [&f](const K& k, const Value<V>& v) { return detail::is::forcedOptional<W>(f(k, v.force())); };
+  return internal::mapMaybeEntries<W>(m, g);
+}
+
+template <class K, class V, class F>
+auto mapMaybe(F f, const HashMap<K, V>& m) {
+  using W = internal::StoredTypeOf<typename std::decay_t<std::invoke_result_t<F&, const V&>>::value_type>;
+  auto g = [&f](const K&, const Value<V>& v) { return detail::is::forcedOptional<W>(f(v.force())); };
+  return internal::mapMaybeEntries<W>(m, g);
+}
+
+// f(key, value) gives an effect of kind tag T; effects run in entry order (one
+// liftA2 per element) and each new value is stored evaluated, inline, when its node
+// is built. The empty map gives pure of the empty map.
+template <class T, class W = internal::DeduceFromEffect, class K, class V, class F>
+auto traverseWithKey(F f, const HashMap<K, V>& m) {
+  return brelloc::traverseWithKey<T, W>(std::move(f), m);
+}
+
+}  // namespace brelloc::strict
