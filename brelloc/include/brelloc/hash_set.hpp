@@ -213,3 +213,4 @@ HashSet<K> keysSet(const HashMap<K, V>& m) {
 }
 
 }  // namespace brelloc
+#include "brelloc/internal/set_fold.hpp"
