@@ -215,3 +215,4 @@ HashSet<K> keysSet(const HashMap<K, V>& m) {
 }  // namespace brelloc
 #include "brelloc/internal/set_fold.hpp"
 #include "brelloc/internal/set_text.hpp"
+#include "brelloc/internal/set_data.hpp"
