@@ -428,3 +428,7 @@ HashMap<K, V> fromListWithKey(F f, const std::vector<std::pair<K, V>>& pairs) {
 }  // namespace brelloc
 
 #include "brelloc/internal/bulk.hpp"
+#include "brelloc/equality.hpp"
+#include "brelloc/ordering.hpp"
+#include "brelloc/hashing.hpp"
+#include "brelloc/text.hpp"

@@ -297,7 +297,9 @@ Parser<std::vector<A>> many(Parser<A> p) {
       for (auto& [acc, rest] : states)
         if (!k(V(acc), rest)) return false;
       next.clear();
-      for (auto& [acc, rest] : states) {
+      for (auto& state : states) {
+        const V& acc = state.first;
+        const std::string_view rest = state.second;
         bool ok = p.run(rest, prec, [&](A&& a, std::string_view r) {
           if (r.size() >= rest.size()) return true;
           V grown = acc;

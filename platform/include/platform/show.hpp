@@ -139,9 +139,9 @@ void showsUnaryWith(SP&& sp, std::string_view name, int prec, const A& x, std::s
 
 // Lifted printers: element printers `sp(int, const A&, std::string&)` and list printers
 // `sl(const std::vector<A>&, std::string&)` are passed in instead of taken from Show.
-// A pair prints as "(a,b)" with both components at precedence 0.
-template <class SPA, class SPB, class A, class B>
-void showPairWith(SPA&& spa, SPB&& spb, const std::pair<A, B>& p, std::string& out) {
+// A pair (anything with .first and .second) prints as "(a,b)", both at precedence 0.
+template <class SPA, class SPB, class P>
+void showPairWith(SPA&& spa, SPB&& spb, const P& p, std::string& out) {
   out += '(';
   spa(0, p.first, out);
   out += ',';

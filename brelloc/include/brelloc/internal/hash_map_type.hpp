@@ -2,6 +2,7 @@
 // The map value type and its entry-order iteration.
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <iterator>
 #include <utility>
 
@@ -133,6 +134,8 @@ class HashMap {
   using iterator = const_iterator;
 
   HashMap() noexcept = default;
+  // The map of the pairs, later ones winning, as fromList builds it.
+  HashMap(std::initializer_list<std::pair<K, V>> pairs);
 
   const_iterator begin() const { return const_iterator(root_.get()); }
   const_iterator end() const { return const_iterator(); }

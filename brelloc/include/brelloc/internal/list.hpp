@@ -54,43 +54,49 @@ bool isPermutationBy(F&& f, std::vector<X> xs, std::vector<Y> ys) {
   }
 }
 
-// Compares the lists as if each were sorted first: elements are ranked by how many
-// elements of the other list they exceed and fall below (stable sort), then the two
-// ranked lists are compared in order under c.
+// Compares the lists as if each were sorted first: an element b of bs is ranked by
+// (number of a in as with c(a, b) = LT, minus the number with GT), an element a of as
+// by (number of b with c(a, b) = GT, minus the number with LT); each list is stably
+// sorted by rank, then the two are compared in order under c, a shorter list being
+// less. Each rank is computed once before sorting, so the sort sees fixed keys and
+// stays in range whatever c answers (a comparison whose answers change from call to
+// call only changes the result).
 template <class A, class B, class C>
 platform::Ordering unorderedCompare(C&& c, const std::vector<A>& as, const std::vector<B>& bs) {
   using platform::Ordering;
-  auto countB = [&](const B& b, Ordering o) {
-    std::int64_t n = 0;
-    for (const A& a : as) n += std::invoke(c, a, b) == o ? 1 : 0;
-    return n;
+  using Rank = std::pair<std::int64_t, std::int64_t>;
+  std::vector<Rank> rankB(bs.size(), Rank{0, 0});
+  for (std::size_t j = 0; j < bs.size(); ++j) {
+    for (const A& a : as) {
+      const Ordering o = std::invoke(c, a, bs[j]);
+      if (o == Ordering::LT) ++rankB[j].first;
+      if (o == Ordering::GT) ++rankB[j].second;
+    }
+    rankB[j].second = -rankB[j].second;
+  }
+  std::vector<Rank> rankA(as.size(), Rank{0, 0});
+  for (std::size_t i = 0; i < as.size(); ++i) {
+    for (const B& b : bs) {
+      const Ordering o = std::invoke(c, as[i], b);
+      if (o == Ordering::GT) ++rankA[i].first;
+      if (o == Ordering::LT) ++rankA[i].second;
+    }
+    rankA[i].second = -rankA[i].second;
+  }
+  auto order = [](const std::vector<Rank>& ranks) {
+    std::vector<std::size_t> idx(ranks.size());
+    for (std::size_t i = 0; i < idx.size(); ++i) idx[i] = i;
+    std::stable_sort(idx.begin(), idx.end(), [&](std::size_t x, std::size_t y) { return ranks[x] < ranks[y]; });
+    return idx;
   };
-  auto countA = [&](const A& a, Ordering o) {
-    std::int64_t n = 0;
-    for (const B& b : bs) n += std::invoke(c, a, b) == o ? 1 : 0;
-    return n;
-  };
-  // Keys (first, second) compared lexicographically; the second only on a tie.
-  auto lessB = [&](const B& x, const B& y) {
-    const std::int64_t fx = countB(x, Ordering::LT), fy = countB(y, Ordering::LT);
-    if (fx != fy) return fx < fy;
-    return -countB(x, Ordering::GT) < -countB(y, Ordering::GT);
-  };
-  auto lessA = [&](const A& x, const A& y) {
-    const std::int64_t fx = countA(x, Ordering::GT), fy = countA(y, Ordering::GT);
-    if (fx != fy) return fx < fy;
-    return -countA(x, Ordering::LT) < -countA(y, Ordering::LT);
-  };
-  std::vector<B> sb = bs;
-  std::stable_sort(sb.begin(), sb.end(), lessB);
-  std::vector<A> sa = as;
-  std::stable_sort(sa.begin(), sa.end(), lessA);
-  for (std::size_t i = 0; i < sa.size() && i < sb.size(); ++i) {
-    const Ordering o = std::invoke(c, sa[i], sb[i]);
+  const std::vector<std::size_t> ob = order(rankB);
+  const std::vector<std::size_t> oa = order(rankA);
+  for (std::size_t i = 0; i < oa.size() && i < ob.size(); ++i) {
+    const Ordering o = std::invoke(c, as[oa[i]], bs[ob[i]]);
     if (o != Ordering::EQ) return o;
   }
-  if (sa.size() == sb.size()) return Ordering::EQ;
-  return sa.size() < sb.size() ? Ordering::LT : Ordering::GT;
+  if (oa.size() == ob.size()) return Ordering::EQ;
+  return oa.size() < ob.size() ? Ordering::LT : Ordering::GT;
 }
 
 }  // namespace brelloc::internal

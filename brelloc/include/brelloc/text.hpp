@@ -1,0 +1,140 @@
+#pragma once
+// Printed and parsed forms of maps: "fromList [(k,v),...]" with the pairs in entry order,
+// keys and values at precedence 0, in parentheses above precedence 10. Reading accepts
+// that form in any number of parentheses, white space between lexemes, and builds the
+// map with fromList at once (a later pair for a key wins), so a failing hash or == of a
+// key surfaces while reading. Printing appends as it walks the map: after an exception,
+// `out` holds the text printed before the failing entry.
+#include <cstdint>
+#include <initializer_list>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "brelloc/hash_map.hpp"
+#include "platform/lex.hpp"
+#include "platform/parse.hpp"
+#include "platform/read.hpp"
+#include "platform/show.hpp"
+
+namespace brelloc {
+
+template <class K, class V>
+HashMap<K, V>::HashMap(std::initializer_list<std::pair<K, V>> pairs)
+    : HashMap(fromList(std::vector<std::pair<K, V>>(pairs))) {}
+
+// fromList; the count is a size hint and is not used.
+template <class K, class V>
+HashMap<K, V> fromListN(std::int64_t, const std::vector<std::pair<K, V>>& pairs) {
+  return fromList(pairs);
+}
+
+// ---- printing ----
+
+// Keys printed by spk(int, const K&, std::string&), values by spv; the list printers
+// slk and slv are not used.
+template <class K, class V, class SPK, class SLK, class SPV, class SLV>
+void liftShowsPrec2(SPK&& spk, SLK&&, SPV&& spv, SLV&&, int d, const HashMap<K, V>& m, std::string& out) {
+  auto pairs = [&](int, const HashMap<K, V>& mm, std::string& o) {
+    platform::showPairListWith(spk, spv, mm.begin(), mm.end(), o);
+  };
+  platform::showsUnaryWith(pairs, "fromList", d, m, out);
+}
+
+template <class K, class V, class SPK, class SLK, class SPV, class SLV>
+void liftShowList2(SPK&& spk, SLK&& slk, SPV&& spv, SLV&& slv, const std::vector<HashMap<K, V>>& ms,
+                   std::string& out) {
+  platform::showListWith(
+      [&](const HashMap<K, V>& m, std::string& o) { liftShowsPrec2(spk, slk, spv, slv, 0, m, o); }, ms, out);
+}
+
+// Keys by K's printer, values by spv.
+template <class K, class V, class SPV, class SLV>
+void liftShowsPrec(SPV&& spv, SLV&& slv, int d, const HashMap<K, V>& m, std::string& out) {
+  liftShowsPrec2(platform::Show<K>::showsPrec, [](const std::vector<K>&, std::string&) {}, spv, slv, d, m, out);
+}
+
+template <class K, class V, class SPV, class SLV>
+void liftShowList(SPV&& spv, SLV&& slv, const std::vector<HashMap<K, V>>& ms, std::string& out) {
+  platform::showListWith([&](const HashMap<K, V>& m, std::string& o) { liftShowsPrec(spv, slv, 0, m, o); }, ms, out);
+}
+
+template <class K, class V>
+  requires platform::ShowType<K> && platform::ShowType<V>
+std::ostream& operator<<(std::ostream& os, const HashMap<K, V>& m) {
+  return os << platform::show(m);
+}
+
+// ---- reading ----
+
+// The map form with values read by rp (rl is not used): parentheses needed above
+// precedence 10, optional (any number) otherwise.
+template <class K, class V>
+platform::Parser<HashMap<K, V>> liftReadPrec(
+    platform::Parser<V> rp, platform::Parser<std::vector<V>> = platform::parse::failure<std::vector<V>>()) {
+  return platform::readData(platform::parse::thenRight(
+      platform::lex::ident("fromList"),
+      platform::parse::map([](std::vector<std::pair<K, V>> pairs) { return fromList(pairs); },
+                           platform::pairListOf(platform::readPrec<K>(), std::move(rp)))));
+}
+
+template <class K, class V>
+platform::Parser<std::vector<HashMap<K, V>>> liftReadListPrec(platform::Parser<V> rp,
+                                                              platform::Parser<std::vector<V>> rl =
+                                                                  platform::parse::failure<std::vector<V>>()) {
+  return platform::listOf(liftReadPrec<K, V>(std::move(rp), std::move(rl)));
+}
+
+// The same with list-of-results readers rp(int d, std::string_view) and rl, at precedence d.
+template <class K, class V, class RP, class RL>
+std::vector<std::pair<HashMap<K, V>, std::string>> liftReadsPrec(RP rp, RL rl, int d, std::string_view text) {
+  return platform::toReadS(liftReadPrec<K, V>(platform::fromReadS<V>(std::move(rp)),
+                                              platform::fromReadS<std::vector<V>>(std::move(rl))),
+                           d, text);
+}
+
+template <class K, class V, class RP, class RL>
+std::vector<std::pair<std::vector<HashMap<K, V>>, std::string>> liftReadList(RP rp, RL rl, std::string_view text) {
+  return platform::toReadS(liftReadListPrec<K, V>(platform::fromReadS<V>(std::move(rp)),
+                                                  platform::fromReadS<std::vector<V>>(std::move(rl))),
+                           0, text);
+}
+
+}  // namespace brelloc
+
+namespace platform {
+
+template <class K, class V>
+  requires ShowType<K> && ShowType<V>
+struct Show<brelloc::HashMap<K, V>> {
+  static void showsPrec(int d, const brelloc::HashMap<K, V>& m, std::string& out) {
+    showParen(d > 10, out, [&](std::string& o) {
+      o += "fromList [";
+      bool first = true;
+      for (auto it = m.begin(); it != m.end(); ++it) {
+        if (!first) o += ',';
+        first = false;
+        const auto e = *it;
+        o += '(';
+        Show<K>::showsPrec(0, e.first, o);
+        o += ',';
+        Show<V>::showsPrec(0, e.second, o);
+        o += ')';
+      }
+      o += ']';
+    });
+  }
+};
+
+template <class K, class V>
+  requires ReadType<K> && ReadType<V>
+struct Read<brelloc::HashMap<K, V>> {
+  static Parser<brelloc::HashMap<K, V>> readPrec() {
+    static const Parser<brelloc::HashMap<K, V>> p = brelloc::liftReadPrec<K, V>(platform::readPrec<V>());
+    return p;
+  }
+};
+
+}  // namespace platform
