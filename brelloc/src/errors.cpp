@@ -28,6 +28,8 @@ platform::ErrorCall testBottomError() {
                            1283, 15, 20);
 }
 
+platform::ErrorCall gunfoldError() { return platform::errorAt("gunfold", packageId, mapModule, mapFile, 303, 14, 19); }
+
 platform::ErrorCall bogusError() {
   return platform::errorAt("Brelloc.HashMap.alterF internal error: hit bogus#", packageId, mapModule, mapFile, 1288,
                            12, 17);

@@ -369,8 +369,10 @@ auto ext1T(F f, G g) {
   return [f = std::move(f), g = std::move(g)](const auto& x) {
     using X = std::decay_t<decltype(x)>;
     std::optional<X> r = Data<X>::template dataCast1<TK, X>([&](auto tag) -> X {
-      if constexpr (std::is_same_v<Ap<TK, typename decltype(tag)::type>, X>) {
-        return g(x);
+      using Y = Ap<TK, typename decltype(tag)::type>;
+      if constexpr (std::is_same_v<Y, X>) {
+        const Y& y = x;  // a dependent name, so the other case never instantiates g
+        return g(y);
       } else {
         return f(x);
       }
@@ -384,8 +386,10 @@ auto ext1Q(Q q, G g) {
   return [q = std::move(q), g = std::move(g)](const auto& x) -> R {
     using X = std::decay_t<decltype(x)>;
     std::optional<R> r = Data<X>::template dataCast1<TK, R>([&](auto tag) -> R {
-      if constexpr (std::is_same_v<Ap<TK, typename decltype(tag)::type>, X>) {
-        return g(x);
+      using Y = Ap<TK, typename decltype(tag)::type>;
+      if constexpr (std::is_same_v<Y, X>) {
+        const Y& y = x;
+        return g(y);
       } else {
         return q(x);
       }
@@ -399,8 +403,10 @@ auto ext2T(F f, G g) {
   return [f = std::move(f), g = std::move(g)](const auto& x) {
     using X = std::decay_t<decltype(x)>;
     std::optional<X> r = Data<X>::template dataCast2<TK2, X>([&](auto ta, auto tb) -> X {
-      if constexpr (std::is_same_v<Ap2<TK2, typename decltype(ta)::type, typename decltype(tb)::type>, X>) {
-        return g(x);
+      using Y = Ap2<TK2, typename decltype(ta)::type, typename decltype(tb)::type>;
+      if constexpr (std::is_same_v<Y, X>) {
+        const Y& y = x;
+        return g(y);
       } else {
         return f(x);
       }
@@ -414,8 +420,10 @@ auto ext2Q(Q q, G g) {
   return [q = std::move(q), g = std::move(g)](const auto& x) -> R {
     using X = std::decay_t<decltype(x)>;
     std::optional<R> r = Data<X>::template dataCast2<TK2, R>([&](auto ta, auto tb) -> R {
-      if constexpr (std::is_same_v<Ap2<TK2, typename decltype(ta)::type, typename decltype(tb)::type>, X>) {
-        return g(x);
+      using Y = Ap2<TK2, typename decltype(ta)::type, typename decltype(tb)::type>;
+      if constexpr (std::is_same_v<Y, X>) {
+        const Y& y = x;
+        return g(y);
       } else {
         return q(x);
       }

@@ -7,6 +7,7 @@
 // is being built, so rendering a large value costs time linear in its size.
 #include <concepts>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -32,7 +33,7 @@ struct Expr {
   enum class Kind { Var, Con, IntegerLit, StringLit, CharLit, App, InfixApp, List, Tuple };
 
   Kind kind = Kind::Tuple;
-  Name name;                // Var, Con
+  std::shared_ptr<const Name> nameRef;  // Var, Con: shared, so a name used many times is stored once
   std::string text;         // IntegerLit (decimal digits, maybe signed), StringLit (UTF-8)
   char32_t character = 0;   // CharLit
   std::vector<Expr> items;  // App: {function, argument}; InfixApp: {left, operator, right}; List, Tuple: the items
@@ -47,8 +48,16 @@ struct Expr {
     return v;
   }
 
-  static Expr var(Name n) { return Expr{Kind::Var, std::move(n), {}, 0, {}}; }
-  static Expr con(Name n) { return Expr{Kind::Con, std::move(n), {}, 0, {}}; }
+  // The name of a Var or Con (an empty name for other kinds).
+  const Name& name() const noexcept {
+    static const Name none{};
+    return nameRef ? *nameRef : none;
+  }
+
+  static Expr var(Name n) { return var(std::make_shared<const Name>(std::move(n))); }
+  static Expr con(Name n) { return con(std::make_shared<const Name>(std::move(n))); }
+  static Expr var(std::shared_ptr<const Name> n) { return Expr{Kind::Var, std::move(n), {}, 0, {}}; }
+  static Expr con(std::shared_ptr<const Name> n) { return Expr{Kind::Con, std::move(n), {}, 0, {}}; }
   static Expr integer(std::int64_t v) { return Expr{Kind::IntegerLit, {}, std::to_string(v), 0, {}}; }
   // The unsigned value of a word (never negative).
   static Expr word(std::uint64_t v) { return Expr{Kind::IntegerLit, {}, std::to_string(v), 0, {}}; }
@@ -63,7 +72,10 @@ struct Expr {
   static Expr list(std::vector<Expr> xs) { return Expr{Kind::List, {}, {}, 0, std::move(xs)}; }
   static Expr tuple(std::vector<Expr> xs) { return Expr{Kind::Tuple, {}, {}, 0, std::move(xs)}; }
 
-  friend bool operator==(const Expr&, const Expr&) = default;
+  friend bool operator==(const Expr& a, const Expr& b) {
+    return a.kind == b.kind && a.name() == b.name() && a.text == b.text && a.character == b.character &&
+           a.items == b.items;
+  }
 };
 
 // An expression marked as typed: rendering capabilities hand these out from their typed form.
@@ -77,11 +89,17 @@ inline void printExpr(const Expr& e, bool asArgument, std::string& out) {
   switch (e.kind) {
     case Expr::Kind::Var:
     case Expr::Kind::Con:
-      out += e.name.module.empty() ? e.name.occName : e.name.module + "." + e.name.occName;
+      if (!e.name().module.empty()) {
+        out += e.name().module;
+        out += '.';
+      }
+      out += e.name().occName;
       return;
     case Expr::Kind::IntegerLit: {
       bool paren = asArgument && !e.text.empty() && e.text[0] == '-';
-      out += paren ? "(" + e.text + ")" : e.text;
+      if (paren) out += '(';
+      out += e.text;
+      if (paren) out += ')';
       return;
     }
     case Expr::Kind::StringLit:
@@ -127,9 +145,36 @@ inline void printExpr(const Expr& e, bool asArgument, std::string& out) {
 }
 }  // namespace detail
 
+namespace detail {
+// About the printed length (exact but for escapes in text and character literals),
+// so the output is allocated once.
+inline std::size_t printedSize(const Expr& e) {
+  switch (e.kind) {
+    case Expr::Kind::Var:
+    case Expr::Kind::Con:
+      return e.name().module.size() + 1 + e.name().occName.size();
+    case Expr::Kind::IntegerLit:
+      return e.text.size() + 2;
+    case Expr::Kind::StringLit:
+      return e.text.size() + 2;
+    case Expr::Kind::CharLit:
+      return 3;
+    case Expr::Kind::App:
+    case Expr::Kind::InfixApp:
+    case Expr::Kind::List:
+    case Expr::Kind::Tuple:
+      break;
+  }
+  std::size_t n = 2 + 2 * e.items.size();
+  for (const Expr& x : e.items) n += printedSize(x);
+  return n;
+}
+}  // namespace detail
+
 // Prints an expression as source text, names qualified by their module.
 inline std::string pprint(const Expr& e) {
   std::string out;
+  out.reserve(detail::printedSize(e));
   detail::printExpr(e, false, out);
   return out;
 }

@@ -133,7 +133,7 @@ inline void printCpp(const Expr& e, const CppNames& names, std::string& out) {
   switch (e.kind) {
     case Expr::Kind::Var:
     case Expr::Kind::Con:
-      out += names.callee(e.name);
+      out += names.callee(e.name());
       return;
     case Expr::Kind::IntegerLit:
       cppInteger(e.text, out);
@@ -154,7 +154,7 @@ inline void printCpp(const Expr& e, const CppNames& names, std::string& out) {
       }
       std::reverse(args.begin(), args.end());
       if (head->kind == Expr::Kind::Var || head->kind == Expr::Kind::Con) {
-        out += names.callee(head->name);
+        out += names.callee(head->name());
       } else {
         out += '(';
         printCpp(*head, names, out);
@@ -168,7 +168,7 @@ inline void printCpp(const Expr& e, const CppNames& names, std::string& out) {
       if (op.kind != Expr::Kind::Var && op.kind != Expr::Kind::Con) {
         throw std::invalid_argument("infix application whose operator is not a name");
       }
-      out += names.callee(op.name);
+      out += names.callee(op.name());
       printArgs({&e.items[0], &e.items[2]}, names, out);
       return;
     }

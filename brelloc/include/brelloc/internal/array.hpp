@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <new>
 #include <string>
 #include <type_traits>
@@ -509,16 +510,22 @@ Array<T> update32WithStrict(const Array<T>& a, std::int64_t i, G&& g) {
 
 // ---- source rendering ----
 
-// `fromList'` applied to the count and to the list of the elements.
+// The rendering of an array of n rendered elements: `fromList'` applied to the
+// count and to the list of the elements.
+inline platform::Expr fromListExpr(std::vector<platform::Expr> items) {
+  const auto n = static_cast<std::int64_t>(items.size());
+  static const auto name =
+      std::make_shared<const platform::Name>(platform::Name{"var", packageId, "Brelloc.HashMap.Internal.Array", "fromList'"});
+  return platform::Expr::app(platform::Expr::app(platform::Expr::var(name), platform::Expr::integer(n)),
+                             platform::Expr::list(std::move(items)));
+}
+
 template <class T>
 platform::TypedExpr liftTyped(const Array<T>& a) {
-  const platform::Expr fn =
-      platform::Expr::var(platform::Name{"var", packageId, "Brelloc.HashMap.Internal.Array", "fromList'"});
   std::vector<platform::Expr> items;
   items.reserve(static_cast<std::size_t>(a.size()));
   for (const Elem<T>& x : a) items.push_back(platform::Lift<T>::lift(x.force()));
-  return platform::TypedExpr{
-      platform::Expr::app(platform::Expr::app(fn, platform::Expr::integer(a.size())), platform::Expr::list(std::move(items)))};
+  return platform::TypedExpr{fromListExpr(std::move(items))};
 }
 template <class T>
 platform::Expr lift(const Array<T>& a) {

@@ -15,3 +15,8 @@ platform::ErrorCall testBottomError();
 platform::ErrorCall bogusError();
 
 }  // namespace brelloc::internal
+
+namespace brelloc::internal {
+// `gunfold` asked for a constructor other than "fromList".
+platform::ErrorCall gunfoldError();
+}  // namespace brelloc::internal

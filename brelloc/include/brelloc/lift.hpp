@@ -1,0 +1,124 @@
+#pragma once
+// Source rendering of maps and stored pairs (`platform::Lift`), and the table that
+// turns such a rendering into C++ (`brelloc::cppNames()`, for platform::toCpp).
+//
+// A map renders as its exact trie, one constructor per node applied to its fields:
+//   Empty
+//   BitmapIndexed W(bitmap) A(children)      Full A(children)
+//   Leaf W(hash) (L k' $! x')               Collision W(hash) A(pairs)
+// W is the unsigned literal of the whole word, A is `fromList'` applied to the
+// count and the element list. Constructor names are in "Brelloc.HashMap.Internal",
+// `fromList'` in "Brelloc.HashMap.Internal.Array" (package brelloc-<version>), and
+// `$!` in the platform's "Platform.Base" (package "platform").
+//
+// Rendering is pure: the only order that shows is the order in which the key and
+// value renderers are called, fields left to right, depth first (entry order, each
+// key before its value).
+//
+// Compiled through the table, the rendering calls brelloc's raw constructors
+// (brelloc/raw.hpp), which rebuild the very same trie or throw.
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "brelloc/hash_map.hpp"
+#include "brelloc/internal/array.hpp"
+#include "brelloc/internal/inspect.hpp"
+#include "platform/expr.hpp"
+#include "platform/expr_cpp.hpp"
+
+namespace brelloc {
+
+namespace internal {
+
+inline platform::Name nodeName(std::string occ) {
+  return platform::Name{"con", packageId, "Brelloc.HashMap.Internal", std::move(occ)};
+}
+// The platform's strict application operator.
+inline platform::Name strictApplyName() { return platform::Name{"var", "platform", "Platform.Base", "$!"}; }
+
+// The names a rendering uses, made once and shared by every expression.
+struct RenderNames {
+  std::shared_ptr<const platform::Name> leaf, pair, collision, bitmapIndexed, full, empty, strictApply;
+  static const RenderNames& get() {
+    static const RenderNames names{share(nodeName("Leaf")),          share(nodeName("L")),
+                                   share(nodeName("Collision")),     share(nodeName("BitmapIndexed")),
+                                   share(nodeName("Full")),          share(nodeName("Empty")),
+                                   share(strictApplyName())};
+    return names;
+  }
+  static std::shared_ptr<const platform::Name> share(platform::Name n) {
+    return std::make_shared<const platform::Name>(std::move(n));
+  }
+};
+
+// L k' $! x'
+template <class K, class V>
+platform::Expr liftPair(const K& k, const Value<V>& v) {
+  const RenderNames& names = RenderNames::get();
+  platform::Expr l = platform::Expr::app(platform::Expr::con(names.pair), platform::Lift<K>::lift(k));
+  platform::Expr op = platform::Expr::var(names.strictApply);
+  return platform::Expr::infixApp(std::move(l), std::move(op), platform::Lift<V>::lift(v.force()));
+}
+
+template <class K, class V>
+platform::Expr liftNode(NodeView<K, V> t) {
+  using platform::Expr;
+  const RenderNames& names = RenderNames::get();
+  switch (t.kind()) {
+    case Kind::Empty:
+      break;
+    case Kind::Leaf: {
+      Expr head = Expr::app(Expr::con(names.leaf), Expr::word(t.hash()));
+      return Expr::app(std::move(head), liftPair<K, V>(t.key(), t.value()));
+    }
+    case Kind::Collision: {
+      Expr head = Expr::app(Expr::con(names.collision), Expr::word(t.hash()));
+      std::vector<Expr> items;
+      items.reserve(static_cast<std::size_t>(t.pairCount()));
+      for (int i = 0; i < t.pairCount(); ++i) items.push_back(liftPair<K, V>(t.key(i), t.value(i)));
+      return Expr::app(std::move(head), array::fromListExpr(std::move(items)));
+    }
+    case Kind::BitmapIndexed:
+    case Kind::Full: {
+      std::vector<Expr> items;
+      items.reserve(static_cast<std::size_t>(t.childCount()));
+      for (int i = 0; i < t.childCount(); ++i) items.push_back(liftNode(t.child(i)));
+      Expr head = t.kind() == Kind::Full ? Expr::con(names.full)
+                                         : Expr::app(Expr::con(names.bitmapIndexed), Expr::word(t.bitmap()));
+      return Expr::app(std::move(head), array::fromListExpr(std::move(items)));
+    }
+  }
+  return Expr::con(names.empty);
+}
+
+}  // namespace internal
+
+// The C++ callees of every name a map's rendering uses (the platform's base names
+// included); add the names of your own key and value types' renderings to it.
+inline platform::CppNames cppNames() {
+  platform::CppNames t = platform::baseCppNames();
+  for (const char* occ : {"Empty", "BitmapIndexed", "Leaf", "Full", "Collision", "L"}) {
+    t.add(internal::nodeName(occ), std::string("brelloc::raw::") + occ);
+  }
+  t.add(platform::Name{"var", internal::packageId, "Brelloc.HashMap.Internal.Array", "fromList'"},
+        "brelloc::raw::fromListStrict");
+  t.add(internal::strictApplyName(), "brelloc::raw::strictApply");
+  t.listCallee("brelloc::raw::list");
+  return t;
+}
+
+}  // namespace brelloc
+
+template <class K, class V>
+  requires platform::LiftType<K> && platform::LiftType<V>
+struct platform::Lift<brelloc::HashMap<K, V>> {
+  static Expr lift(const brelloc::HashMap<K, V>& m) { return brelloc::internal::liftNode(brelloc::internal::view(m)); }
+};
+
+template <class K, class V>
+  requires platform::LiftType<K> && platform::LiftType<V>
+struct platform::Lift<brelloc::internal::Pair<K, V>> {
+  static Expr lift(const brelloc::internal::Pair<K, V>& p) { return brelloc::internal::liftPair<K, V>(p.key, p.value); }
+};
