@@ -216,3 +216,5 @@ HashSet<K> keysSet(const HashMap<K, V>& m) {
 #include "brelloc/internal/set_fold.hpp"
 #include "brelloc/internal/set_text.hpp"
 #include "brelloc/internal/set_data.hpp"
+#include "brelloc/internal/set_compare.hpp"
+#include "brelloc/internal/set_deep.hpp"
