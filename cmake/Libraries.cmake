@@ -134,3 +134,23 @@ function(libs_add_test lib name)
     PROPERTIES TIMEOUT ${LIBS_TEST_TIMEOUT} LABELS ${lib}
     ${arg_TEST_ARGS})
 endfunction()
+
+# libs_add_compile_fail_test(<lib> <name> <source> <regex> [NOT <regex>])
+# A CTest test "<lib>.compile_fail.<name>" that compiles <source> (syntax only) against
+# the library's and platform's headers and passes when the compiler's output matches
+# <regex>, the message a user should see, and does not match the NOT regex (say, the
+# errors that would follow from deeper inside the library).
+function(libs_add_compile_fail_test lib name source regex)
+  cmake_parse_arguments(PARSE_ARGV 4 arg "" "NOT" "")
+  cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+  set(test ${lib}.compile_fail.${name})
+  add_test(NAME ${test}
+    COMMAND ${CMAKE_CXX_COMPILER} -std=c++20 -fsyntax-only
+            -I${PROJECT_SOURCE_DIR}/${lib}/include -I${PROJECT_SOURCE_DIR}/platform/include
+            ${source})
+  set_tests_properties(${test} PROPERTIES
+    LABELS ${lib} TIMEOUT ${LIBS_TEST_TIMEOUT} PASS_REGULAR_EXPRESSION "${regex}")
+  if(arg_NOT)
+    set_tests_properties(${test} PROPERTIES FAIL_REGULAR_EXPRESSION "${arg_NOT}")
+  endif()
+endfunction()

@@ -18,5 +18,5 @@ configure_and_build() {
 
 # The libraries configured in build directory DIR.
 configured_libs() {
-  sed -n 's/^LIBS_LIBRARIES:STRING=//p' "$root/$1/CMakeCache.txt" | tr ';' ' '
+  sed -n 's/^LIBS_CONFIGURED:INTERNAL=//p' "$root/$1/CMakeCache.txt" | tr ';' ' '
 }

@@ -16,6 +16,11 @@
 
 #include "brelloc/hash_map.hpp"
 
+#ifdef BRELLOC_BENCH_IMMER
+#include <immer/map.hpp>
+#include <immer/map_transient.hpp>
+#endif
+
 // Live heap bytes, counted through the global allocation functions.
 static std::atomic<std::int64_t> liveBytes{0};
 
@@ -31,6 +36,15 @@ void operator delete(void* p) noexcept {
   std::free(p);
 }
 void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
+void* operator new(std::size_t n, std::align_val_t a) {
+  const std::size_t al = static_cast<std::size_t>(a);
+  void* p = std::aligned_alloc(al, (n + al - 1) / al * al);
+  if (!p) throw std::bad_alloc();
+  liveBytes.fetch_add(static_cast<std::int64_t>(malloc_usable_size(p)), std::memory_order_relaxed);
+  return p;
+}
+void operator delete(void* p, std::align_val_t) noexcept { operator delete(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { operator delete(p); }
 
 namespace {
 
@@ -227,9 +241,94 @@ void Bytes_Std(benchmark::State& st) {
   st.counters["bytes_per_entry"] = perEntry;
 }
 
+
+#ifdef BRELLOC_BENCH_IMMER
+// immer's CHAMP map with the same hash; its transient is the counterpart of fromList.
+template <class K>
+using Immer = immer::map<K, std::uint64_t, PlatformHash<K>>;
+
+template <class K>
+Immer<K> immerOf(const Data<K>& d) {
+  auto t = Immer<K>().transient();
+  for (const auto& [k, v] : d.pairs) t.set(k, v);
+  return t.persistent();
+}
+
+template <class K>
+void Insert_Immer(benchmark::State& st) {
+  const auto& d = Data<K>::get(static_cast<std::size_t>(st.range(0)));
+  for (auto _ : st) {
+    Immer<K> m;
+    for (std::size_t i = 0; i < d.keys.size(); ++i) m = m.set(d.keys[i], std::uint64_t(i));
+    benchmark::DoNotOptimize(m);
+  }
+  st.SetItemsProcessed(st.iterations() * st.range(0));
+}
+template <class K>
+void FromList_Immer(benchmark::State& st) {
+  const auto& d = Data<K>::get(static_cast<std::size_t>(st.range(0)));
+  for (auto _ : st) benchmark::DoNotOptimize(immerOf(d));
+  st.SetItemsProcessed(st.iterations() * st.range(0));
+}
+template <class K, bool Hit>
+void Lookup_Immer(benchmark::State& st) {
+  const auto& d = Data<K>::get(static_cast<std::size_t>(st.range(0)));
+  const Immer<K> m = immerOf(d);
+  const auto& probe = Hit ? d.shuffled : d.absent;
+  for (auto _ : st) {
+    std::uint64_t found = 0;
+    for (const K& k : probe) found += m.count(k);
+    benchmark::DoNotOptimize(found);
+  }
+  st.SetItemsProcessed(st.iterations() * st.range(0));
+}
+template <class K>
+void DeleteAll_Immer(benchmark::State& st) {
+  const auto& d = Data<K>::get(static_cast<std::size_t>(st.range(0)));
+  const Immer<K> full = immerOf(d);
+  for (auto _ : st) {
+    Immer<K> m = full;
+    for (const K& k : d.shuffled) m = m.erase(k);
+    benchmark::DoNotOptimize(m);
+  }
+  st.SetItemsProcessed(st.iterations() * st.range(0));
+}
+template <class K>
+void Iterate_Immer(benchmark::State& st) {
+  const auto& d = Data<K>::get(static_cast<std::size_t>(st.range(0)));
+  const Immer<K> m = immerOf(d);
+  for (auto _ : st) {
+    std::uint64_t sum = 0;
+    for (const auto& e : m) sum += e.second;
+    benchmark::DoNotOptimize(sum);
+  }
+  st.SetItemsProcessed(st.iterations() * st.range(0));
+}
+template <class K>
+void Bytes_Immer(benchmark::State& st) {
+  const auto& d = Data<K>::get(static_cast<std::size_t>(st.range(0)));
+  double perEntry = 0;
+  for (auto _ : st) {
+    const std::int64_t before = liveBytes.load();
+    Immer<K> m;
+    for (std::size_t i = 0; i < d.keys.size(); ++i) m = m.set(d.keys[i], std::uint64_t(i));
+    perEntry = static_cast<double>(liveBytes.load() - before) / static_cast<double>(d.keys.size());
+  }
+  st.counters["bytes_per_entry"] = perEntry;
+}
+#define IMMER_ROW(name, K) BENCHMARK_TEMPLATE(name##_Immer, K)->Name(#name "/immer/" #K)->SIZES;
+#define IMMER_LOOKUP(K, hit, label) BENCHMARK_TEMPLATE(Lookup_Immer, K, hit)->Name(label "/immer/" #K)->SIZES;
+#define IMMER_BYTES(K) BENCHMARK_TEMPLATE(Bytes_Immer, K)->Name("Bytes/immer/" #K)->SIZES->Iterations(1);
+#else
+#define IMMER_ROW(name, K)
+#define IMMER_LOOKUP(K, hit, label)
+#define IMMER_BYTES(K)
+#endif
+
 #define SIZES Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)
-#define PAIR(name, K)                                                 \
+#define PAIR(name, K)                                                     \
   BENCHMARK_TEMPLATE(name##_Brelloc, K)->Name(#name "/brelloc/" #K)->SIZES; \
+  IMMER_ROW(name, K)                                                       \
   BENCHMARK_TEMPLATE(name##_Std, K)->Name(#name "/std/" #K)->SIZES;
 
 using u64 = std::uint64_t;
@@ -239,20 +338,26 @@ PAIR(Insert, str)
 PAIR(FromList, u64)
 PAIR(FromList, str)
 BENCHMARK_TEMPLATE(Lookup_Brelloc, u64, true)->Name("LookupHit/brelloc/u64")->SIZES;
+IMMER_LOOKUP(u64, true, "LookupHit")
 BENCHMARK_TEMPLATE(Lookup_Std, u64, true)->Name("LookupHit/std/u64")->SIZES;
 BENCHMARK_TEMPLATE(Lookup_Brelloc, str, true)->Name("LookupHit/brelloc/str")->SIZES;
+IMMER_LOOKUP(str, true, "LookupHit")
 BENCHMARK_TEMPLATE(Lookup_Std, str, true)->Name("LookupHit/std/str")->SIZES;
 BENCHMARK_TEMPLATE(Lookup_Brelloc, u64, false)->Name("LookupMiss/brelloc/u64")->SIZES;
+IMMER_LOOKUP(u64, false, "LookupMiss")
 BENCHMARK_TEMPLATE(Lookup_Std, u64, false)->Name("LookupMiss/std/u64")->SIZES;
 BENCHMARK_TEMPLATE(Lookup_Brelloc, str, false)->Name("LookupMiss/brelloc/str")->SIZES;
+IMMER_LOOKUP(str, false, "LookupMiss")
 BENCHMARK_TEMPLATE(Lookup_Std, str, false)->Name("LookupMiss/std/str")->SIZES;
 PAIR(DeleteAll, u64)
 PAIR(DeleteAll, str)
 PAIR(Iterate, u64)
 PAIR(Iterate, str)
 BENCHMARK_TEMPLATE(Bytes_Brelloc, u64)->Name("Bytes/brelloc/u64")->SIZES->Iterations(1);
+IMMER_BYTES(u64)
 BENCHMARK_TEMPLATE(Bytes_Std, u64)->Name("Bytes/std/u64")->SIZES->Iterations(1);
 BENCHMARK_TEMPLATE(Bytes_Brelloc, str)->Name("Bytes/brelloc/str")->SIZES->Iterations(1);
+IMMER_BYTES(str)
 BENCHMARK_TEMPLATE(Bytes_Std, str)->Name("Bytes/std/str")->SIZES->Iterations(1);
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 
 #include "brelloc/internal/array.hpp"
@@ -214,6 +215,16 @@ TEST(Array, TraverseCombinesEffectsInIndexOrder) {
   auto none = ar::traverse<platform::OptionalK>(
       [](const Lazy<int>& x) { return x.force() == 2 ? std::nullopt : std::optional<int>(x.force()); }, a);
   EXPECT_FALSE(none);
+  // ... and f is not applied to the slots after it.
+  int applied = 0;
+  auto stopped = ar::traverse<platform::OptionalK>(
+      [&](const Lazy<int>& x) {
+        if (++applied > 2) throw std::logic_error("applied past the empty result");
+        return x.force() == 2 ? std::nullopt : std::optional<int>(x.force());
+      },
+      a);
+  EXPECT_FALSE(stopped);
+  EXPECT_EQ(applied, 2);
   auto logged = ar::traverse<platform::ConstK<std::string>, int>(
       [](const Lazy<int>& x) { return platform::Const<std::string, int>{std::to_string(x.force())}; }, a);
   EXPECT_EQ(logged.value, "123");

@@ -128,7 +128,7 @@ TEST(Filter, FunctionsRunOncePerEntryInEntryOrder) {
   for (const Key& k : brelloc::keys(m)) order.push_back(k.id);
   EXPECT_EQ(order, (std::vector<int>{0, 4, 5, 1, 33, 2, 3}));
   std::vector<int> seenFilter, seenMaybe;
-  brelloc::filterWithKey(
+  (void)brelloc::filterWithKey(
       [&](const Key& k, int) {
         seenFilter.push_back(k.id);
         return k.id % 2 == 0;
@@ -202,7 +202,7 @@ TEST(Mapping, KeepsShapeAndDefersTheFunction) {
   EXPECT_EQ(brelloc::lookup(key(33, 33), mapped), 66);
   EXPECT_EQ(brelloc::lookup(key(33, 33), mapped), 66);
   EXPECT_EQ(calls, 1);
-  EXPECT_THROW(brelloc::lookup(key(3, 3), mapped), std::runtime_error);
+  EXPECT_THROW((void)brelloc::lookup(key(3, 3), mapped), std::runtime_error);
   EXPECT_EQ(brelloc::lookup(key(2, 2), mapped), 4);
 
   std::vector<int> order, mappedOrder;
@@ -266,4 +266,29 @@ TEST(Traversal, EffectsRunInEntryOrder) {
   const brelloc::HashMap<Key, std::optional<int>> effects =
       brelloc::map([](int v) { return std::optional<int>(v); }, two);
   EXPECT_EQ(entriesOf(*brelloc::sequenceA<platform::OptionalK>(effects)), entriesOf(two));
+}
+
+TEST(Traversal, AnEmptyOptionalStopsBeforeTheLaterEntries) {
+  // Entries in entry order; f is empty at position `stop` and throws past it, so it
+  // must not be applied to any later entry (also across sub-nodes and collisions).
+  const Map m = brelloc::union_(sample(), denseMap(40));
+  std::vector<int> order;
+  for (const Key& k : brelloc::keys(m)) order.push_back(k.id);
+  for (std::size_t stop : {std::size_t{0}, std::size_t{3}, order.size() / 2, order.size() - 1}) {
+    std::vector<int> called;
+    const auto r = brelloc::traverseWithKey<platform::OptionalK>(
+        [&](const Key& k, int v) -> std::optional<int> {
+          called.push_back(k.id);
+          if (called.size() == stop + 1) return std::nullopt;
+          if (called.size() > stop + 1) throw std::logic_error("applied past the empty result");
+          return v;
+        },
+        m);
+    EXPECT_FALSE(r.has_value());
+    EXPECT_EQ(called, std::vector<int>(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(stop) + 1));
+  }
+  // Without an empty result every entry is visited once.
+  int calls = 0;
+  EXPECT_TRUE(brelloc::traverse<platform::OptionalK>([&](int v) { ++calls; return std::optional<int>(v); }, m));
+  EXPECT_EQ(calls, static_cast<int>(order.size()));
 }

@@ -72,10 +72,10 @@ TEST(Folds, EmptyMap) {
   EXPECT_TRUE(brelloc::null(e));
   EXPECT_EQ(brelloc::sum(e), 0);
   EXPECT_EQ(brelloc::product(e), 1);
-  EXPECT_EQ(errorText([&] { brelloc::foldr1([](int a, int b) { return a + b; }, e); }), "foldr1: empty structure");
-  EXPECT_EQ(errorText([&] { brelloc::foldl1([](int a, int b) { return a + b; }, e); }), "foldl1: empty structure");
-  EXPECT_EQ(errorText([&] { brelloc::minimum(e); }), "minimum: empty structure");
-  EXPECT_EQ(errorText([&] { brelloc::maximum(e); }), "maximum: empty structure");
+  EXPECT_EQ(errorText([&] { (void)brelloc::foldr1([](int a, int b) { return a + b; }, e); }), "foldr1: empty structure");
+  EXPECT_EQ(errorText([&] { (void)brelloc::foldl1([](int a, int b) { return a + b; }, e); }), "foldl1: empty structure");
+  EXPECT_EQ(errorText([&] { (void)brelloc::minimum(e); }), "minimum: empty structure");
+  EXPECT_EQ(errorText([&] { (void)brelloc::maximum(e); }), "maximum: empty structure");
   EXPECT_TRUE(brelloc::toList(e).empty());
   EXPECT_EQ(brelloc::keys(e).begin(), brelloc::keys(e).end());
 }
@@ -131,11 +131,11 @@ TEST(Folds, StrictFoldOrders) {
     return seen;
   };
   EXPECT_EQ(calls([&](std::vector<int>& seen) {
-              brelloc::foldlStrict([&](int acc, int v) { return seen.push_back(v), acc; }, 0, m);
+              (void)brelloc::foldlStrict([&](int acc, int v) { return seen.push_back(v), acc; }, 0, m);
             }),
             (std::vector<int>{1, 7, 6, 9}));
   EXPECT_EQ(calls([&](std::vector<int>& seen) {
-              brelloc::foldrStrict([&](int v, int acc) { return seen.push_back(v), acc; }, 0, m);
+              (void)brelloc::foldrStrict([&](int v, int acc) { return seen.push_back(v), acc; }, 0, m);
             }),
             (std::vector<int>{9, 6, 7, 1}));
   EXPECT_EQ(brelloc::foldrStrict([](int v, std::string acc) { return "f(" + std::to_string(v) + "," + acc + ")"; },

@@ -168,7 +168,7 @@ TEST(Difference, BuildsANewMapFromTheFirst) {
   EXPECT_EQ(entriesOf(checked(brelloc::difference(m, mapOf({{key(7, 3), 0}})))), (Seen{{1, 0, 1}, {2, 2, 2}, {4, 4, 4}}));
 
   comparisons().clear();
-  brelloc::difference(mapOf({{key(5, 5, 50), 1}}), mapOf({{key(5, 5, 60), 1}}));
+  (void)brelloc::difference(mapOf({{key(5, 5, 50), 1}}), mapOf({{key(5, 5, 60), 1}}));
   EXPECT_EQ(comparisons(), (std::vector<std::pair<int, int>>{{50, 60}}));
 
   CountedValues counted;
@@ -192,7 +192,7 @@ TEST(Difference, WithAFunction) {
       a, b);
   EXPECT_EQ(brelloc::size(failing), 3);
   EXPECT_EQ(brelloc::lookup(key(1, 1), failing), 10);
-  EXPECT_THROW(brelloc::lookup(key(2, 2), failing), std::runtime_error);
+  EXPECT_THROW((void)brelloc::lookup(key(2, 2), failing), std::runtime_error);
 }
 
 TEST(MapKeys, LaterEntriesWinAndValuesAreShared) {

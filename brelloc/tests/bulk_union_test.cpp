@@ -140,7 +140,7 @@ TEST(Union, CombiningFunctionFailsOnlyWhenRead) {
   const Map right = mapOf({{key(1, 1), 3}});
   const Map u = brelloc::unionWith([](int, int) -> int { throw std::runtime_error("boom"); }, left, right);
   EXPECT_EQ(brelloc::lookup(key(2, 2), u), 2);
-  EXPECT_THROW(brelloc::lookup(key(1, 1), u), std::runtime_error);
+  EXPECT_THROW((void)brelloc::lookup(key(1, 1), u), std::runtime_error);
 }
 
 TEST(Union, DeferredValuesAreNotEvaluated) {
@@ -201,7 +201,7 @@ TEST(Semigroup, StimesMemptyAndMappend) {
   EXPECT_EQ(rootId(brelloc::stimes(3, m)), rootId(m));
   EXPECT_TRUE(brelloc::stimes(0, m).empty());
   try {
-    brelloc::stimes(-1, m);
+    (void)brelloc::stimes(-1, m);
     FAIL() << "no error";
   } catch (const platform::ErrorCall& e) {
     EXPECT_EQ(e.message(), "stimes: negative multiplier");

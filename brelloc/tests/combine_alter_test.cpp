@@ -64,7 +64,7 @@ TEST(InsertWith, StoresADeferredApplicationNewValueFirst) {
   // A failing f fails only when the value is read.
   Map bad = brelloc::insertWith([](int, int) -> int { throw std::runtime_error("f"); }, key(1, 1), 1, a);
   EXPECT_TRUE(brelloc::member(key(1, 1), bad));
-  EXPECT_THROW(brelloc::lookup(key(1, 1), bad), std::runtime_error);
+  EXPECT_THROW((void)brelloc::lookup(key(1, 1), bad), std::runtime_error);
 }
 
 TEST(InsertWith, MillionDeferredCombinationsForceAndDropWithoutDeepRecursion) {
@@ -101,10 +101,10 @@ TEST(InsertModifying, IdentityShortcutKeepsTheMapAndTheOldKey) {
   EXPECT_EQ(bi::view(checked(c)).child(1).key(2).id, 4);
   // Leaf test: stored key left; collision scan: caller's key left.
   comparisons().clear();
-  brelloc::insertModifying(Value<int>(5), [](const Value<int>& y) { return y; }, key(1, 1, 7), m);
+  (void)brelloc::insertModifying(Value<int>(5), [](const Value<int>& y) { return y; }, key(1, 1, 7), m);
   EXPECT_THAT(comparisons(), testing::ElementsAre(std::make_pair(1, 7)));
   comparisons().clear();
-  brelloc::insertModifying(Value<int>(5), [](const Value<int>& y) { return y; }, key(2, 3, 7), m);
+  (void)brelloc::insertModifying(Value<int>(5), [](const Value<int>& y) { return y; }, key(2, 3, 7), m);
   EXPECT_THAT(comparisons(), testing::ElementsAre(std::make_pair(7, 1), std::make_pair(7, 1)));
 }
 
@@ -183,12 +183,12 @@ TEST(Alter, RawFormRunsTheLookupOnlyWhenTheEntryIsRead) {
   EXPECT_EQ(rootId(none), rootId(m));
   EXPECT_EQ(hashCalls(), 1);
   hashCalls() = 0;
-  brelloc::alter([](const brelloc::Entry<int>& e) { return e.force(); }, key(9, 9), m);
+  (void)brelloc::alter([](const brelloc::Entry<int>& e) { return e.force(); }, key(9, 9), m);
   EXPECT_EQ(hashCalls(), 2);
   // alterF hashes once, also when it reads the entry.
   hashCalls() = 0;
   int calls = 0;
-  brelloc::alterF<platform::IdentityK>(Recorder{&calls, false}, key(1, 1), m);
+  (void)brelloc::alterF<platform::IdentityK>(Recorder{&calls, false}, key(1, 1), m);
   EXPECT_EQ(hashCalls(), 1);
 }
 
@@ -312,7 +312,7 @@ TEST(FromList, WithNestsLaterValuesFirstAndDefers) {
   EXPECT_EQ(brelloc::lookup(2, m), "x");
   auto bad = brelloc::fromListWith([](int, int) -> int { throw std::runtime_error("f"); },
                                    std::vector<std::pair<int, int>>{{1, 1}, {1, 2}});
-  EXPECT_THROW(brelloc::lookup(1, bad), std::runtime_error);
+  EXPECT_THROW((void)brelloc::lookup(1, bad), std::runtime_error);
 
   std::vector<int> keyTags;
   Map k = brelloc::fromListWithKey(

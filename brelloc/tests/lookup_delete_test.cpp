@@ -90,7 +90,7 @@ TEST(Lookup, AtRaisesKeyNotFoundWithItsCallStack) {
   for (const Case& c : {Case{{}, {site}}, Case{{{{callerEntry}}, false}, {site, callerEntry}},
                         Case{{{{callerEntry}}, true}, {callerEntry}}}) {
     try {
-      brelloc::at(m, key(3, 3), c.ctx);
+      (void)brelloc::at(m, key(3, 3), c.ctx);
       FAIL() << "no error";
     } catch (const platform::ErrorCall& e) {
       EXPECT_STREQ(e.what(), "Brelloc.HashMap.Internal.(!): key not found");
@@ -113,7 +113,7 @@ TEST(Lookup, NeverEvaluatesTheStoredValue) {
   EXPECT_TRUE(v->cell()->sameCell(failing));
   EXPECT_TRUE(brelloc::lookupRecordCollision(7, key(7, 3), m).isPresent());
   EXPECT_EQ(runs, 0);
-  EXPECT_THROW(brelloc::lookup(key(7, 3), m), std::runtime_error);
+  EXPECT_THROW((void)brelloc::lookup(key(7, 3), m), std::runtime_error);
 }
 
 TEST(Iteration, VisitsEntriesInEntryOrder) {
@@ -160,11 +160,11 @@ TEST(Delete, AbsentKeyGivesTheVerySameMap) {
 TEST(Delete, OperandOrderLeafStoredLeftCollisionCallerLeft) {
   Map leaf = brelloc::singleton(key(1, 1, 1), 1);
   comparisons().clear();
-  brelloc::delete_(key(1, 1, 2), leaf);
+  (void)brelloc::delete_(key(1, 1, 2), leaf);
   EXPECT_THAT(comparisons(), testing::ElementsAre(std::make_pair(1, 2)));
   Map coll = brelloc::insert(key(1, 2, 3), 2, leaf);
   comparisons().clear();
-  brelloc::delete_(key(1, 2, 4), coll);
+  (void)brelloc::delete_(key(1, 2, 4), coll);
   EXPECT_THAT(comparisons(), testing::ElementsAre(std::make_pair(4, 1), std::make_pair(4, 3)));
 }
 
@@ -184,6 +184,36 @@ TEST(Delete, LeafNextToABranchLeavesAOneChildNode) {
   EXPECT_EQ(v.kind(), Kind::BitmapIndexed);
   EXPECT_EQ(v.bitmap(), 1u << 2);
   EXPECT_EQ(v.child(0).id(), branch);
+}
+
+// Deleting the leaf beside a branch leaves that branch the lone child of its node; the
+// node stays (a branch is never lifted), at the root and below it.
+TEST(Delete, LoneBranchChildStaysInItsNodeAtEveryDepth) {
+  for (int depth : {0, 1, 2}) {
+    const int s = 5 * depth;  // the keys below agree in their lowest s bits (all zero)
+    const Key leaf = key(1ULL << s, 1);
+    const Key b1 = key(2ULL << s, 2), b2 = key((2ULL << s) | (1ULL << (s + 5)), 3);
+    Map m = brelloc::insert(b2, 3, brelloc::insert(b1, 2, brelloc::singleton(leaf, 1)));
+    if (depth > 0) m = brelloc::insert(key(31, 4), 4, m);  // a sibling at the root
+    auto down = [&](bi::NodeView<Key, int> v) {
+      for (int d = 0; d < depth; ++d) v = v.child(0);
+      return v;
+    };
+    const auto before = down(bi::view(checked(m)));
+    ASSERT_EQ(before.childCount(), 2) << depth;
+    const void* branch = before.child(1).id();
+    Map r = brelloc::delete_(leaf, m);
+    const auto after = down(bi::view(checked(r)));
+    EXPECT_EQ(after.kind(), Kind::BitmapIndexed) << depth;
+    EXPECT_EQ(after.bitmap(), 1u << 2) << depth;
+    EXPECT_EQ(after.child(0).id(), branch) << depth;
+    EXPECT_FALSE(brelloc::member(leaf, r)) << depth;
+    EXPECT_EQ(brelloc::lookup(b1, r), 2) << depth;
+    EXPECT_EQ(brelloc::lookup(b2, r), 3) << depth;
+    if (depth > 0) {
+      EXPECT_EQ(brelloc::lookup(key(31, 4), r), 4);
+    }
+  }
 }
 
 TEST(Delete, LoneLeafIsLiftedTwoLevels) {

@@ -215,7 +215,7 @@ TEST(Insert, NeverEvaluatesTheValueAndLeavesTheOldMapIntact) {
   Map m = brelloc::insert(key(1, 1), 1, Map());
   Map n = brelloc::insert(key(1, 1), failing, m);
   EXPECT_TRUE(brelloc::member(key(1, 1), n));
-  EXPECT_THROW(brelloc::lookup(key(1, 1), n), std::runtime_error);
+  EXPECT_THROW((void)brelloc::lookup(key(1, 1), n), std::runtime_error);
   EXPECT_EQ(brelloc::lookup(key(1, 1), m), 1);
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/error.hpp"
@@ -31,6 +32,18 @@ TEST(Hashable, MixesWordsSixteenBitsAtATimeFromTheTop) {
   EXPECT_NE(hash(std::string("ab")), hash(std::string("ba")));
   EXPECT_EQ(hash(std::pair<int, int>{1, 2}), hashWithSalt(hashWithSalt(defaultSalt, 1), 2));
   EXPECT_NE(hash(std::vector<int>{}), hash(std::vector<int>{0}));
+}
+
+TEST(Hashable, StringViewsHashLikeTheirStrings) {
+  using namespace std::string_literals;
+  using namespace std::string_view_literals;
+  for (const std::string& s : {""s, "a"s, "brelloc"s, "with\0nul"s}) {
+    const std::string_view v = s;
+    EXPECT_EQ(hash(v), hash(s)) << s;
+    EXPECT_EQ(hashWithSalt(7, v), hashWithSalt(7, s)) << s;
+  }
+  // The length is part of the hash: a view that stops early differs from the whole.
+  EXPECT_NE(hash("abc"sv.substr(0, 2)), hash("abc"s));
 }
 
 TEST(Show, PrintsLiteralsInTheirSourceForm) {
@@ -78,6 +91,22 @@ TEST(Functor, ApplicativesSequenceLeftToRight) {
   EXPECT_EQ(c.value, "ab");
   EXPECT_EQ((Applicative<ConstK<std::string>>::pure(1).value), "");
   EXPECT_EQ(Functor<IdentityK>::fmap([](int x) { return x + 1; }, Identity<int>{1}).value, 2);
+}
+
+TEST(Functor, DeferredSecondEffectIsProducedOnlyWhenNeeded) {
+  auto plus = [](int a, int b) { return a * 10 + b; };
+  int produced = 0;
+  auto three = [&] {
+    ++produced;
+    return std::optional<int>(3);
+  };
+  EXPECT_EQ(liftA2Deferred<OptionalK>(plus, std::optional<int>(), three), std::nullopt);
+  EXPECT_EQ(produced, 0);
+  EXPECT_EQ(liftA2Deferred<OptionalK>(plus, std::optional<int>(1), three), 13);
+  EXPECT_EQ(produced, 1);
+  // Effect types without a deferred form produce the second effect at once.
+  auto c = liftA2Deferred<ConstK<std::string>>(plus, Const<std::string, int>{"a"}, [] { return Const<std::string, int>{"b"}; });
+  EXPECT_EQ(c.value, "ab");
 }
 
 TEST(Monoid, MinAndMaxKeepTheLeftAndRightOfEqualElements) {

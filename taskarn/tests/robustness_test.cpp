@@ -17,11 +17,16 @@ using taskarn_test::openFdCount;
 
 namespace {
 
-TEST(Robustness, NoDescriptorLeftOpenAfterMixedRuns) {
+// 2,400 mixed runs in twelve shards of 200, each shard a test of its own so that they
+// run side by side; every shard goes through all six kinds of run many times.
+class MixedRuns : public testing::TestWithParam<int> {};
+INSTANTIATE_TEST_SUITE_P(Robustness, MixedRuns, testing::Range(0, 12));
+
+TEST_P(MixedRuns, NoDescriptorLeftOpen) {
   const int before = openFdCount();
   auto failingSetup = mkPipeStreamSpec<STOutput, Unit>(
       [](const ProcessConfig<>&, const Handle&) -> std::pair<Unit, Release> { throw std::runtime_error("setup"); });
-  for (int i = 0; i < 2400; ++i) {
+  for (int i = GetParam() * 200; i < (GetParam() + 1) * 200; ++i) {
     switch (i % 6) {
       case 0:
         EXPECT_EQ(readProcess(shell("printf a; printf b >&2")), std::make_tuple(ExitSuccess, LazyByteString("a"),

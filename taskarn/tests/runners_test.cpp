@@ -84,9 +84,9 @@ TEST(Runners, CheckingReadRunnersCarryTheCapturedOutput) {
   const auto noOut = setStdout(nullStream<STOutput>(), cfg);
   const Case cases[] = {
       {"readProcess_", [&] { readProcess_(cfg); }, "abc", "xyz"},
-      {"readProcessStdout_", [&] { readProcessStdout_(noErr); }, "abc", ""},
-      {"readProcessStderr_", [&] { readProcessStderr_(noOut); }, "", "xyz"},
-      {"readProcessInterleaved_", [&] { readProcessInterleaved_(cfg); }, "abcxyz", ""},
+      {"readProcessStdout_", [&] { (void)readProcessStdout_(noErr); }, "abc", ""},
+      {"readProcessStderr_", [&] { (void)readProcessStderr_(noOut); }, "", "xyz"},
+      {"readProcessInterleaved_", [&] { (void)readProcessInterleaved_(cfg); }, "abcxyz", ""},
   };
   for (const auto& c : cases) {
     try {

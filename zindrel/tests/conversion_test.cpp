@@ -97,6 +97,39 @@ RC_GTEST_PROP(AnyCharacter, LargeCodesMatchDigitSum, ()) {
   RC_ASSERT(zindrel::stringToInteger(chars) == digitSum(valuesOf(chars)));
 }
 
+// Inputs with a non-digit are cut into leaves of 32 digits (16 when a code lies above
+// 0x1FFFFF, the largest a text decodes to); up to four leaves sit on the stack. Lengths
+// at each side of four and five leaves of both sizes, for each form, with the largest
+// code of each leaf size.
+TEST(AnyCharacter, LeafCountsAroundTheStackArray) {
+  struct Case {
+    const char* what;
+    char32_t code;  // written at the first and the last position
+  };
+  const Case cases[] = {{"ascii non-digit", U':'},
+                        {"largest text code", U'\x1FFFFF'},
+                        {"just above text codes", U'\x200000'}};
+  std::mt19937_64 rng(11);
+  for (const Case& c : cases) {
+    for (std::size_t n : {64, 65, 80, 81, 128, 129, 145, 160, 161}) {
+      std::u32string chars = widen(randomDigits(rng, n));
+      chars.front() = c.code;
+      chars.back() = c.code;
+      const mpz_class expected = digitSum(valuesOf(chars));
+      EXPECT_EQ(zindrel::stringToInteger(chars), expected) << c.what << ", " << n;
+      if (c.code <= 0x1FFFFF) {
+        EXPECT_EQ(zindrel::textToInteger(ExactBuffer(encodeUtf8(chars)).view()), expected)
+            << c.what << ", " << n;
+      }
+      if (c.code < 0x100) {
+        const std::string bytes(chars.begin(), chars.end());
+        EXPECT_EQ(zindrel::byteStringToInteger(ExactBuffer(bytes).view()), expected)
+            << c.what << ", " << n;
+      }
+    }
+  }
+}
+
 // Long inputs with a few non-digits: GMP's value of the digits with every non-digit
 // read as 0, plus each non-digit's value at its position.
 TEST(AnyCharacter, LongInputsWithSparseNonDigits) {

@@ -1,6 +1,22 @@
 #pragma once
 // brelloc::HashMap: a persistent hash map stored as a hash array mapped trie.
 //
+//   #include "brelloc/hash_map.hpp"
+//
+//   using Map = brelloc::HashMap<std::string, int>;
+//   Map v1 = brelloc::fromList<std::string, int>({{"apple", 3}, {"pear", 5}});
+//   Map v2 = brelloc::insert<std::string, int>("fig", 7, v1);   // v1 is unchanged
+//   std::optional<int> n = brelloc::lookup("fig", v2);           // 7
+//   Map v3 = brelloc::delete_("pear", v2);
+//   for (auto e : v3) use(e.first, e.second);
+//
+// Cost: lookup, insert and delete_ walk one path of at most 13 levels (5 hash bits a
+// level) and copy only the nodes on it, so every older version stays valid and shares
+// all the rest; size() walks the whole map. Whole-map operations (union_, filter, map,
+// the folds) visit every entry once. Keys need operator== and a
+// platform::Hashable<K> specialisation; a missing one is reported where the map type is
+// used. Maps may be read from any number of threads at once.
+//
 // Values are stored as passed: a plain value is stored evaluated, a
 // platform::Lazy<V> is stored as that very cell and evaluated on first read. The
 // combining forms (insertWith, adjust, fromListWith, fromListWithKey) store a
@@ -96,42 +112,42 @@ decltype(auto) callAlter(F& f, const Entry<V>& entry) {
 // ---- construction and insertion ----
 
 template <class K, class V>
-HashMap<K, V> empty() {
+[[nodiscard]] HashMap<K, V> empty() {
   return HashMap<K, V>();
 }
 
 template <class K, class V>
-HashMap<K, V> singleton(K k, V v) {
+[[nodiscard]] HashMap<K, V> singleton(K k, V v) {
   const Hash h = internal::hash(k);
   return internal::adoptRoot(internal::newLeaf<K, V>(h, std::move(k), Value<V>(std::move(v))));
 }
 template <class K, class V>
-HashMap<K, V> singleton(K k, platform::Lazy<V> v) {
+[[nodiscard]] HashMap<K, V> singleton(K k, platform::Lazy<V> v) {
   const Hash h = internal::hash(k);
   return internal::adoptRoot(internal::newLeaf<K, V>(h, std::move(k), Value<V>(std::move(v))));
 }
 
 // insert': insertion with the hash of k given.
 template <class K, class V>
-HashMap<K, V> insertHashed(Hash h, const internal::Id<K>& k, const internal::Id<Value<V>>& v, const HashMap<K, V>& m) {
+[[nodiscard]] HashMap<K, V> insertHashed(Hash h, const internal::Id<K>& k, const internal::Id<Value<V>>& v, const HashMap<K, V>& m) {
   return internal::adoptRoot(internal::insertNode<K, V>(h, k, v, internal::rootOf(m)));
 }
 
 // The very same map when k sits in a leaf whose value is the very same object as v.
 template <class K, class V>
-HashMap<K, V> insert(const internal::Id<K>& k, const internal::Id<Value<V>>& v, const HashMap<K, V>& m) {
+[[nodiscard]] HashMap<K, V> insert(const internal::Id<K>& k, const internal::Id<Value<V>>& v, const HashMap<K, V>& m) {
   return insertHashed<K, V>(internal::hash(k), k, v, m);
 }
 
 // Requires k absent from m and h its hash; compares no keys.
 template <class K, class V>
-HashMap<K, V> insertNewKey(Hash h, const internal::Id<K>& k, const internal::Id<Value<V>>& v, const HashMap<K, V>& m) {
+[[nodiscard]] HashMap<K, V> insertNewKey(Hash h, const internal::Id<K>& k, const internal::Id<Value<V>>& v, const HashMap<K, V>& m) {
   return internal::adoptRoot(internal::insertNewKeyNode<K, V>(h, k, v, internal::rootOf(m)));
 }
 
 // Requires p and h from lookupRecordCollision of k in this very map.
 template <class K, class V>
-HashMap<K, V> insertKeyExists(std::int64_t p, Hash h, const internal::Id<K>& k, const internal::Id<Value<V>>& v,
+[[nodiscard]] HashMap<K, V> insertKeyExists(std::int64_t p, Hash h, const internal::Id<K>& k, const internal::Id<Value<V>>& v,
                               const HashMap<K, V>& m) {
   return internal::adoptRoot(internal::insertKeyExistsNode<K, V>(p, h, k, v, internal::rootOf(m)));
 }
@@ -139,7 +155,7 @@ HashMap<K, V> insertKeyExists(std::int64_t p, Hash h, const internal::Id<K>& k, 
 // ---- lookup ----
 
 template <class K, class V>
-LookupRes<V> lookupRecordCollision(Hash h, const internal::Id<K>& k, const HashMap<K, V>& m) {
+[[nodiscard]] LookupRes<V> lookupRecordCollision(Hash h, const internal::Id<K>& k, const HashMap<K, V>& m) {
   std::int64_t pos = 0;
   const Value<V>* v = internal::lookupNode(h, k, internal::rootOf(m), &pos);
   if (!v) return LookupRes<V>::Absent();
@@ -148,13 +164,13 @@ LookupRes<V> lookupRecordCollision(Hash h, const internal::Id<K>& k, const HashM
 
 // lookup#: the stored value, not evaluated.
 template <class K, class V>
-std::optional<Value<V>> lookupValue(const internal::Id<K>& k, const HashMap<K, V>& m) {
+[[nodiscard]] std::optional<Value<V>> lookupValue(const internal::Id<K>& k, const HashMap<K, V>& m) {
   return internal::lookupEntry(internal::hash(k), k, m);
 }
 
 // lookup': lookup with the hash of k given.
 template <class K, class V>
-std::optional<V> lookupHashed(Hash h, const internal::Id<K>& k, const HashMap<K, V>& m) {
+[[nodiscard]] std::optional<V> lookupHashed(Hash h, const internal::Id<K>& k, const HashMap<K, V>& m) {
   // Reads the stored value in place: no copy of a deferred cell's handle on this path.
   const Value<V>* v = internal::findValue(h, k, m);
   if (!v) return std::nullopt;
@@ -162,48 +178,48 @@ std::optional<V> lookupHashed(Hash h, const internal::Id<K>& k, const HashMap<K,
 }
 
 template <class K, class V>
-std::optional<V> lookup(const internal::Id<K>& k, const HashMap<K, V>& m) {
+[[nodiscard]] std::optional<V> lookup(const internal::Id<K>& k, const HashMap<K, V>& m) {
   return lookupHashed(internal::hash(k), k, m);
 }
 
 template <class K, class V>
-bool member(const internal::Id<K>& k, const HashMap<K, V>& m) {
+[[nodiscard]] bool member(const internal::Id<K>& k, const HashMap<K, V>& m) {
   return internal::findValue(internal::hash(k), k, m) != nullptr;
 }
 
 // !?: the map first, then the key.
 template <class K, class V>
-std::optional<V> atMaybe(const HashMap<K, V>& m, const internal::Id<K>& k) {
+[[nodiscard]] std::optional<V> atMaybe(const HashMap<K, V>& m, const internal::Id<K>& k) {
   return lookup(k, m);
 }
 
 template <class K, class V>
-V findWithDefault(const internal::Id<V>& d, const internal::Id<K>& k, const HashMap<K, V>& m) {
+[[nodiscard]] V findWithDefault(const internal::Id<V>& d, const internal::Id<K>& k, const HashMap<K, V>& m) {
   const Value<V>* v = internal::findValue(internal::hash(k), k, m);
   return v ? v->force() : d;
 }
 
 template <class K, class V>
-V lookupDefault(const internal::Id<V>& d, const internal::Id<K>& k, const HashMap<K, V>& m) {
+[[nodiscard]] V lookupDefault(const internal::Id<V>& d, const internal::Id<K>& k, const HashMap<K, V>& m) {
   return findWithDefault(d, k, m);
 }
 
 // !: the value of k; a missing key raises "Brelloc.HashMap.Internal.(!): key not found".
 template <class K, class V>
-const V& at(const HashMap<K, V>& m, const internal::Id<K>& k, const CallContext& caller = {}) {
+[[nodiscard]] const V& at(const HashMap<K, V>& m, const internal::Id<K>& k, const CallContext& caller = {}) {
   const Value<V>* v = internal::findValue(internal::hash(k), k, m);
   if (!v) throw internal::keyNotFoundError(caller.stack, caller.frozen);
   return v->force();
 }
 
 template <class K, class V>
-bool null(const HashMap<K, V>& m) noexcept {
+[[nodiscard]] bool null(const HashMap<K, V>& m) noexcept {
   return m.empty();
 }
 
 // Number of entries; walks the whole map.
 template <class K, class V>
-std::int64_t size(const HashMap<K, V>& m) {
+[[nodiscard]] std::int64_t size(const HashMap<K, V>& m) {
   return m.size();
 }
 
@@ -211,18 +227,18 @@ std::int64_t size(const HashMap<K, V>& m) {
 
 // delete': the very same map when the key is absent.
 template <class K, class V>
-HashMap<K, V> deleteHashed(Hash h, const internal::Id<K>& k, const HashMap<K, V>& m) {
+[[nodiscard]] HashMap<K, V> deleteHashed(Hash h, const internal::Id<K>& k, const HashMap<K, V>& m) {
   return internal::adoptRoot(internal::deleteNode<K, V>(h, k, internal::rootOf(m)));
 }
 
 template <class K, class V>
-HashMap<K, V> delete_(const internal::Id<K>& k, const HashMap<K, V>& m) {
+[[nodiscard]] HashMap<K, V> delete_(const internal::Id<K>& k, const HashMap<K, V>& m) {
   return deleteHashed(internal::hash(k), k, m);
 }
 
 // Requires p and h from lookupRecordCollision of k in this very map; compares nothing.
 template <class K, class V>
-HashMap<K, V> deleteKeyExists(std::int64_t p, Hash h, const internal::Id<K>&, const HashMap<K, V>& m) {
+[[nodiscard]] HashMap<K, V> deleteKeyExists(std::int64_t p, Hash h, const internal::Id<K>&, const HashMap<K, V>& m) {
   return internal::adoptRoot(internal::deleteKeyExistsNode<K, V>(p, h, internal::rootOf(m)));
 }
 
@@ -231,7 +247,7 @@ HashMap<K, V> deleteKeyExists(std::int64_t p, Hash h, const internal::Id<K>&, co
 // x when k is absent, f(stored) otherwise; f returning the very same stored value
 // keeps the map. f: const Value<V>& -> Value<V>.
 template <class K, class V, class F>
-HashMap<K, V> insertModifying(const internal::Id<Value<V>>& x, F f, const internal::Id<K>& k, const HashMap<K, V>& m) {
+[[nodiscard]] HashMap<K, V> insertModifying(const internal::Id<Value<V>>& x, F f, const internal::Id<K>& k, const HashMap<K, V>& m) {
   const Hash h = internal::hash(k);
   auto fn = [&f](const Value<V>& y) -> Value<V> { return std::invoke(f, y); };
   return internal::adoptRoot(
@@ -249,7 +265,7 @@ Value<V> deferApply(const F& f, const Value<A>&... in) {
 
 // v when k is absent, otherwise a deferred f(v, stored); f is not called here.
 template <class K, class V, class F>
-HashMap<K, V> insertWith(F f, const internal::Id<K>& k, const internal::Id<Value<V>>& v, const HashMap<K, V>& m) {
+[[nodiscard]] HashMap<K, V> insertWith(F f, const internal::Id<K>& k, const internal::Id<Value<V>>& v, const HashMap<K, V>& m) {
   return insertModifying<K, V>(
       v, [&](const Value<V>& y) { return internal::deferApply<V>(f, v, y); }, k, m);
 }
@@ -257,7 +273,7 @@ HashMap<K, V> insertWith(F f, const internal::Id<K>& k, const internal::Id<Value
 // adjust#: f(stored) replaces a present key's value; the very same value or an
 // absent key gives the very same map. f: const Value<V>& -> Value<V>.
 template <class K, class V, class F>
-HashMap<K, V> adjustValue(F f, const internal::Id<K>& k, const HashMap<K, V>& m) {
+[[nodiscard]] HashMap<K, V> adjustValue(F f, const internal::Id<K>& k, const HashMap<K, V>& m) {
   const Hash h = internal::hash(k);  // hashed first, also for the empty map
   internal::Node<K, V>* root = internal::rootOf(m);
   if (!root) return m;
@@ -267,7 +283,7 @@ HashMap<K, V> adjustValue(F f, const internal::Id<K>& k, const HashMap<K, V>& m)
 
 // A present key's value becomes a deferred f(stored).
 template <class K, class V, class F>
-HashMap<K, V> adjust(F f, const internal::Id<K>& k, const HashMap<K, V>& m) {
+[[nodiscard]] HashMap<K, V> adjust(F f, const internal::Id<K>& k, const HashMap<K, V>& m) {
   return adjustValue<K, V>([&](const Value<V>& y) { return internal::deferApply<V>(f, y); }, k, m);
 }
 
@@ -276,7 +292,7 @@ HashMap<K, V> adjust(F f, const internal::Id<K>& k, const HashMap<K, V>& m) {
 // f: std::optional<V> -> std::optional<V>, or the raw form
 // const Entry<V>& -> std::optional<Value<V>> (the lookup runs only if f reads the entry).
 template <class K, class V, class F>
-HashMap<K, V> alter(F f, const internal::Id<K>& k, const HashMap<K, V>& m) {
+[[nodiscard]] HashMap<K, V> alter(F f, const internal::Id<K>& k, const HashMap<K, V>& m) {
   Entry<V> entry = Entry<V>::defer([k = K(k), m] { return lookupValue<K, V>(k, m); });
   std::optional<Value<V>> r = internal::toStored<V>(internal::callAlter<V>(f, entry));
   if (!r) return delete_<K, V>(k, m);
@@ -286,7 +302,7 @@ HashMap<K, V> alter(F f, const internal::Id<K>& k, const HashMap<K, V>& m) {
 // f is applied only to a present value. f: const V& -> std::optional<V>, or the raw
 // form const Value<V>& -> std::optional<Value<V>>.
 template <class K, class V, class F>
-HashMap<K, V> update(F f, const internal::Id<K>& k, const HashMap<K, V>& m) {
+[[nodiscard]] HashMap<K, V> update(F f, const internal::Id<K>& k, const HashMap<K, V>& m) {
   return alter<K, V>(
       [&f](const Entry<V>& e) -> std::optional<Value<V>> {
         const std::optional<Value<V>>& cur = e.force();
@@ -305,7 +321,7 @@ HashMap<K, V> update(F f, const internal::Id<K>& k, const HashMap<K, V>& m) {
 // lookup runs only when needed; the finishing step runs each time the effect's
 // fmap applies it, so it owns what it uses.
 template <class T, class K, class V, class F>
-auto alterF(F f, const internal::Id<K>& k, const HashMap<K, V>& m) {
+[[nodiscard]] auto alterF(F f, const internal::Id<K>& k, const HashMap<K, V>& m) {
   const Hash h = internal::hash(k);
   Entry<V> entry = Entry<V>::defer([h, k = K(k), m] { return internal::lookupEntry(h, k, m); });
   auto fa = internal::callAlter<V>(f, entry);
@@ -322,7 +338,7 @@ auto alterF(F f, const internal::Id<K>& k, const HashMap<K, V>& m) {
 // follows the hash and position without comparing keys again; f returning the very
 // same stored value gives the very same map.
 template <class T, class K, class V, class F>
-auto alterFEager(F f, const internal::Id<K>& k, const HashMap<K, V>& m) {
+[[nodiscard]] auto alterFEager(F f, const internal::Id<K>& k, const HashMap<K, V>& m) {
   const Hash h = internal::hash(k);
   LookupRes<V> found = lookupRecordCollision<K, V>(h, k, m);
   auto fa = internal::callAlter<V>(f, Entry<V>::value(found.value));
@@ -341,13 +357,13 @@ auto alterFEager(F f, const internal::Id<K>& k, const HashMap<K, V>& m) {
 
 // alterFEager with two further arguments that it ignores.
 template <class T, class K, class V, class A, class B, class F>
-auto alterFWeird(const A&, const B&, F f, const internal::Id<K>& k, const HashMap<K, V>& m) {
+[[nodiscard]] auto alterFWeird(const A&, const B&, F f, const internal::Id<K>& k, const HashMap<K, V>& m) {
   return alterFEager<T, K, V>(std::move(f), k, m);
 }
 
 // A value that raises when evaluated (again on every evaluation).
 template <class T>
-const platform::Lazy<T>& test_bottom() {
+[[nodiscard]] const platform::Lazy<T>& test_bottom() {
   static const platform::Lazy<T> cell = platform::Lazy<T>::defer([]() -> T { throw internal::testBottomError(); });
   return cell;
 }
@@ -359,30 +375,47 @@ const platform::Lazy<T>& test_bottom() {
 
 // Inserts like insert, but writes into the branch nodes of m that m alone holds
 // (pass the map by moving it in); nodes held elsewhere are copied, so another map
-// is never changed.
+// is never changed. m is consumed only on success: when the insertion throws (an
+// allocation, a key's ==), m is left as it was.
 template <class K, class V>
-HashMap<K, V> unsafeInsert(const internal::Id<K>& k, const internal::Id<Value<V>>& v, HashMap<K, V> m) {
+[[nodiscard]] HashMap<K, V> unsafeInsert(const internal::Id<K>& k, const internal::Id<Value<V>>& v, HashMap<K, V>&& m) {
   internal::KeepNew<K, V> f;
-  return internal::adoptRoot(
+  HashMap<K, V> r = internal::adoptRoot(
       internal::Upsert<K, V, internal::Present::Replace, true, internal::KeepNew<K, V>>{internal::hash(k), k, v, f}
           .run(internal::rootOf(m), true));
+  m = HashMap<K, V>();
+  return r;
+}
+// A map the caller keeps: nothing is written in place above the first shared node.
+template <class K, class V>
+[[nodiscard]] HashMap<K, V> unsafeInsert(const internal::Id<K>& k, const internal::Id<Value<V>>& v, const HashMap<K, V>& m) {
+  return unsafeInsert<K, V>(k, v, HashMap<K, V>(m));
 }
 
 // As unsafeInsert; a present key stores f(k, v, stored), called at once, always in a
 // new leaf. f: (const K&, const Value<V>&, const Value<V>&) -> Value<V>.
 template <class K, class V, class F>
-HashMap<K, V> unsafeInsertWithKey(F f, const internal::Id<K>& k, const internal::Id<Value<V>>& v, HashMap<K, V> m) {
+[[nodiscard]] HashMap<K, V> unsafeInsertWithKey(F f, const internal::Id<K>& k, const internal::Id<Value<V>>& v, HashMap<K, V>&& m) {
   auto fn = [&](const Value<V>& y) -> Value<V> { return std::invoke(f, k, v, y); };
-  return internal::adoptRoot(
+  HashMap<K, V> r = internal::adoptRoot(
       internal::Upsert<K, V, internal::Present::Combine, true, decltype(fn)>{internal::hash(k), k, v, fn}.run(
           internal::rootOf(m), true));
+  m = HashMap<K, V>();
+  return r;
+}
+template <class K, class V, class F>
+[[nodiscard]] HashMap<K, V> unsafeInsertWithKey(F f, const internal::Id<K>& k, const internal::Id<Value<V>>& v, const HashMap<K, V>& m) {
+  return unsafeInsertWithKey<K, V>(std::move(f), k, v, HashMap<K, V>(m));
 }
 
 namespace internal {
 template <class K, class V, class Range, class Step>
 HashMap<K, V> buildFrom(const Range& pairs, Step step) {
   HashMap<K, V> acc;
-  for (const auto& p : pairs) acc = step(p.first, Value<V>(p.second), std::move(acc));
+  for (const auto& p : pairs) {
+    HashMap<K, V> next = step(p.first, Value<V>(p.second), std::move(acc));
+    acc = std::move(next);
+  }
   return acc;
 }
 }  // namespace internal
@@ -390,22 +423,22 @@ HashMap<K, V> buildFrom(const Range& pairs, Step step) {
 // Later pairs win, with their key (unless the value is the very same object as the
 // one stored in a leaf).
 template <class K, class V>
-HashMap<K, V> fromList(const std::vector<std::pair<K, V>>& pairs) {
-  return internal::buildFrom<K, V>(pairs, [](const K& k, const Value<V>& v, HashMap<K, V> m) {
+[[nodiscard]] HashMap<K, V> fromList(const std::vector<std::pair<K, V>>& pairs) {
+  return internal::buildFrom<K, V>(pairs, [](const K& k, const Value<V>& v, HashMap<K, V>&& m) {
     return unsafeInsert<K, V>(k, v, std::move(m));
   });
 }
 template <class K, class V>
-HashMap<K, V> fromList(const std::vector<std::pair<K, platform::Lazy<V>>>& pairs) {
-  return internal::buildFrom<K, V>(pairs, [](const K& k, const Value<V>& v, HashMap<K, V> m) {
+[[nodiscard]] HashMap<K, V> fromList(const std::vector<std::pair<K, platform::Lazy<V>>>& pairs) {
+  return internal::buildFrom<K, V>(pairs, [](const K& k, const Value<V>& v, HashMap<K, V>&& m) {
     return unsafeInsert<K, V>(k, v, std::move(m));
   });
 }
 
 // Equal keys store a deferred f(later, earlier): for a, b, c that is f(c, f(b, a)).
 template <class K, class V, class F>
-HashMap<K, V> fromListWith(F f, const std::vector<std::pair<K, V>>& pairs) {
-  return internal::buildFrom<K, V>(pairs, [&f](const K& k, const Value<V>& v, HashMap<K, V> m) {
+[[nodiscard]] HashMap<K, V> fromListWith(F f, const std::vector<std::pair<K, V>>& pairs) {
+  return internal::buildFrom<K, V>(pairs, [&f](const K& k, const Value<V>& v, HashMap<K, V>&& m) {
     return unsafeInsertWithKey<K, V>(
         [&f](const K&, const Value<V>& nv, const Value<V>& old) { return internal::deferApply<V>(f, nv, old); }, k, v,
         std::move(m));
@@ -414,8 +447,8 @@ HashMap<K, V> fromListWith(F f, const std::vector<std::pair<K, V>>& pairs) {
 
 // Equal keys store a deferred f(later key, later value, earlier value) under the later key.
 template <class K, class V, class F>
-HashMap<K, V> fromListWithKey(F f, const std::vector<std::pair<K, V>>& pairs) {
-  return internal::buildFrom<K, V>(pairs, [&f](const K& k, const Value<V>& v, HashMap<K, V> m) {
+[[nodiscard]] HashMap<K, V> fromListWithKey(F f, const std::vector<std::pair<K, V>>& pairs) {
+  return internal::buildFrom<K, V>(pairs, [&f](const K& k, const Value<V>& v, HashMap<K, V>&& m) {
     return unsafeInsertWithKey<K, V>(
         [&f](const K& key, const Value<V>& nv, const Value<V>& old) {
           return internal::deferApply<V>([f, key](const V& a, const V& b) { return std::invoke(f, key, a, b); }, nv,

@@ -40,8 +40,8 @@ class Consumer1 {
   using consumes_need = void;
 
   explicit Consumer1(Fn f) : fn_(std::move(f)) {}
-  R operator()(Need<A> a) const { return callNeed<A>(fn_, a); }
-  R operator()(const A& a) const { return callNeed<A>(fn_, Need<A>(a)); }
+  PLATFORM_FLATTEN R operator()(Need<A> a) const { return callNeed<A>(fn_, a); }
+  PLATFORM_FLATTEN R operator()(const A& a) const { return callNeed<A>(fn_, Need<A>(a)); }
   const Fn& fn() const noexcept { return fn_; }
 
  private:
@@ -57,8 +57,8 @@ class Consumer2 {
   using consumes_need = void;
 
   explicit Consumer2(Fn f) : fn_(std::move(f)) {}
-  R operator()(Need<A> a, Need<A> b) const { return callNeed<A>(fn_, a, b); }
-  R operator()(const A& a, const A& b) const { return callNeed<A>(fn_, Need<A>(a), Need<A>(b)); }
+  PLATFORM_FLATTEN R operator()(Need<A> a, Need<A> b) const { return callNeed<A>(fn_, a, b); }
+  PLATFORM_FLATTEN R operator()(const A& a, const A& b) const { return callNeed<A>(fn_, Need<A>(a), Need<A>(b)); }
   const Fn& fn() const noexcept { return fn_; }
 
  private:
@@ -188,8 +188,13 @@ struct AltK {
   using type = Alt<K, A>;
 };
 
+// The input type of a consumer: its `input_type`, or a specialisation of this trait.
 template <class X>
-using InputOf = typename std::decay_t<X>::input_type;
+struct ConsumerInput {
+  using type = typename X::input_type;
+};
+template <class X>
+using InputOf = typename ConsumerInput<std::decay_t<X>>::type;
 
 namespace detail {
 
@@ -197,7 +202,13 @@ namespace detail {
 template <class A, class F, class X>
 auto mapped1(F f, X x) {
   using B = InputOf<X>;
-  return [f = std::move(f), x = std::move(x)](Need<A> a) {
+  return [f = std::move(f), x = std::move(x)](Need<A> a) PLATFORM_FLATTEN {
+    if constexpr (IsProjection<F>::value) {
+      if (a.isEvaluated()) {
+        decltype(auto) b = f(a.get());
+        return x(Need<B>(b));
+      }
+    }
     Mapped<B, A, F> m(f, a);
     return x(m.need());
   };
@@ -205,7 +216,14 @@ auto mapped1(F f, X x) {
 template <class A, class F, class X>
 auto mapped2(F f, X x) {
   using B = InputOf<X>;
-  return [f = std::move(f), x = std::move(x)](Need<A> a, Need<A> b) {
+  return [f = std::move(f), x = std::move(x)](Need<A> a, Need<A> b) PLATFORM_FLATTEN {
+    if constexpr (IsProjection<F>::value) {
+      if (a.isEvaluated() && b.isEvaluated()) {
+        decltype(auto) pa = f(a.get());
+        decltype(auto) pb = f(b.get());
+        return x(Need<B>(pa), Need<B>(pb));
+      }
+    }
     Mapped<B, A, F> ma(f, a);
     Mapped<B, A, F> mb(f, b);
     return x(ma.need(), mb.need());

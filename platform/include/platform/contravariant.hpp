@@ -27,4 +27,24 @@ auto contramapConst(B b, X&& x) {
   return Contravariant<K>::template contramapConst<A>(std::move(b), std::forward<X>(x));
 }
 
+// A function that reads a part of an evaluated value and cannot fail (a field, a
+// view): contravariant mapping applies it at once when the input is already
+// evaluated, instead of deferring it.
+template <class F>
+struct Projection {
+  F f;
+  template <class A>
+  decltype(auto) operator()(const A& a) const {
+    return f(a);
+  }
+};
+template <class F>
+Projection<F> projection(F f) {
+  return {std::move(f)};
+}
+template <class F>
+struct IsProjection : std::false_type {};
+template <class F>
+struct IsProjection<Projection<F>> : std::true_type {};
+
 }  // namespace platform

@@ -4,6 +4,7 @@
 // kind tag that fixes the left type; its mapping and sequencing act on the right
 // value and pass a left value through unchanged.
 #include <functional>
+#include <string>
 #include <utility>
 #include <variant>
 
@@ -79,6 +80,15 @@ struct Monad<EitherK<L>> : Applicative<EitherK<L>> {
   static ResultOf<F, A> bind(const Either<L, A>& m, F&& f) {
     if (const L* l = m.leftIf()) return ResultOf<F, A>::left(*l);
     return std::invoke(f, m.fromRight());
+  }
+};
+
+// An either-value with a text on the left fails with its message.
+template <>
+struct MonadFail<EitherK<std::string>> {
+  template <class A>
+  static Either<std::string, A> fail(std::string message) {
+    return Either<std::string, A>::left(std::move(message));
   }
 };
 

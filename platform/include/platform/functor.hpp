@@ -7,6 +7,14 @@
 //   Functor<K>::fmap(f, fa)            -> Ap<K, f(a)>
 //   Applicative<K>::pure(a)            -> Ap<K, A>
 //   Applicative<K>::liftA2(f, fa, fb)  -> Ap<K, f(a, b)>, effects of fa before fb
+//   liftA2Deferred<K>(f, fa, mb)       -> as liftA2 with fb = mb(), where mb is a
+//                                         callable producing the second effect; an
+//                                         effect type that can decide from fa alone
+//                                         (std::optional: empty) defines
+//                                         Applicative<K>::liftA2Deferred and never
+//                                         calls mb then; the others get mb() at once.
+//                                         mb is called, if at all, before
+//                                         liftA2Deferred returns.
 #include <concepts>
 #include <functional>
 #include <optional>
@@ -112,6 +120,14 @@ struct Applicative<OptionalK> : Functor<OptionalK> {
     if (!x || !y) return std::nullopt;
     return std::invoke(f, *x, *y);
   }
+  // An empty first result ends the computation before the second is produced.
+  template <class F, class A, class G, class B = typename std::decay_t<std::invoke_result_t<G&>>::value_type>
+  static std::optional<ResultOf<F, A, B>> liftA2Deferred(F&& f, const std::optional<A>& x, G&& y) {
+    if (!x) return std::nullopt;
+    const std::optional<B> yv = std::invoke(y);
+    if (!yv) return std::nullopt;
+    return std::invoke(f, *x, *yv);
+  }
 };
 
 // Vector: every combination, the left operand varying slowest.
@@ -146,5 +162,15 @@ struct Applicative<VectorK> : Functor<VectorK> {
     return out;
   }
 };
+
+// liftA2 with a deferred second argument: y is a callable producing the second effect.
+template <class K, class F, class FA, class G>
+auto liftA2Deferred(F&& f, const FA& x, G&& y) {
+  if constexpr (requires { Applicative<K>::liftA2Deferred(f, x, y); }) {
+    return Applicative<K>::liftA2Deferred(std::forward<F>(f), x, std::forward<G>(y));
+  } else {
+    return Applicative<K>::liftA2(std::forward<F>(f), x, std::invoke(y));
+  }
+}
 
 }  // namespace platform

@@ -106,11 +106,18 @@ struct Hashable<Unit> : detail::SaltedHashable<Unit> {
   static std::int64_t hashWithSalt(std::int64_t salt, Unit) { return mixWord(salt, 0); }
 };
 
-// Strings: their bytes, then their length.
+// Strings: their bytes, then their length. A view hashes like the string it shows, so a
+// std::string_view can stand for a std::string key wherever the hash is compared.
+template <>
+struct Hashable<std::string_view> : detail::SaltedHashable<std::string_view> {
+  static std::int64_t hashWithSalt(std::int64_t salt, std::string_view s) {
+    return mixWord(hashBytes(salt, s), s.size());
+  }
+};
 template <>
 struct Hashable<std::string> : detail::SaltedHashable<std::string> {
   static std::int64_t hashWithSalt(std::int64_t salt, const std::string& s) {
-    return mixWord(hashBytes(salt, s), s.size());
+    return Hashable<std::string_view>::hashWithSalt(salt, s);
   }
 };
 

@@ -14,6 +14,7 @@
 #include <concepts>
 #include <functional>
 #include <optional>
+#include <string>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -26,6 +27,9 @@ template <class K>
 struct Monad;
 template <class K>
 struct MonadPlus;
+// Failure with a message: `MonadFail<K>::fail<A>(message)`; success is `pure`.
+template <class K>
+struct MonadFail;
 
 // A kind tag whose type constructor has the sequencing capability.
 template <class K>
@@ -73,6 +77,14 @@ struct MonadPlus<OptionalK> {
 };
 
 template <>
+struct MonadFail<OptionalK> {
+  template <class A>
+  static std::optional<A> fail(const std::string&) {
+    return std::nullopt;
+  }
+};
+
+template <>
 struct Monad<VectorK> : Applicative<VectorK> {
   template <class A, class F>
   static ResultOf<F, A> bind(const std::vector<A>& m, F&& f) {
@@ -97,6 +109,14 @@ struct MonadPlus<VectorK> {
     for (const A& x : a) out.push_back(x);
     for (const A& x : b) out.push_back(x);
     return out;
+  }
+};
+
+template <>
+struct MonadFail<VectorK> {
+  template <class A>
+  static std::vector<A> fail(const std::string&) {
+    return {};
   }
 };
 

@@ -8,11 +8,16 @@
 #include <exception>
 #include <functional>
 #include <optional>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 
 #include "platform/lazy.hpp"
 #include "platform/monoid.hpp"
+
+// Forces inlining of the small steps every by-need application goes through, so
+// that a consumer built from many of them compiles to one flat function.
+#define PLATFORM_FLATTEN __attribute__((always_inline))
 
 namespace platform {
 
@@ -95,7 +100,7 @@ class Need {
   Need(Lazy<A>&&) = delete;
 
   // Evaluates the input (at most once) and gives it.
-  const A& get() const {
+  PLATFORM_FLATTEN const A& get() const {
     switch (kind_) {
       case Kind::Value:
         return *static_cast<const A*>(p_);
@@ -108,7 +113,7 @@ class Need {
   }
 
   // Whether get() would give the value without computing anything.
-  bool isEvaluated() const noexcept {
+  PLATFORM_FLATTEN bool isEvaluated() const noexcept {
     switch (kind_) {
       case Kind::Value:
         return true;
@@ -148,6 +153,8 @@ class Thunk final : public detail::NeedSource<A> {
 
  public:
   explicit Thunk(F f) : f_(std::move(f)) {}
+  // Moves are for handing a fresh thunk out of a function, before anything views it.
+  Thunk(Thunk&& o) noexcept(std::is_nothrow_move_constructible_v<F>) : detail::NeedSource<A>(), f_(std::move(o.f_)) {}
   Need<A> need() const noexcept { return Need<A>(static_cast<const detail::NeedSource<A>&>(*this)); }
 
   const A& get() const override {
@@ -176,6 +183,8 @@ class Mapped final : public detail::NeedSource<B> {
 
  public:
   Mapped(const F& f, Need<A> in) : f_(f), in_(in) {}
+  // Moves are for handing a fresh view out of a function, before anything views it.
+  Mapped(Mapped&& o) noexcept : detail::NeedSource<B>(), f_(o.f_), in_(o.in_) {}
   Need<B> need() const noexcept { return Need<B>(static_cast<const detail::NeedSource<B>&>(*this)); }
 
   const B& get() const override {
@@ -205,22 +214,31 @@ template <class F>
 concept ConsumesNeed = requires { typename F::consumes_need; };
 
 template <class A, class F>
-decltype(auto) callNeed(const F& f, Need<A> a) {
+PLATFORM_FLATTEN inline decltype(auto) callNeed(const F& f, Need<A> a) {
+  // Called directly rather than through std::invoke, which would not be inlined.
   if constexpr (!ConsumesNeed<F> && std::is_invocable_v<const F&, const A&>) {
-    return std::invoke(f, a.get());
+    if constexpr (std::is_member_pointer_v<F>) {
+      return std::invoke(f, a.get());
+    } else {
+      return f(a.get());
+    }
   } else {
-    return std::invoke(f, a);
+    return f(a);
   }
 }
 template <class A, class F>
-decltype(auto) callNeed(const F& f, Need<A> a, Need<A> b) {
+PLATFORM_FLATTEN inline decltype(auto) callNeed(const F& f, Need<A> a, Need<A> b) {
   if constexpr (!ConsumesNeed<F> && std::is_invocable_v<const F&, const A&, const A&>) {
     const A& x = a.get();
-    return std::invoke(f, x, b.get());
+    return f(x, b.get());
   } else {
-    return std::invoke(f, a, b);
+    return f(a, b);
   }
 }
+
+// The result of callNeed<A>(f, ...).
+template <class A, class F>
+using NeedResult = decltype(callNeed<A>(std::declval<const F&>(), std::declval<Need<A>>()));
 
 // A callable usable as a by-need consumer of A: on `Need<A>` or on `const A&`.
 template <class F, class A, class... More>
@@ -239,15 +257,61 @@ struct IsNeed<Need<T>> : std::true_type {};
 // A view of one part of a splitter's or router's result: the part may be the value
 // itself, a reference to it, a `Lazy` or a `Need`. The part must outlive the view.
 template <class B, class T>
-Need<B> needOf(const T& part) {
+PLATFORM_FLATTEN inline Need<B> needOf(const T& part) {
   if constexpr (std::is_same_v<T, Need<B>>) {
     return part;
   } else if constexpr (std::is_same_v<T, Lazy<B>>) {
     return Need<B>(part);
   } else if constexpr (std::is_same_v<T, std::reference_wrapper<const B>> || std::is_same_v<T, std::reference_wrapper<B>>) {
     return Need<B>(part.get());
+  } else if constexpr (std::is_base_of_v<detail::NeedSource<B>, T>) {
+    return Need<B>(static_cast<const detail::NeedSource<B>&>(part));
   } else {
     return Need<B>(static_cast<const B&>(part));
+  }
+}
+
+// The value type of such a part.
+template <class T>
+struct PartValue {
+  using type = T;
+};
+template <class T>
+struct PartValue<Lazy<T>> {
+  using type = T;
+};
+template <class T>
+struct PartValue<Need<T>> {
+  using type = T;
+};
+template <class T>
+struct PartValue<std::reference_wrapper<T>> {
+  using type = std::remove_const_t<T>;
+};
+template <class T, class F>
+struct PartValue<Thunk<T, F>> {
+  using type = T;
+};
+template <class B, class A, class F>
+struct PartValue<Mapped<B, A, F>> {
+  using type = B;
+};
+template <class T>
+using PartValueOf = typename PartValue<std::remove_cvref_t<T>>::type;
+
+// Pairs and triples whose components are deferred each on its own.
+template <class A, class B>
+using LazyPair = std::pair<Lazy<A>, Lazy<B>>;
+template <class A, class B, class C>
+using LazyTriple = std::tuple<Lazy<A>, Lazy<B>, Lazy<C>>;
+
+// A part as an owning deferred value: a `Lazy` is kept, a view shared, a value wrapped.
+template <class B, class T>
+Lazy<B> lazyOf(const T& part) {
+  if constexpr (std::is_same_v<T, Lazy<B>>) {
+    return part;
+  } else {
+    return needOf<B>(part).share();
   }
 }
 

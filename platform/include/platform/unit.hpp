@@ -1,6 +1,7 @@
 #pragma once
 // The unit value (one value, all copies equal) and the empty type (no values).
 #include <compare>
+#include <cstdlib>
 
 namespace platform {
 
@@ -14,5 +15,8 @@ inline constexpr Unit unit{};
 struct Void {
   Void() = delete;
 };
+
+// There is no value of the empty type, so this is never called.
+[[noreturn]] inline void absurd(const Void&) noexcept { std::abort(); }
 
 }  // namespace platform

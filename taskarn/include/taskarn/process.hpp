@@ -145,11 +145,11 @@ auto checkExitCodeSTM(const Process<I, O, E>& p) {
 }
 
 template <class I, class O, class E>
-ExitCode waitExitCode(const Process<I, O, E>& p) {
+[[nodiscard]] ExitCode waitExitCode(const Process<I, O, E>& p) {
   return atomically(waitExitCodeSTM(p));
 }
 template <class I, class O, class E>
-std::optional<ExitCode> getExitCode(const Process<I, O, E>& p) {
+[[nodiscard]] std::optional<ExitCode> getExitCode(const Process<I, O, E>& p) {
   return p.pExitCode->peek();
 }
 template <class I, class O, class E>

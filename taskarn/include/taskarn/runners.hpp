@@ -42,7 +42,7 @@ auto useThen(const P& p, F& f, After after) {
 template <class I, class O, class E, class F>
 auto withProcessWait(const ProcessConfig<I, O, E>& config, F&& f) {
   return withProcessTerm(config, [&](const Process<I, O, E>& p) {
-    return internal::useThen(p, f, [](const Process<I, O, E>& q) { waitExitCode(q); });
+    return internal::useThen(p, f, [](const Process<I, O, E>& q) { (void)waitExitCode(q); });
   });
 }
 
@@ -104,7 +104,7 @@ void checkWithOutput(Tx& tx, const P& p, const LazyByteString* out, const LazyBy
 
 // (status, output, error); a failed status is returned, not raised.
 template <class I, class O, class E>
-std::tuple<ExitCode, LazyByteString, LazyByteString> readProcess(const ProcessConfig<I, O, E>& config) {
+[[nodiscard]] std::tuple<ExitCode, LazyByteString, LazyByteString> readProcess(const ProcessConfig<I, O, E>& config) {
   auto cfg = setStderr(byteStringOutput(), setStdout(byteStringOutput(), config));
   return withProcessTerm(cfg, [](const auto& p) {
     return atomically([&](Tx& tx) {
@@ -151,25 +151,25 @@ LazyByteString captureThenCheck(const P& p, const Capture& capture, bool asStdou
 }  // namespace internal
 
 template <class I, class O, class E>
-std::pair<ExitCode, LazyByteString> readProcessStdout(const ProcessConfig<I, O, E>& config) {
+[[nodiscard]] std::pair<ExitCode, LazyByteString> readProcessStdout(const ProcessConfig<I, O, E>& config) {
   return withProcessTerm(setStdout(byteStringOutput(), config),
                          [](const auto& p) { return internal::statusThenCapture(p, p.pStdout); });
 }
 
 template <class I, class O, class E>
-LazyByteString readProcessStdout_(const ProcessConfig<I, O, E>& config) {
+[[nodiscard]] LazyByteString readProcessStdout_(const ProcessConfig<I, O, E>& config) {
   return withProcessTerm(setStdout(byteStringOutput(), config),
                          [](const auto& p) { return internal::captureThenCheck(p, p.pStdout, true); });
 }
 
 template <class I, class O, class E>
-std::pair<ExitCode, LazyByteString> readProcessStderr(const ProcessConfig<I, O, E>& config) {
+[[nodiscard]] std::pair<ExitCode, LazyByteString> readProcessStderr(const ProcessConfig<I, O, E>& config) {
   return withProcessTerm(setStderr(byteStringOutput(), config),
                          [](const auto& p) { return internal::statusThenCapture(p, p.pStderr); });
 }
 
 template <class I, class O, class E>
-LazyByteString readProcessStderr_(const ProcessConfig<I, O, E>& config) {
+[[nodiscard]] LazyByteString readProcessStderr_(const ProcessConfig<I, O, E>& config) {
   return withProcessTerm(setStderr(byteStringOutput(), config),
                          [](const auto& p) { return internal::captureThenCheck(p, p.pStderr, false); });
 }
@@ -202,12 +202,12 @@ auto withInterleaved(const ProcessConfig<I, O, E>& config, Use use) {
 
 // (status, standard output and error in the order the child wrote them).
 template <class I, class O, class E>
-std::pair<ExitCode, LazyByteString> readProcessInterleaved(const ProcessConfig<I, O, E>& config) {
+[[nodiscard]] std::pair<ExitCode, LazyByteString> readProcessInterleaved(const ProcessConfig<I, O, E>& config) {
   return internal::withInterleaved(config, [](const auto& p) { return internal::statusThenCapture(p, p.pStdout); });
 }
 
 template <class I, class O, class E>
-LazyByteString readProcessInterleaved_(const ProcessConfig<I, O, E>& config) {
+[[nodiscard]] LazyByteString readProcessInterleaved_(const ProcessConfig<I, O, E>& config) {
   return internal::withInterleaved(config,
                                    [](const auto& p) { return internal::captureThenCheck(p, p.pStdout, true); });
 }

@@ -1,5 +1,25 @@
 #pragma once
-// Everything the library exports.
+// taskarn: describe, start, wait for and stop child processes. This header includes
+// everything the library exports.
+//
+//   #include "taskarn/taskarn.hpp"
+//   using namespace taskarn;
+//
+//   // Run a command, feed it input, capture what it prints.
+//   auto [code, out, err] = readProcess(setStdin("hello\n", proc("cat", {})));
+//
+//   // The checking runners (trailing underscore) throw ExitCodeException on failure.
+//   auto lines = readProcessStdout_(shell("printf 'a\\nb\\n' | wc -l"));
+//
+//   // Start, then wait for it or stop it (stopProcess sends SIGTERM and reaps it).
+//   auto p = startProcess(proc("sleep", {"1"}));
+//   ExitCode c = waitExitCode(p);
+//   stopProcess(p);
+//
+// Cost: a run is one posix_spawn (or fork when a user or group id is set) plus one
+// waiter thread, and one thread per captured or fed stream; output is read in 64 KiB
+// chunks. A pipe that nobody reads fills and blocks the child: capture it or send it to
+// the null device.
 #include "taskarn/byte_streams.hpp"
 #include "taskarn/config.hpp"
 #include "taskarn/exceptions.hpp"

@@ -346,7 +346,8 @@ struct EffectValue<platform::Const<M, A>> {
 }  // namespace detail
 
 // traverse: f(slot i) gives an effect of kind tag K; the effects are combined in
-// index order, right-nested through liftA2, and the array is allocated and written
+// index order, right-nested through liftA2 (the rest passed unevaluated, so f is
+// not applied past an effect that ends the computation early), and the array is allocated and written
 // only when the combined effect's value is computed (each time it is). f is applied
 // to the slots in index order. U, the produced value type, is deduced from the
 // effect's first template argument unless given.
@@ -355,20 +356,22 @@ auto traverse(F f, const Array<T>& a) {
   using FU = std::decay_t<std::invoke_result_t<F&, const Elem<T>&>>;
   using Val = std::conditional_t<std::is_void_v<U>, typename detail::EffectValue<FU>::type, U>;
   using Writer = std::function<void(const MArray<Val>&)>;
-  std::vector<FU> effects;
-  effects.reserve(static_cast<std::size_t>(a.size()));
-  for (const Elem<T>& x : a) effects.push_back(std::invoke(f, x));
-  auto acc = platform::Applicative<K>::pure(Writer([](const MArray<Val>&) {}));
-  for (std::int64_t i = a.size() - 1; i >= 0; --i) {
-    acc = platform::Applicative<K>::liftA2(
-        [i](const Val& v, const Writer& rest) -> Writer {
-          return [i, v, rest](const MArray<Val>& m) {
-            m[i] = Elem<Val>::value(v);
-            rest(m);
-          };
-        },
-        effects[static_cast<std::size_t>(i)], acc);
-  }
+  // The chain from slot i: f(slot i) `liftA2` (the chain from i + 1), the rest handed
+  // over unevaluated so an effect that stops early leaves the later slots alone.
+  auto step = [](std::int64_t i) {
+    return [i](const Val& v, const Writer& rest) -> Writer {
+      return [i, v, rest](const MArray<Val>& m) {
+        m[i] = Elem<Val>::value(v);
+        rest(m);
+      };
+    };
+  };
+  using Chain = decltype(platform::Applicative<K>::pure(Writer()));
+  std::function<Chain(std::int64_t)> chain = [&](std::int64_t i) -> Chain {
+    if (i == a.size()) return platform::Applicative<K>::pure(Writer([](const MArray<Val>&) {}));
+    return platform::liftA2Deferred<K>(step(i), std::invoke(f, a[i]), [&chain, i] { return chain(i + 1); });
+  };
+  auto acc = chain(0);
   const std::int64_t n = a.size();
   return platform::Functor<K>::fmap(
       [n](const Writer& w) {

@@ -37,7 +37,7 @@ HashMap<K, V> differenceBy(const HashMap<K, V>& m1, const HashMap<K, V2>& m2, Ke
 // difference: the entries of m1 whose key is not in m2, built afresh (m1's key and
 // value objects, no node of m1); only an empty m1 gives the empty map at once.
 template <class K, class V, class V2>
-HashMap<K, V> difference(const HashMap<K, V>& m1, const HashMap<K, V2>& m2) {
+[[nodiscard]] HashMap<K, V> difference(const HashMap<K, V>& m1, const HashMap<K, V2>& m2) {
   return internal::differenceBy(m1, m2, [](const K&, const Value<V>& v, const Value<V2>* w) -> std::optional<Value<V>> {
     if (w) return std::nullopt;
     return v;
@@ -47,7 +47,7 @@ HashMap<K, V> difference(const HashMap<K, V>& m1, const HashMap<K, V2>& m2) {
 // differenceWith: a key in both maps keeps what f(m1 value, m2 value) returns:
 // std::nullopt drops it, a value (plain, platform::Lazy or Value) is stored as it is.
 template <class K, class V, class V2, class F>
-HashMap<K, V> differenceWith(F f, const HashMap<K, V>& m1, const HashMap<K, V2>& m2) {
+[[nodiscard]] HashMap<K, V> differenceWith(F f, const HashMap<K, V>& m1, const HashMap<K, V2>& m2) {
   return internal::differenceBy(m1, m2, [&f](const K&, const Value<V>& v, const Value<V2>* w) -> std::optional<Value<V>> {
     if (!w) return v;
     auto r = f(v.force(), w->force());
@@ -60,7 +60,7 @@ HashMap<K, V> differenceWith(F f, const HashMap<K, V>& m1, const HashMap<K, V2>&
 // entries whose new keys are equal the later one wins, with its new key object
 // (unless the stored leaf already holds the very same value object).
 template <class K, class V, class F>
-auto mapKeys(F f, const HashMap<K, V>& m) {
+[[nodiscard]] auto mapKeys(F f, const HashMap<K, V>& m) {
   using K2 = std::decay_t<std::invoke_result_t<F&, const K&>>;
   HashMap<K2, V> acc;
   if (m.empty()) return acc;
@@ -148,7 +148,7 @@ bool submapBitmapIndexed(Comp comp, internal::Bitmap b1, std::span<const T1> a1,
 // isSubmapOfBy: every key of m1 is in m2 and pred(m1 value, m2 value) holds for
 // each; stops at the first failure.
 template <class K, class V1, class V2, class P>
-bool isSubmapOfBy(P pred, const HashMap<K, V1>& m1, const HashMap<K, V2>& m2) {
+[[nodiscard]] bool isSubmapOfBy(P pred, const HashMap<K, V1>& m1, const HashMap<K, V2>& m2) {
   const internal::Node<K, V1>* t1 = internal::rootOf(m1);
   if (!t1) return true;
   auto p = [&pred](const Value<V1>& a, const Value<V2>& b) -> bool { return pred(a.force(), b.force()); };
@@ -157,7 +157,7 @@ bool isSubmapOfBy(P pred, const HashMap<K, V1>& m1, const HashMap<K, V2>& m2) {
 
 // isSubmapOf: isSubmapOfBy with the values' == (m1's value on the left).
 template <class K, class V>
-bool isSubmapOf(const HashMap<K, V>& m1, const HashMap<K, V>& m2) {
+[[nodiscard]] bool isSubmapOf(const HashMap<K, V>& m1, const HashMap<K, V>& m2) {
   return isSubmapOfBy([](const V& a, const V& b) { return a == b; }, m1, m2);
 }
 

@@ -104,7 +104,7 @@ HashMap<K, V> filterEntries(const HashMap<K, V>& m, P& pred) {
 // Contract: a returned leaf or pair keeps the entry's hash and key (debug builds
 // check the hash).
 template <class W, class K, class V, class LeafFn, class PairFn>
-HashMap<K, W> filterMapAux(LeafFn leafFn, PairFn pairFn, const HashMap<K, V>& m) {
+[[nodiscard]] HashMap<K, W> filterMapAux(LeafFn leafFn, PairFn pairFn, const HashMap<K, V>& m) {
   auto leaf = [&leafFn](const internal::LeafNode<K, V>* l) -> internal::Node<K, W>* {
     internal::Node<K, W>* r = leafFn(l);
     assert(!r || (r->kind == internal::Kind::Leaf && internal::asLeaf(r)->hash == l->hash));
@@ -121,13 +121,13 @@ HashMap<K, W> filterMapAux(LeafFn leafFn, PairFn pairFn, const HashMap<K, V>& m)
 // filter: the entries whose value satisfies pred; surviving leaves and collision
 // pairs are kept as they are, every branch and collision node is new.
 template <class K, class V, class P>
-HashMap<K, V> filter(P pred, const HashMap<K, V>& m) {
+[[nodiscard]] HashMap<K, V> filter(P pred, const HashMap<K, V>& m) {
   auto p = [&pred](const K&, const Value<V>& v) -> bool { return pred(v.force()); };
   return internal::filterEntries(m, p);
 }
 
 template <class K, class V, class P>
-HashMap<K, V> filterWithKey(P pred, const HashMap<K, V>& m) {
+[[nodiscard]] HashMap<K, V> filterWithKey(P pred, const HashMap<K, V>& m) {
   auto p = [&pred](const K& k, const Value<V>& v) -> bool { return pred(k, v.force()); };
   return internal::filterEntries(m, p);
 }
@@ -135,14 +135,14 @@ HashMap<K, V> filterWithKey(P pred, const HashMap<K, V>& m) {
 // mapMaybe: f(value) returns std::optional of the new value (a plain W, a
 // platform::Lazy<W> or a Value<W>, stored as returned); nothing drops the entry.
 template <class K, class V, class F>
-auto mapMaybe(F f, const HashMap<K, V>& m) {
+[[nodiscard]] auto mapMaybe(F f, const HashMap<K, V>& m) {
   using W = internal::StoredTypeOf<typename std::decay_t<std::invoke_result_t<F&, const V&>>::value_type>;
   auto g = [&f](const K&, const Value<V>& v) { return internal::asStoredOptional<W>(f(v.force())); };
   return internal::mapMaybeEntries<W>(m, g);
 }
 
 template <class K, class V, class F>
-auto mapMaybeWithKey(F f, const HashMap<K, V>& m) {
+[[nodiscard]] auto mapMaybeWithKey(F f, const HashMap<K, V>& m) {
   using W = internal::StoredTypeOf<typename std::decay_t<std::invoke_result_t<F&, const K&, const V&>>::value_type>;
   auto g = [&f](const K& k, const Value<V>& v) { return internal::asStoredOptional<W>(f(k, v.force())); };
   return internal::mapMaybeEntries<W>(m, g);
@@ -151,7 +151,7 @@ auto mapMaybeWithKey(F f, const HashMap<K, V>& m) {
 // compose bc ab: for each entry (a, b) of ab whose b is a key of bc, the entry
 // (a, c) with c the very value stored in bc. No lookup when bc is empty.
 template <class A, class B, class C>
-HashMap<A, C> compose(const HashMap<B, C>& bc, const HashMap<A, B>& ab) {
+[[nodiscard]] HashMap<A, C> compose(const HashMap<B, C>& bc, const HashMap<A, B>& ab) {
   if (bc.empty()) return HashMap<A, C>();
   const internal::Node<B, C>* root = internal::rootOf(bc);
   auto g = [root](const A&, const Value<B>& v) -> std::optional<Value<C>> {

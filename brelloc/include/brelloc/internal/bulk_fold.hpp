@@ -225,7 +225,7 @@ struct EntryProj {
 // foldl': op(acc, value) in entry order. The start value is a plain value, so it
 // is evaluated before the map is looked at.
 template <class K, class V, class A, class Op>
-A foldlStrict(Op op, A z, const HashMap<K, V>& m) {
+[[nodiscard]] A foldlStrict(Op op, A z, const HashMap<K, V>& m) {
   if (m.empty()) return z;
   auto fn = [&](const K&, const Value<V>& v) { z = op(std::move(z), v.force()); };
   internal::forEachEntry(internal::rootOf(m), fn);
@@ -234,7 +234,7 @@ A foldlStrict(Op op, A z, const HashMap<K, V>& m) {
 
 // foldlWithKey': op(acc, key, value) in entry order.
 template <class K, class V, class A, class Op>
-A foldlWithKeyStrict(Op op, A z, const HashMap<K, V>& m) {
+[[nodiscard]] A foldlWithKeyStrict(Op op, A z, const HashMap<K, V>& m) {
   if (m.empty()) return z;
   auto fn = [&](const K& k, const Value<V>& v) { z = op(std::move(z), k, v.force()); };
   internal::forEachEntry(internal::rootOf(m), fn);
@@ -243,7 +243,7 @@ A foldlWithKeyStrict(Op op, A z, const HashMap<K, V>& m) {
 
 // foldr': op(value, acc) in reverse entry order, the last entry first.
 template <class K, class V, class A, class Op>
-A foldrStrict(Op op, A z, const HashMap<K, V>& m) {
+[[nodiscard]] A foldrStrict(Op op, A z, const HashMap<K, V>& m) {
   if (m.empty()) return z;
   auto fn = [&](const K&, const Value<V>& v) { z = op(v.force(), std::move(z)); };
   internal::forEachEntryReverse(internal::rootOf(m), fn);
@@ -252,7 +252,7 @@ A foldrStrict(Op op, A z, const HashMap<K, V>& m) {
 
 // foldrWithKey': op(key, value, acc) in reverse entry order.
 template <class K, class V, class A, class Op>
-A foldrWithKeyStrict(Op op, A z, const HashMap<K, V>& m) {
+[[nodiscard]] A foldrWithKeyStrict(Op op, A z, const HashMap<K, V>& m) {
   if (m.empty()) return z;
   auto fn = [&](const K& k, const Value<V>& v) { z = op(k, v.force(), std::move(z)); };
   internal::forEachEntryReverse(internal::rootOf(m), fn);
@@ -265,7 +265,7 @@ A foldrWithKeyStrict(Op op, A z, const HashMap<K, V>& m) {
 // keys, (key, value, rest); rest is a platform::Lazy<A> computed only when forced
 // (or a const A&, which forces it). Only the first entry is visited up front.
 template <class K, class V, class A, class Op>
-A foldr(Op op, A z, const HashMap<K, V>& m) {
+[[nodiscard]] A foldr(Op op, A z, const HashMap<K, V>& m) {
   auto step = [op = std::move(op)](const K&, const Value<V>& v, const platform::Lazy<A>& rest) mutable -> A {
     return internal::callWithRest<A>(op, rest, v.force());
   };
@@ -273,7 +273,7 @@ A foldr(Op op, A z, const HashMap<K, V>& m) {
 }
 
 template <class K, class V, class A, class Op>
-A foldrWithKey(Op op, A z, const HashMap<K, V>& m) {
+[[nodiscard]] A foldrWithKey(Op op, A z, const HashMap<K, V>& m) {
   auto step = [op = std::move(op)](const K& k, const Value<V>& v, const platform::Lazy<A>& rest) mutable -> A {
     return internal::callWithRest<A>(op, rest, k, v.force());
   };
@@ -284,7 +284,7 @@ A foldrWithKey(Op op, A z, const HashMap<K, V>& m) {
 // keys, (acc, key, value); acc is a platform::Lazy<A> (or a const A&, which forces
 // it). Only the last entry is visited up front.
 template <class K, class V, class A, class Op>
-A foldl(Op op, A z, const HashMap<K, V>& m) {
+[[nodiscard]] A foldl(Op op, A z, const HashMap<K, V>& m) {
   auto step = [op = std::move(op)](const platform::Lazy<A>& acc, const K&, const Value<V>& v) mutable -> A {
     return internal::callWithAcc<A>(op, acc, v.force());
   };
@@ -292,7 +292,7 @@ A foldl(Op op, A z, const HashMap<K, V>& m) {
 }
 
 template <class K, class V, class A, class Op>
-A foldlWithKey(Op op, A z, const HashMap<K, V>& m) {
+[[nodiscard]] A foldlWithKey(Op op, A z, const HashMap<K, V>& m) {
   auto step = [op = std::move(op)](const platform::Lazy<A>& acc, const K& k, const Value<V>& v) mutable -> A {
     return internal::callWithAcc<A>(op, acc, k, v.force());
   };
@@ -304,26 +304,26 @@ A foldlWithKey(Op op, A z, const HashMap<K, V>& m) {
 // foldMapWithKey: f(key, value) of each entry, each node's array combined
 // right-nested (a <> (b <> c)); mempty only for the empty map.
 template <class K, class V, class F>
-auto foldMapWithKey(F f, const HashMap<K, V>& m) {
+[[nodiscard]] auto foldMapWithKey(F f, const HashMap<K, V>& m) {
   using M = std::decay_t<std::invoke_result_t<F&, const K&, const V&>>;
   return internal::foldMapWith<M>(m, [&f](const K& k, const Value<V>& v) -> M { return f(k, v.force()); });
 }
 
 template <class K, class V, class F>
-auto foldMap(F f, const HashMap<K, V>& m) {
+[[nodiscard]] auto foldMap(F f, const HashMap<K, V>& m) {
   using M = std::decay_t<std::invoke_result_t<F&, const V&>>;
   return internal::foldMapWith<M>(m, [&f](const K&, const Value<V>& v) -> M { return f(v.force()); });
 }
 
 // fold: the values themselves, combined as foldMap does.
 template <class K, class V>
-V fold(const HashMap<K, V>& m) {
+[[nodiscard]] V fold(const HashMap<K, V>& m) {
   return internal::foldMapWith<V>(m, [](const K&, const Value<V>& v) -> V { return v.force(); });
 }
 
 // foldMap': ((mempty <> f(v0)) <> f(v1)) <> ... in entry order.
 template <class K, class V, class F>
-auto foldMapStrict(F f, const HashMap<K, V>& m) {
+[[nodiscard]] auto foldMapStrict(F f, const HashMap<K, V>& m) {
   using M = std::decay_t<std::invoke_result_t<F&, const V&>>;
   M acc = platform::Monoid<M>::mempty();
   if (m.empty()) return acc;
@@ -337,7 +337,7 @@ auto foldMapStrict(F f, const HashMap<K, V>& m) {
 // foldr1: f(v0, f(v1, ... f(v_{n-2}, v_{n-1}))); f is not called for one entry.
 // The empty map raises ErrorCall "foldr1: empty structure".
 template <class K, class V, class F>
-V foldr1(F f, const HashMap<K, V>& m) {
+[[nodiscard]] V foldr1(F f, const HashMap<K, V>& m) {
   std::optional<V> acc;
   if (!m.empty()) {
     auto fn = [&](const K&, const Value<V>& v) {
@@ -355,7 +355,7 @@ V foldr1(F f, const HashMap<K, V>& m) {
 
 // foldl1: f(... f(f(v0, v1), v2) ..., v_{n-1}); "foldl1: empty structure" when empty.
 template <class K, class V, class F>
-V foldl1(F f, const HashMap<K, V>& m) {
+[[nodiscard]] V foldl1(F f, const HashMap<K, V>& m) {
   std::optional<V> acc;
   if (!m.empty()) {
     auto fn = [&](const K&, const Value<V>& v) {
@@ -374,31 +374,31 @@ V foldl1(F f, const HashMap<K, V>& m) {
 // ---- the rest of the folding capability ----
 
 template <class K, class V>
-std::int64_t length(const HashMap<K, V>& m) {
+[[nodiscard]] std::int64_t length(const HashMap<K, V>& m) {
   return m.size();
 }
 
 // Whether some value equals x (x == stored); stops at the first match.
 template <class K, class V>
-bool elem(const internal::Id<V>& x, const HashMap<K, V>& m) {
+[[nodiscard]] bool elem(const internal::Id<V>& x, const HashMap<K, V>& m) {
   if (m.empty()) return false;
   auto fn = [&](const K&, const Value<V>& v) { return x == v.force(); };
   return internal::visitEntries<false>(internal::rootOf(m), fn);
 }
 
 template <class K, class V>
-V sum(const HashMap<K, V>& m) {
+[[nodiscard]] V sum(const HashMap<K, V>& m) {
   return foldMapStrict([](const V& v) { return platform::Sum<V>{v}; }, m).value;
 }
 
 template <class K, class V>
-V product(const HashMap<K, V>& m) {
+[[nodiscard]] V product(const HashMap<K, V>& m) {
   return foldMapStrict([](const V& v) { return platform::Product<V>{v}; }, m).value;
 }
 
 // The least value (the first of equal ones); "minimum: empty structure" when empty.
 template <class K, class V>
-V minimum(const HashMap<K, V>& m) {
+[[nodiscard]] V minimum(const HashMap<K, V>& m) {
   auto r = foldMapStrict([](const V& v) { return platform::MinOf<V>{v}; }, m).value;
   if (!r) throw internal::emptyStructure("minimum");
   return std::move(*r);
@@ -406,7 +406,7 @@ V minimum(const HashMap<K, V>& m) {
 
 // The greatest value (the last of equal ones); "maximum: empty structure" when empty.
 template <class K, class V>
-V maximum(const HashMap<K, V>& m) {
+[[nodiscard]] V maximum(const HashMap<K, V>& m) {
   auto r = foldMapStrict([](const V& v) { return platform::MaxOf<V>{v}; }, m).value;
   if (!r) throw internal::emptyStructure("maximum");
   return std::move(*r);
@@ -417,14 +417,14 @@ V maximum(const HashMap<K, V>& m) {
 // bifold: k <> v for each entry, combined as foldMap does.
 template <class K, class V>
   requires std::is_same_v<K, V>
-K bifold(const HashMap<K, V>& m) {
+[[nodiscard]] K bifold(const HashMap<K, V>& m) {
   return internal::foldMapWith<K>(
       m, [](const K& k, const Value<V>& v) -> K { return platform::Monoid<K>::mappend(k, v.force()); });
 }
 
 // bifoldMap: f(k) <> g(v) for each entry; f(k) is computed before g(v).
 template <class K, class V, class F, class G>
-auto bifoldMap(F f, G g, const HashMap<K, V>& m) {
+[[nodiscard]] auto bifoldMap(F f, G g, const HashMap<K, V>& m) {
   using M = std::decay_t<std::invoke_result_t<F&, const K&>>;
   return internal::foldMapWith<M>(m, [&](const K& k, const Value<V>& v) -> M {
     M left = f(k);
@@ -435,7 +435,7 @@ auto bifoldMap(F f, G g, const HashMap<K, V>& m) {
 // bifoldr: f(k0, g(v0, f(k1, g(v1, ... z)))); f and g receive the rest as a
 // platform::Lazy<A> (or a const A&).
 template <class K, class V, class A, class F, class G>
-A bifoldr(F f, G g, A z, const HashMap<K, V>& m) {
+[[nodiscard]] A bifoldr(F f, G g, A z, const HashMap<K, V>& m) {
   auto step = [f = std::move(f), g = std::make_shared<G>(std::move(g))](const K& k, const Value<V>& v,
                                                                           const platform::Lazy<A>& rest) mutable -> A {
     platform::Lazy<A> inner = platform::Lazy<A>::defer([g, v, rest]() -> A {
@@ -449,7 +449,7 @@ A bifoldr(F f, G g, A z, const HashMap<K, V>& m) {
 // bifoldl: g(f(... g(f(z, k0), v0) ..., k_last), v_last); f and g receive the
 // accumulator as a platform::Lazy<A> (or a const A&).
 template <class K, class V, class A, class F, class G>
-A bifoldl(F f, G g, A z, const HashMap<K, V>& m) {
+[[nodiscard]] A bifoldl(F f, G g, A z, const HashMap<K, V>& m) {
   auto step = [f = std::make_shared<F>(std::move(f)), g = std::move(g)](const platform::Lazy<A>& acc, const K& k,
                                                                           const Value<V>& v) mutable -> A {
     platform::Lazy<A> inner = platform::Lazy<A>::defer([f, acc, k]() -> A {
@@ -464,27 +464,27 @@ A bifoldl(F f, G g, A z, const HashMap<K, V>& m) {
 
 // The keys in entry order, produced on demand; values are never evaluated.
 template <class K, class V>
-internal::MapView<K, V, internal::KeyProj> keys(const HashMap<K, V>& m) {
+[[nodiscard]] internal::MapView<K, V, internal::KeyProj> keys(const HashMap<K, V>& m) {
   return internal::MapView<K, V, internal::KeyProj>(m);
 }
 
 // The values in entry order, produced on demand; each is evaluated only when its
 // element is read (iterator's stored() gives it unevaluated).
 template <class K, class V>
-internal::MapView<K, V, internal::ValueProj> elems(const HashMap<K, V>& m) {
+[[nodiscard]] internal::MapView<K, V, internal::ValueProj> elems(const HashMap<K, V>& m) {
   return internal::MapView<K, V, internal::ValueProj>(m);
 }
 
 // The (key, value) pairs in entry order, produced on demand; a value is evaluated
 // when its element is read.
 template <class K, class V>
-internal::MapView<K, V, internal::EntryProj> entries(const HashMap<K, V>& m) {
+[[nodiscard]] internal::MapView<K, V, internal::EntryProj> entries(const HashMap<K, V>& m) {
   return internal::MapView<K, V, internal::EntryProj>(m);
 }
 
 // The (key, value) pairs in entry order, every value evaluated.
 template <class K, class V>
-std::vector<std::pair<K, V>> toList(const HashMap<K, V>& m) {
+[[nodiscard]] std::vector<std::pair<K, V>> toList(const HashMap<K, V>& m) {
   std::vector<std::pair<K, V>> out;
   if (m.empty()) return out;
   auto fn = [&](const K& k, const Value<V>& v) { out.emplace_back(k, v.force()); };

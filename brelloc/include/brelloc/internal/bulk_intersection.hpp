@@ -165,13 +165,13 @@ HashMap<K, W> intersectionCombining(ValueFn value, const HashMap<K, V1>& m1, con
 // first map's leaves and pairs are kept; where the second map holds a leaf against
 // a branch or collision of the first, its key object is stored.
 template <class K, class V1, class V2>
-HashMap<K, V1> intersection(const HashMap<K, V1>& m1, const HashMap<K, V2>& m2) {
+[[nodiscard]] HashMap<K, V1> intersection(const HashMap<K, V1>& m1, const HashMap<K, V2>& m2) {
   return internal::intersectionBy<V1>(internal::KeepFirst<K, V1, V2>{}, m1, m2);
 }
 
 // intersectionWith: a deferred f(first value, second value) per common key.
 template <class K, class V1, class V2, class F>
-auto intersectionWith(F f, const HashMap<K, V1>& m1, const HashMap<K, V2>& m2) {
+[[nodiscard]] auto intersectionWith(F f, const HashMap<K, V1>& m1, const HashMap<K, V2>& m2) {
   using W = std::decay_t<std::invoke_result_t<F&, const V1&, const V2&>>;
   auto fp = std::make_shared<F>(std::move(f));
   return internal::intersectionCombining<W>(
@@ -183,7 +183,7 @@ auto intersectionWith(F f, const HashMap<K, V1>& m1, const HashMap<K, V2>& m2) {
 
 // intersectionWithKey: a deferred f(key, first value, second value).
 template <class K, class V1, class V2, class F>
-auto intersectionWithKey(F f, const HashMap<K, V1>& m1, const HashMap<K, V2>& m2) {
+[[nodiscard]] auto intersectionWithKey(F f, const HashMap<K, V1>& m1, const HashMap<K, V2>& m2) {
   using W = std::decay_t<std::invoke_result_t<F&, const K&, const V1&, const V2&>>;
   auto fp = std::make_shared<F>(std::move(f));
   return internal::intersectionCombining<W>(
@@ -197,7 +197,7 @@ auto intersectionWithKey(F f, const HashMap<K, V1>& m1, const HashMap<K, V2>& m2
 // at once, once per common key in the result's entry order, and what it returns (a
 // plain W, a platform::Lazy<W> or a Value<W>) is stored as it is.
 template <class K, class V1, class V2, class F>
-auto intersectionWithKeyValue(F f, const HashMap<K, V1>& m1, const HashMap<K, V2>& m2) {
+[[nodiscard]] auto intersectionWithKeyValue(F f, const HashMap<K, V1>& m1, const HashMap<K, V2>& m2) {
   using W = internal::StoredTypeOf<std::invoke_result_t<F&, const K&, const Value<V1>&, const Value<V2>&>>;
   return internal::intersectionCombining<W>(
       [&f](const K& k, const Value<V1>& x, const Value<V2>& y) { return internal::asStored<W>(f(k, x, y)); }, m1, m2);

@@ -88,20 +88,20 @@ struct Cons {
 template <class X>
 using ConsList = std::shared_ptr<const Cons<X>>;
 
-// Combines per-element effects in array order: e0 `liftA2` (e1 `liftA2` (... pure)),
-// the effects of earlier elements first.
-template <class T, class X>
-platform::Ap<T, ConsList<X>> sequenceArray(std::vector<platform::Ap<T, X>>& effects) {
-  platform::Ap<T, ConsList<X>> chain = platform::Applicative<T>::pure(ConsList<X>());
-  for (std::size_t i = effects.size(); i-- > 0;) {
-    chain = platform::Applicative<T>::liftA2(
-        [](const X& x, const ConsList<X>& rest) { return std::make_shared<const Cons<X>>(Cons<X>{x, rest}); },
-        effects[i], chain);
-  }
-  return chain;
+// Combines per-element effects in array order: e(0) `liftA2` (e(1) `liftA2` (...
+// pure)), the effects of earlier elements first. The rest of the chain is handed to
+// liftA2 unevaluated, so an effect type that stops early (an empty std::optional)
+// never produces the later elements' effects. elem(i) -> Ap<T, X>.
+template <class T, class X, class Elem>
+platform::Ap<T, ConsList<X>> sequenceArray(int i, int n, Elem& elem) {
+  if (i == n) return platform::Applicative<T>::pure(ConsList<X>());
+  return platform::liftA2Deferred<T>(
+      [](const X& x, const ConsList<X>& rest) { return std::make_shared<const Cons<X>>(Cons<X>{x, rest}); }, elem(i),
+      [&elem, i, n] { return sequenceArray<T, X>(i + 1, n, elem); });
 }
 
-// f: (const K&, const V&) -> Ap<T, W>, called once per entry in entry order.
+// f: (const K&, const V&) -> Ap<T, W>, called at most once per entry, in entry
+// order, and only while the effect still needs the entries after it.
 template <class T, class W, class K, class V, class F>
 struct Traversal {
   F& f;
@@ -118,13 +118,11 @@ struct Traversal {
       case Kind::Collision: {
         const CollisionNode<K, V>* c = asCollision(t);
         using P = Pair<K, W>;
-        std::vector<platform::Ap<T, P>> effects;
-        effects.reserve(static_cast<std::size_t>(c->count()));
-        for (int i = 0; i < c->count(); ++i) {
+        auto pair = [this, c](int i) {
           const Pair<K, V>& p = c->pairs()[i];
-          effects.push_back(platform::Functor<T>::fmap([k = p.key](const W& w) { return P{k, Value<W>(w)}; },
-                                                       f(p.key, p.value.force())));
-        }
+          return platform::Functor<T>::fmap([k = p.key](const W& w) { return P{k, Value<W>(w)}; },
+                                            f(p.key, p.value.force()));
+        };
         return platform::Functor<T>::fmap(
             [h = c->hash, n = c->count()](const ConsList<P>& list) {
               const Cons<P>* cell = list.get();
@@ -133,14 +131,14 @@ struct Traversal {
                 cell = cell->tail.get();
               }));
             },
-            sequenceArray<T, P>(effects));
+            sequenceArray<T, P>(0, c->count(), pair));
       }
       case Kind::BitmapIndexed:
       case Kind::Full: {
         const BranchNode<K, V>* b = asBranch(t);
-        std::vector<platform::Ap<T, Ref>> effects;
-        effects.reserve(static_cast<std::size_t>(b->count()));
-        for (int i = 0; i < b->count(); ++i) effects.push_back(go(b->childAt(i)));
+        Node<K, V>* children[maxChildren];
+        b->gather(children);
+        auto child = [this, &children](int i) { return go(children[i]); };
         return platform::Functor<T>::fmap(
             [kind = t->kind, bitmap = Bitmap{b->bitmap}](const ConsList<Ref>& list) {
               ChildBuffer<K, W> out;
@@ -149,7 +147,7 @@ struct Traversal {
               }
               return Ref::adopt(out.finish(kind, bitmap));
             },
-            sequenceArray<T, Ref>(effects));
+            sequenceArray<T, Ref>(0, b->count(), child));
       }
       case Kind::Empty:
         break;
@@ -171,7 +169,7 @@ platform::Ap<T, HashMap<K, W>> traverseEntries(F& f, const HashMap<K, V>& m) {
 // map (fmap): the same shape, every value a deferred f(old value). f runs when a
 // value is first read, at most once, never while the map is built.
 template <class K, class V, class F>
-auto map(F f, const HashMap<K, V>& m) {
+[[nodiscard]] auto map(F f, const HashMap<K, V>& m) {
   using W = std::decay_t<std::invoke_result_t<F&, const V&>>;
   auto fp = std::make_shared<F>(std::move(f));
   return internal::mapValues<W>(m, [&fp](const K&, const Value<V>& v) { return internal::deferMapValue<W>(fp, v); });
@@ -179,7 +177,7 @@ auto map(F f, const HashMap<K, V>& m) {
 
 // mapWithKey: every value a deferred f(stored key, old value).
 template <class K, class V, class F>
-auto mapWithKey(F f, const HashMap<K, V>& m) {
+[[nodiscard]] auto mapWithKey(F f, const HashMap<K, V>& m) {
   using W = std::decay_t<std::invoke_result_t<F&, const K&, const V&>>;
   auto fp = std::make_shared<F>(std::move(f));
   return internal::mapValues<W>(
@@ -188,11 +186,11 @@ auto mapWithKey(F f, const HashMap<K, V>& m) {
 
 // <$: the same shape with x itself as every value.
 template <class K, class V, class W>
-HashMap<K, W> mapConst(const W& x, const HashMap<K, V>& m) {
+[[nodiscard]] HashMap<K, W> mapConst(const W& x, const HashMap<K, V>& m) {
   return internal::fillValues(Value<W>(x), m);
 }
 template <class K, class V, class W>
-HashMap<K, W> mapConst(const platform::Lazy<W>& x, const HashMap<K, V>& m) {
+[[nodiscard]] HashMap<K, W> mapConst(const platform::Lazy<W>& x, const HashMap<K, V>& m) {
   return internal::fillValues(Value<W>(x), m);
 }
 
@@ -201,14 +199,14 @@ HashMap<K, W> mapConst(const platform::Lazy<W>& x, const HashMap<K, V>& m) {
 // and the map of the same shape comes back inside the effect. W is found from f's
 // result type, or given as the second template argument.
 template <class T, class W = internal::DeduceFromEffect, class K, class V, class F>
-auto traverseWithKey(F f, const HashMap<K, V>& m) {
+[[nodiscard]] auto traverseWithKey(F f, const HashMap<K, V>& m) {
   using R = internal::EffectValue<T, W, std::invoke_result_t<F&, const K&, const V&>>;
   return internal::traverseEntries<T, R>(f, m);
 }
 
 // traverse: as traverseWithKey, f receives the value only.
 template <class T, class W = internal::DeduceFromEffect, class K, class V, class F>
-auto traverse(F f, const HashMap<K, V>& m) {
+[[nodiscard]] auto traverse(F f, const HashMap<K, V>& m) {
   using R = internal::EffectValue<T, W, std::invoke_result_t<F&, const V&>>;
   auto g = [&f](const K&, const V& v) { return f(v); };
   return internal::traverseEntries<T, R>(g, m);
@@ -216,18 +214,18 @@ auto traverse(F f, const HashMap<K, V>& m) {
 
 // sequenceA: the effects stored as values, run in entry order.
 template <class T, class K, class E>
-auto sequenceA(const HashMap<K, E>& m) {
+[[nodiscard]] auto sequenceA(const HashMap<K, E>& m) {
   return traverse<T>([](const E& e) -> const E& { return e; }, m);
 }
 
 // mapM and sequence: traverse and sequenceA for effects whose applicative part is
 // Applicative<T>.
 template <class T, class W = internal::DeduceFromEffect, class K, class V, class F>
-auto mapM(F f, const HashMap<K, V>& m) {
+[[nodiscard]] auto mapM(F f, const HashMap<K, V>& m) {
   return traverse<T, W>(std::move(f), m);
 }
 template <class T, class K, class E>
-auto sequence(const HashMap<K, E>& m) {
+[[nodiscard]] auto sequence(const HashMap<K, E>& m) {
   return sequenceA<T>(m);
 }
 

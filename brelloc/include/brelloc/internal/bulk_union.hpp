@@ -141,13 +141,13 @@ struct KeepLeft {
 // union: every key of either map; where both hold a key, the left map's value.
 // Subtrees present in one map only are shared; an empty side gives the other map.
 template <class K, class V>
-HashMap<K, V> union_(const HashMap<K, V>& m1, const HashMap<K, V>& m2) {
+[[nodiscard]] HashMap<K, V> union_(const HashMap<K, V>& m1, const HashMap<K, V>& m2) {
   return internal::unionBy<true>(internal::KeepLeft{}, m1, m2);
 }
 
 // unionWith: a key in both maps stores a deferred f(left value, right value).
 template <class K, class V, class F>
-HashMap<K, V> unionWith(F f, const HashMap<K, V>& m1, const HashMap<K, V>& m2) {
+[[nodiscard]] HashMap<K, V> unionWith(F f, const HashMap<K, V>& m1, const HashMap<K, V>& m2) {
   auto fp = std::make_shared<F>(std::move(f));
   auto comb = [&fp](const K&, const Value<V>& a, const Value<V>& b) {
     return internal::deferCombine<V>([fp](const V& x, const V& y) -> V { return (*fp)(x, y); }, a, b);
@@ -158,7 +158,7 @@ HashMap<K, V> unionWith(F f, const HashMap<K, V>& m1, const HashMap<K, V>& m2) {
 // unionWithKey: a deferred f(key, left value, right value); the key is the one the
 // result stores there.
 template <class K, class V, class F>
-HashMap<K, V> unionWithKey(F f, const HashMap<K, V>& m1, const HashMap<K, V>& m2) {
+[[nodiscard]] HashMap<K, V> unionWithKey(F f, const HashMap<K, V>& m1, const HashMap<K, V>& m2) {
   auto fp = std::make_shared<F>(std::move(f));
   auto comb = [&fp](const K& k, const Value<V>& a, const Value<V>& b) {
     return internal::deferCombine<V>([fp, k](const V& x, const V& y) -> V { return (*fp)(k, x, y); }, a, b);
@@ -199,7 +199,7 @@ internal::array::Array<T> unionArrayBy(F f, internal::Bitmap b1, internal::Bitma
 // unions: a strict left fold from the empty map, the accumulated map on the left,
 // so the first map of the list that holds a key wins.
 template <class Range>
-auto unions(const Range& maps) {
+[[nodiscard]] auto unions(const Range& maps) {
   using M = std::decay_t<decltype(*std::begin(maps))>;
   M acc;
   for (const auto& m : maps) acc = union_(acc, m);
@@ -208,19 +208,19 @@ auto unions(const Range& maps) {
 
 // <> and mappend: union.
 template <class K, class V>
-HashMap<K, V> mappend(const HashMap<K, V>& m1, const HashMap<K, V>& m2) {
+[[nodiscard]] HashMap<K, V> mappend(const HashMap<K, V>& m1, const HashMap<K, V>& m2) {
   return union_(m1, m2);
 }
 
 template <class K, class V>
-HashMap<K, V> mempty() {
+[[nodiscard]] HashMap<K, V> mempty() {
   return HashMap<K, V>();
 }
 
 // mconcat [m1, ..., mn] = m1 <> (m2 <> ... (mn <> mempty)): the last two maps are
 // united first.
 template <class K, class V>
-HashMap<K, V> mconcat(const std::vector<HashMap<K, V>>& maps) {
+[[nodiscard]] HashMap<K, V> mconcat(const std::vector<HashMap<K, V>>& maps) {
   HashMap<K, V> acc;
   for (std::size_t i = maps.size(); i-- > 0;) acc = union_(maps[i], acc);
   return acc;
@@ -228,7 +228,7 @@ HashMap<K, V> mconcat(const std::vector<HashMap<K, V>>& maps) {
 
 // sconcat (b, [c1, ..., cn]) = b <> (c1 <> (... <> cn)).
 template <class K, class V>
-HashMap<K, V> sconcat(const HashMap<K, V>& b, const std::vector<HashMap<K, V>>& cs) {
+[[nodiscard]] HashMap<K, V> sconcat(const HashMap<K, V>& b, const std::vector<HashMap<K, V>>& cs) {
   if (cs.empty()) return b;
   HashMap<K, V> acc = cs.back();
   for (std::size_t i = cs.size() - 1; i-- > 0;) acc = union_(cs[i], acc);
@@ -238,7 +238,7 @@ HashMap<K, V> sconcat(const HashMap<K, V>& b, const std::vector<HashMap<K, V>>& 
 // stimes: m itself for n > 0, the empty map for n == 0; a negative count raises
 // ErrorCall "stimes: negative multiplier" (union is idempotent).
 template <class N, class K, class V>
-HashMap<K, V> stimes(N n, const HashMap<K, V>& m) {
+[[nodiscard]] HashMap<K, V> stimes(N n, const HashMap<K, V>& m) {
   if (n > N(0)) return m;
   if (n == N(0)) return HashMap<K, V>();
   throw platform::ErrorCall("stimes: negative multiplier");

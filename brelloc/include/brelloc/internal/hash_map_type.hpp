@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "brelloc/internal/walks.hpp"
+#include "platform/hashable.hpp"
 
 namespace brelloc {
 
@@ -25,6 +26,10 @@ Node<K, V>* rootOf(const HashMap<K, V>& m) noexcept;
 // map handed to them holds alone).
 template <class K, class V>
 class HashMap {
+  static_assert(platform::HashableType<K>,
+                "brelloc::HashMap<K, V>: the key type K needs a platform::Hashable<K> "
+                "specialisation (hash and hashWithSalt)");
+
  public:
   using key_type = K;
   using mapped_type = V;

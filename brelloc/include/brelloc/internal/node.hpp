@@ -57,9 +57,15 @@ inline constexpr Hash childIndexMask = 0x1f;
 inline constexpr Shift maxShift = 60;
 
 // The key's hash word, taken bit for bit from the hashing capability.
+// A key type without the capability is reported once, by HashMap's own check; this
+// adds no second error on top of it.
 template <class K>
 Hash hash(const K& k) {
-  return static_cast<Hash>(platform::Hashable<K>::hash(k));
+  if constexpr (platform::HashableType<K>) {
+    return static_cast<Hash>(platform::Hashable<K>::hash(k));
+  } else {
+    return 0;
+  }
 }
 
 constexpr int index(Hash h, Shift s) noexcept { return static_cast<int>((h >> s) & childIndexMask); }

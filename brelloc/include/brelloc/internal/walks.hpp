@@ -251,7 +251,10 @@ struct Upsert {
         // As if t were the only child of a branch at this shift.
         const Bitmap bc = mask(c->hash, s);
         const Bitmap bh = mask(h, s);
-        if (bc != bh) return twoChildren<K, V>(bh, newLeaf<K, V>(h, k, x), bc, retain(t));
+        if (bc != bh) {
+          Node<K, V>* leaf = newLeaf<K, V>(h, k, x);  // before t is retained, so a failure leaks nothing
+          return twoChildren<K, V>(bh, leaf, bc, retain(t));
+        }
         return oneChild<K, V>(bc, go(s + bitsPerSubkey, t, false));
       }
       case Kind::Empty:
@@ -299,7 +302,10 @@ Node<K, V>* insertNewKeyGo(Hash h, const K& k, const Value<V>& x, Shift s, Node<
       if (c->hash == h) return collisionSnoc<K, V>(c, k, x);
       const Bitmap bc = mask(c->hash, s);
       const Bitmap bh = mask(h, s);
-      if (bc != bh) return twoChildren<K, V>(bh, newLeaf<K, V>(h, k, x), bc, retain(t));
+      if (bc != bh) {
+          Node<K, V>* leaf = newLeaf<K, V>(h, k, x);  // before t is retained, so a failure leaks nothing
+          return twoChildren<K, V>(bh, leaf, bc, retain(t));
+        }
       return oneChild<K, V>(bc, insertNewKeyGo(h, k, x, s + bitsPerSubkey, t));
     }
     case Kind::Empty:

@@ -9,9 +9,9 @@ namespace zindrel::internal {
 
 // Conversion by pairing neighbouring cells only, never through the all-digits
 // shortcut; the public functions use it for every input holding a non-digit.
-mpz_class pairText(std::string_view text);
-mpz_class pairBytes(std::string_view bytes);
-mpz_class pairChars(std::u32string_view chars);
+[[nodiscard]] mpz_class pairText(std::string_view text);
+[[nodiscard]] mpz_class pairBytes(std::string_view bytes);
+[[nodiscard]] mpz_class pairChars(std::u32string_view chars);
 
 // A result of more decimal positions than this does not fit in a GMP integer
 // (2^31 - 1 limbs of 64 bits hold about 4.1e10 digits).
@@ -22,6 +22,6 @@ inline constexpr std::uint64_t maxResultDigits = 40'000'000'000ULL;
 void checkResultDigits(std::uint64_t digits, std::uint64_t memoryBytes);
 
 // Physical memory of this machine in bytes.
-std::uint64_t physicalMemoryBytes() noexcept;
+[[nodiscard]] std::uint64_t physicalMemoryBytes() noexcept;
 
 }  // namespace zindrel::internal

@@ -1,5 +1,5 @@
-// Single-key operations: hashing order on the empty map, operand orders and kept key
-// objects of the in-place and alteration forms.
+// Single-key operations: each hashes the key once, also on the empty map; operand
+// orders and kept key objects of the in-place forms; alignment of over-aligned keys.
 #include <gmock/gmock.h>
 
 #include <functional>
@@ -21,19 +21,19 @@ TEST(SingleKeyHashing, EveryOperationHashesTheKeyOnceAlsoOnTheEmptyMap) {
   const Map empty;
   const Key k = key(1, 1);
   const std::vector<std::pair<const char*, std::function<void()>>> ops = {
-      {"lookup", [&] { brelloc::lookup(k, empty); }},
-      {"member", [&] { brelloc::member(k, empty); }},
-      {"delete", [&] { brelloc::delete_(k, empty); }},
-      {"insert", [&] { brelloc::insert(k, 1, empty); }},
-      {"insertWith", [&] { brelloc::insertWith([](int a, int) { return a; }, k, 1, empty); }},
+      {"lookup", [&] { (void)brelloc::lookup(k, empty); }},
+      {"member", [&] { (void)brelloc::member(k, empty); }},
+      {"delete", [&] { (void)brelloc::delete_(k, empty); }},
+      {"insert", [&] { (void)brelloc::insert(k, 1, empty); }},
+      {"insertWith", [&] { (void)brelloc::insertWith([](int a, int) { return a; }, k, 1, empty); }},
       {"insertModifying",
-       [&] { brelloc::insertModifying(Value<int>(1), [](const Value<int>& y) { return y; }, k, empty); }},
-      {"adjust", [&] { brelloc::adjust([](int x) { return x; }, k, empty); }},
-      {"adjustValue", [&] { brelloc::adjustValue([](const Value<int>& y) { return y; }, k, empty); }},
-      {"alterF", [&] { brelloc::alterF<platform::IdentityK>([](std::optional<int> v) { return Ident{v}; }, k, empty); }},
+       [&] { (void)brelloc::insertModifying(Value<int>(1), [](const Value<int>& y) { return y; }, k, empty); }},
+      {"adjust", [&] { (void)brelloc::adjust([](int x) { return x; }, k, empty); }},
+      {"adjustValue", [&] { (void)brelloc::adjustValue([](const Value<int>& y) { return y; }, k, empty); }},
+      {"alterF", [&] { (void)brelloc::alterF<platform::IdentityK>([](std::optional<int> v) { return Ident{v}; }, k, empty); }},
       {"alterFEager",
-       [&] { brelloc::alterFEager<platform::IdentityK>([](std::optional<int> v) { return Ident{v}; }, k, empty); }},
-      {"unsafeInsert", [&] { brelloc::unsafeInsert(k, 1, Map()); }},
+       [&] { (void)brelloc::alterFEager<platform::IdentityK>([](std::optional<int> v) { return Ident{v}; }, k, empty); }},
+      {"unsafeInsert", [&] { (void)brelloc::unsafeInsert(k, 1, Map()); }},
   };
   for (const auto& [name, op] : ops) {
     hashCalls() = 0;

@@ -1,5 +1,5 @@
-// Second-look tests of the whole-map operations: positions that only large nodes
-// reach, and orders and objects that the other tests do not pin down.
+// Whole-map folds: lazy folds that resume inside collision nodes longer than a byte can
+// count, and the order of the key and value functions of the bifolds.
 #include <gtest/gtest.h>
 
 #include <string>

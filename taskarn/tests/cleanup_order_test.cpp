@@ -1,5 +1,5 @@
-// Second-reading checks: clean-up ownership when a mapping function fails,
-// release order of a started process, and the stop sequence.
+// Clean-up ownership when a mapping function fails, the nesting and order of a start,
+// the release order of a started process, and what the checking runners propagate.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -135,7 +135,7 @@ TEST(CheckingWithRunners, TermCheckAfterStopDecidesWhatPropagates) {
     std::string got;
     try {
       withProcessTerm_(c.config, [&](const auto& p) {
-        if (c.waitFirst) waitExitCode(p);
+        if (c.waitFirst) (void)waitExitCode(p);
         if (c.fThrows) throw std::runtime_error("f");
       });
       got = "ok";
@@ -159,11 +159,11 @@ TEST(CheckingReadRunners, ExceptionTextsOfRealRuns) {
   };
   const Case cases[] = {
       {"readProcess_", [&] { readProcess_(cfg); }, head + "Standard output:\n\nabcStandard error:\n\nxyz"},
-      {"readProcessStdout_", [&] { readProcessStdout_(setStderr(nullStream<STOutput>(), cfg)); },
+      {"readProcessStdout_", [&] { (void)readProcessStdout_(setStderr(nullStream<STOutput>(), cfg)); },
        head + "Standard output:\n\nabc"},
-      {"readProcessStderr_", [&] { readProcessStderr_(setStdout(nullStream<STOutput>(), cfg)); },
+      {"readProcessStderr_", [&] { (void)readProcessStderr_(setStdout(nullStream<STOutput>(), cfg)); },
        head + "Standard error:\n\nxyz"},
-      {"readProcessInterleaved_", [&] { readProcessInterleaved_(cfg); }, head + "Standard output:\n\nabcxyz"},
+      {"readProcessInterleaved_", [&] { (void)readProcessInterleaved_(cfg); }, head + "Standard output:\n\nabcxyz"},
       {"runProcess_", [&] { runProcess_(setStdout(nullStream<STOutput>(), setStderr(nullStream<STOutput>(), cfg))); },
        head},
   };

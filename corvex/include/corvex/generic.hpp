@@ -1,0 +1,547 @@
+#pragma once
+// Consumers of whole data types derived from consumers of their field types.
+//
+// Fields of one constructor are combined with `divide`, alternatives with
+// `choose`, a constructor without fields is `conquer` and a type without values is
+// `lose absurd1`. A value is viewed through `platform::from` (no copies),
+// rearranged by `swizzle` into `Prod` pairs and `Sum` either-values, and the
+// consumer is assembled over that form by `gdeciding`.
+//
+// q is a tag type naming the capability every field type must have
+// (`Q::template has<C>`), r a generic callable that, given `platform::TypeTag<C>`,
+// gives a consumer of C.
+//
+//   deciding<K, Q, T>(r)        static form: every field consumer is built now
+//   decidingShared<K, Q, T>(r)  erased form, for types that refer to themselves:
+//                               built at first use, shared by its copies; a field
+//                               of type std::vector<T> is consumed by the list
+//                               shape over this very consumer
+//   deciding1<K, Q, G, A>(r, c) a described class template G: c consumes the parameter
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <type_traits>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "corvex/consumers.hpp"
+#include "corvex/divisible.hpp"
+#include "platform/generic.hpp"
+#include "platform/generic_rep.hpp"
+#include "platform/lazy.hpp"
+#include "platform/type_record.hpp"
+
+namespace corvex {
+
+// `::*:`: both parts of one constructor's fields.
+template <class F, class G>
+struct Prod {
+  std::pair<F, G> held;
+};
+template <class F, class G>
+const std::pair<F, G>& unProd(const Prod<F, G>& p) noexcept {
+  return p.held;
+}
+
+// `::+:`: one of two alternatives.
+template <class F, class G>
+struct Sum {
+  Either<F, G> held;
+};
+template <class F, class G>
+const Either<F, G>& unSum(const Sum<F, G>& s) noexcept {
+  return s.held;
+}
+
+// Evaluates a value of the empty representation, which cannot exist.
+template <class A>
+[[noreturn]] void absurd1(const platform::V1<A>&) noexcept {
+  std::abort();
+}
+
+// The rearranged form of a view: a product of fields becomes `Prod` of its two
+// halves, a single field the field itself, no fields `U1`; a sum of alternatives
+// becomes `Sum` of its two halves, a single alternative the view of its fields.
+template <class T, std::size_t Lo, std::size_t Hi>
+auto swizzle(const platform::Fields<T, Lo, Hi>& v) {
+  constexpr std::size_t n = Hi - Lo;
+  if constexpr (n == 0) {
+    return platform::U1<Unit>{};
+  } else if constexpr (n == 1) {
+    return std::cref(platform::field<T, Lo>(*v.value));
+  } else {
+    constexpr std::size_t mid = Lo + n / 2;
+    using L = platform::Fields<T, Lo, mid>;
+    using R = platform::Fields<T, mid, Hi>;
+    return Prod<L, R>{{L{v.value}, R{v.value}}};
+  }
+}
+template <class T, std::size_t Lo, std::size_t Hi>
+auto swizzle(const platform::Alts<T, Lo, Hi>& v) {
+  constexpr std::size_t n = Hi - Lo;
+  static_assert(n > 0, "a type without values has no rearranged form");
+  if constexpr (n == 1) {
+    return platform::from(std::get<Lo>(*v.value));
+  } else {
+    constexpr std::size_t mid = Lo + n / 2;
+    using L = platform::Alts<T, Lo, mid>;
+    using R = platform::Alts<T, mid, Hi>;
+    using E = Either<L, R>;
+    return Sum<L, R>{v.value->index() < mid ? E::left(L{v.value}) : E::right(R{v.value})};
+  }
+}
+
+// A field type lacking the caller's capability q stops the build here; the
+// instantiation named in the compiler's message carries the field type.
+template <class Field, class Q>
+struct RequireFieldCapability {
+  static_assert(Q::template has<Field>, "corvex: a field type lacks the capability q that the derivation needs");
+  static constexpr bool value = true;
+};
+
+namespace detail {
+
+struct SplitProd {
+  template <class V>
+  auto operator()(const V& v) const {
+    return unProd(swizzle(v));
+  }
+};
+struct RouteSum {
+  template <class V>
+  auto operator()(const V& v) const {
+    return unSum(swizzle(v));
+  }
+};
+template <std::size_t Lo>
+struct FieldAt {
+  template <class T, std::size_t Hi>
+  const auto& operator()(const platform::Fields<T, Lo, Hi>& v) const noexcept {
+    return platform::field<T, Lo>(*v.value);
+  }
+};
+template <std::size_t Lo>
+struct AltAt {
+  template <class T, std::size_t Hi>
+  auto operator()(const platform::Alts<T, Lo, Hi>& v) const noexcept {
+    return platform::from(std::get<Lo>(*v.value));
+  }
+};
+struct NoValue {
+  template <class V>
+  [[noreturn]] const Void& operator()(const V&) const noexcept {
+    std::abort();
+  }
+};
+
+template <class RepK>
+struct IsRec1K : std::false_type {};
+template <class P>
+struct IsRec1K<platform::Rec1K<P>> : std::true_type {
+  using inner = P;
+};
+template <class RepK>
+struct IsK1K : std::false_type {};
+template <class X>
+struct IsK1K<platform::K1K<X>> : std::true_type {
+  using field = X;
+};
+template <class RepK>
+struct IsM1K : std::false_type {};
+template <class I, class In>
+struct IsM1K<platform::M1K<I, In>> : std::true_type {
+  using inner = In;
+};
+template <class RepK>
+struct IsProd1K : std::false_type {};
+template <class L, class R>
+struct IsProd1K<platform::Prod1K<L, R>> : std::true_type {
+  using left = L;
+  using right = R;
+};
+template <class RepK>
+struct IsSum1K : std::false_type {};
+template <class L, class R>
+struct IsSum1K<platform::Sum1K<L, R>> : std::true_type {
+  using left = L;
+  using right = R;
+};
+
+template <class V>
+struct ViewTraits;
+template <class T, std::size_t Lo, std::size_t Hi>
+struct ViewTraits<platform::Fields<T, Lo, Hi>> {
+  using Left = platform::Fields<T, Lo, Lo + (Hi - Lo) / 2>;
+  using Right = platform::Fields<T, Lo + (Hi - Lo) / 2, Hi>;
+};
+template <class T, std::size_t Lo, std::size_t Hi>
+struct ViewTraits<platform::Alts<T, Lo, Hi>> {
+  using Left = platform::Alts<T, Lo, Lo + (Hi - Lo) / 2>;
+  using Right = platform::Alts<T, Lo + (Hi - Lo) / 2, Hi>;
+};
+
+template <class V>
+struct ViewFirst;
+template <class T, std::size_t Lo, std::size_t Hi>
+struct ViewFirst<platform::Fields<T, Lo, Hi>> {
+  using Field = platform::FieldType<T, Lo>;
+  using Fn = FieldAt<Lo>;
+};
+template <class T, std::size_t Lo, std::size_t Hi>
+struct ViewFirst<platform::Alts<T, Lo, Hi>> {
+  using Alt = std::variant_alternative_t<Lo, T>;
+  using Fn = AltAt<Lo>;
+};
+
+}  // namespace detail
+
+// The consumer of a view V, assembled from field consumers given by `fields`
+// (`fields.template get<C>()` is the consumer of field type C).
+template <DecidableTag K, class V, class Fields>
+auto gdeciding(const Fields& fields) {
+  if constexpr (platform::IsFields<V>::value) {
+    if constexpr (V::size == 0) {
+      return Divisible<K>::template conquer<V>();
+    } else if constexpr (V::size == 1) {
+      using First = detail::ViewFirst<V>;
+      return Divisible<K>::template contramap<V>(platform::projection(typename First::Fn{}),
+                                                 fields.template get<typename First::Field>());
+    } else {
+      using Tr = detail::ViewTraits<V>;
+      return Divisible<K>::template divide<V>(detail::SplitProd{}, gdeciding<K, typename Tr::Left>(fields),
+                                              gdeciding<K, typename Tr::Right>(fields));
+    }
+  } else {
+    if constexpr (V::size == 0) {
+      return Decidable<K>::template lose<V>(detail::NoValue{});
+    } else if constexpr (V::size == 1) {
+      using First = detail::ViewFirst<V>;
+      using Inner = platform::RepView<typename First::Alt>;
+      return Divisible<K>::template contramap<V>(platform::projection(typename First::Fn{}),
+                                                 gdeciding<K, Inner>(fields));
+    } else {
+      using Tr = detail::ViewTraits<V>;
+      return Decidable<K>::template choose<V>(detail::RouteSum{}, gdeciding<K, typename Tr::Left>(fields),
+                                              gdeciding<K, typename Tr::Right>(fields));
+    }
+  }
+}
+
+namespace detail {
+
+template <class Q, class R>
+struct BuildEveryField {
+  const R& r;
+  template <class C>
+  auto get() const {
+    static_assert(RequireFieldCapability<C, Q>::value);
+    return r(platform::TypeTag<C>{});
+  }
+};
+
+struct From {
+  template <class T>
+  auto operator()(const T& t) const noexcept {
+    return platform::from(t);
+  }
+};
+
+}  // namespace detail
+
+// Static form: r runs for every field now, once; applying the result checks nothing.
+template <DecidableTag K, class Q, platform::GenericType T, class R>
+auto deciding(const R& r) {
+  auto assembled = gdeciding<K, platform::RepView<T>>(detail::BuildEveryField<Q, R>{r});
+  return Divisible<K>::template contramap<T>(platform::projection(detail::From{}), std::move(assembled));
+}
+
+// ---- Lists ----
+
+// The list shape of std::vector, as a loop: the empty list first, then head and
+// rest; the element consumer c is used for every element.
+template <class K>
+struct ListShape;
+
+template <>
+struct ListShape<platform::PredicateK> {
+  template <class A, class C>
+  static auto over(C c) {
+    return platform::predicate<std::vector<A>>([c = std::move(c)](const std::vector<A>& xs) {
+      for (const A& x : xs)
+        if (!operand(c)(Need<A>(x))) return false;
+      return true;
+    });
+  }
+};
+
+namespace detail {
+// Two lists in step: both ended gives `both`, the first ended `firstEnded`, the
+// second ended `secondEnded`; otherwise an element answer other than `equal` decides.
+template <class R, class A, class C>
+R lexicographicLists(const C& c, const std::vector<A>& xs, const std::vector<A>& ys, R equal, R firstEnded,
+                     R secondEnded) {
+  for (std::size_t i = 0;; ++i) {
+    const bool xEnd = i == xs.size(), yEnd = i == ys.size();
+    if (xEnd && yEnd) return equal;
+    if (xEnd) return firstEnded;
+    if (yEnd) return secondEnded;
+    R r = operand(c)(Need<A>(xs[i]), Need<A>(ys[i]));
+    if (r != equal) return r;
+  }
+}
+}  // namespace detail
+
+template <>
+struct ListShape<platform::EquivalenceK> {
+  template <class A, class C>
+  static auto over(C c) {
+    return platform::equivalence<std::vector<A>>([c = std::move(c)](const std::vector<A>& xs, const std::vector<A>& ys) {
+      return detail::lexicographicLists<bool>(c, xs, ys, true, false, false);
+    });
+  }
+};
+template <>
+struct ListShape<platform::ComparisonK> {
+  template <class A, class C>
+  static auto over(C c) {
+    return platform::comparison<std::vector<A>>([c = std::move(c)](const std::vector<A>& xs, const std::vector<A>& ys) {
+      return detail::lexicographicLists<Ordering>(c, xs, ys, Ordering::EQ, Ordering::LT, Ordering::GT);
+    });
+  }
+};
+template <platform::MonoidType M>
+struct ListShape<platform::OpK<M>> {
+  // x1 <> (x2 <> (... <> mempty)): outputs computed from the left, combined from the
+  // right. A monoid with its own by-need combination gets the nested form, so it
+  // may leave the rest of the list alone.
+  template <class A, class C>
+  static auto over(C c) {
+    return platform::op<M, std::vector<A>>([c = std::move(c)](const std::vector<A>& xs) -> M {
+      if constexpr (requires(Need<M> n) { platform::Monoid<M>::mappendNeed(n, n); }) {
+        return nested(c, xs, 0);
+      } else {
+        std::vector<M> outs;
+        outs.reserve(xs.size());
+        for (const A& x : xs) outs.push_back(operand(c)(Need<A>(x)));
+        M acc = platform::Monoid<M>::mempty();
+        for (std::size_t i = outs.size(); i-- > 0;) acc = platform::Monoid<M>::mappend(outs[i], acc);
+        return acc;
+      }
+    });
+  }
+
+ private:
+  template <class A, class C>
+  static M nested(const C& c, const std::vector<A>& xs, std::size_t i) {
+    if (i == xs.size()) return platform::Monoid<M>::mempty();
+    auto head = [&] { return operand(c)(Need<A>(xs[i])); };
+    auto rest = [&] { return nested(c, xs, i + 1); };
+    platform::Thunk<M, decltype(head)> h(head);
+    platform::Thunk<M, decltype(rest)> r(rest);
+    return platform::mappendNeed<M>(h.need(), r.need());
+  }
+};
+template <>
+struct ListShape<platform::SettableStateVarK> {
+  template <class A, class C>
+  static auto over(C c) {
+    return platform::settableStateVar<std::vector<A>>([c = std::move(c)](Need<std::vector<A>> v) {
+      return platform::IO<Unit>([c, xs = v.share()]() -> Unit {
+        for (const A& x : xs.force()) operand(c)(Need<A>(x)).run();
+        return platform::unit;
+      });
+    });
+  }
+};
+
+// ---- Types that refer to themselves ----
+
+namespace detail {
+
+inline std::size_t& recursionDepth() noexcept {
+  thread_local std::size_t depth = 0;
+  return depth;
+}
+inline bool& onLargeStack() noexcept {
+  thread_local bool large = false;
+  return large;
+}
+inline const char*& recursionBase() noexcept {
+  thread_local const char* base = nullptr;
+  return base;
+}
+// Runs f; once deep recursion through derived consumers has used 256 KiB of this
+// thread's stack, the rest runs on a large stack, so values nested a million levels
+// deep do not overflow (frame sizes differ between builds, so the stack used is
+// measured rather than the levels counted).
+template <class F>
+auto deepCall(F&& f) -> decltype(f()) {
+  std::size_t& depth = recursionDepth();
+  const char* here = static_cast<const char*>(__builtin_frame_address(0));
+  if (depth == 0) recursionBase() = here;
+  if (!onLargeStack() && recursionBase() > here &&
+      static_cast<std::size_t>(recursionBase() - here) > (std::size_t{256} << 10)) {
+    return platform::runOnLargeStack([&f]() -> decltype(f()) {
+      onLargeStack() = true;
+      return f();
+    });
+  }
+  ++depth;
+  struct Leave {
+    std::size_t& depth;
+    ~Leave() { --depth; }
+  } leave{depth};
+  return f();
+}
+
+template <class K, class Q, class T, class R>
+struct SharedFields {
+  using Self = platform::Ap<K, T>;
+  const R& r;
+  const Self& self;
+  template <class C>
+  auto get() const {
+    if constexpr (std::is_same_v<C, std::vector<T>>) {
+      return ListShape<K>::template over<T>(self);
+    } else {
+      static_assert(RequireFieldCapability<C, Q>::value);
+      return r(platform::TypeTag<C>{});
+    }
+  }
+};
+
+template <class K, class Q, class T, class R>
+auto assembleShared(const R& r, const platform::Ap<K, T>& self) {
+  auto assembled = gdeciding<K, platform::RepView<T>>(SharedFields<K, Q, T, R>{r, self});
+  return Divisible<K>::template contramap<T>(platform::projection(From{}), std::move(assembled));
+}
+
+}  // namespace detail
+
+// Erased form for types whose fields lead back to them: the consumer is assembled
+// once, at its first use, and shared by all copies; a field of type
+// std::vector<T> is consumed by the list shape over this very consumer.
+template <DecidableTag K, class Q, platform::GenericType T, class R>
+platform::Ap<K, T> decidingShared(R r) {
+  using Self = platform::Ap<K, T>;
+  using Assembled = decltype(detail::assembleShared<K, Q, T>(std::declval<const R&>(), std::declval<const Self&>()));
+  static constexpr bool twoInputs = std::is_invocable_v<typename Self::fn_type, Need<T>, Need<T>>;
+  struct State {
+    R r;
+    std::optional<Self> self;
+    std::optional<Lazy<Assembled>> assembled;
+  };
+  auto state = std::make_shared<State>(State{std::move(r), std::nullopt, std::nullopt});
+  State* raw = state.get();
+  // The consumer that fields of this type use: it lives inside the state, so it
+  // refers to the state without owning it.
+  if constexpr (twoInputs) {
+    raw->self.emplace([raw](Need<T> a, Need<T> b) {
+      return detail::deepCall([&] { return raw->assembled->force()(a, b); });
+    });
+  } else {
+    raw->self.emplace([raw](Need<T> a) { return detail::deepCall([&] { return raw->assembled->force()(a); }); });
+  }
+  raw->assembled.emplace(Lazy<Assembled>::defer([raw] { return detail::assembleShared<K, Q, T>(raw->r, *raw->self); }));
+  if constexpr (twoInputs) {
+    return Self([state](Need<T> a, Need<T> b) { return state->assembled->force()(a, b); });
+  } else {
+    return Self([state](Need<T> a) { return state->assembled->force()(a); });
+  }
+}
+
+// ---- Parameterised types ----
+
+template <DecidableTag K, class Q, class G, class A, class R, class C>
+auto deciding1(const R& r, const C& c);
+
+// The consumer of the representation RepK applied to A; c consumes the parameter.
+template <DecidableTag K, class Q, class RepK, class A, class R, class C>
+auto gdeciding1(const R& r, const C& c) {
+  using V = platform::Ap<RepK, A>;
+  using platform::projection;
+  if constexpr (std::is_same_v<RepK, platform::U1K>) {
+    return Divisible<K>::template conquer<V>();
+  } else if constexpr (std::is_same_v<RepK, platform::V1K>) {
+    return Decidable<K>::template lose<V>(detail::NoValue{});
+  } else if constexpr (std::is_same_v<RepK, platform::Par1K>) {
+    return Divisible<K>::template contramap<V>(projection([](const V& p) -> const A& { return p.unPar1; }), c);
+  } else if constexpr (requires { typename RepK::template type<A>; } && detail::IsRec1K<RepK>::value) {
+    using P = typename detail::IsRec1K<RepK>::inner;
+    return Divisible<K>::template contramap<V>(projection([](const V& p) -> const auto& { return p.unRec1; }),
+                                               deciding1<K, Q, P, A>(r, c));
+  } else if constexpr (detail::IsK1K<RepK>::value) {
+    using X = typename detail::IsK1K<RepK>::field;
+    static_assert(RequireFieldCapability<X, Q>::value);
+    return Divisible<K>::template contramap<V>(projection([](const V& p) -> const X& { return p.unK1; }),
+                                               r(platform::TypeTag<X>{}));
+  } else if constexpr (detail::IsM1K<RepK>::value) {
+    using In = typename detail::IsM1K<RepK>::inner;
+    return Divisible<K>::template contramap<V>(projection([](const V& p) -> const auto& { return p.unM1; }),
+                                               gdeciding1<K, Q, In, A>(r, c));
+  } else if constexpr (detail::IsProd1K<RepK>::value) {
+    using L = typename detail::IsProd1K<RepK>::left;
+    using S = typename detail::IsProd1K<RepK>::right;
+    auto halves = [](const V& p) { return std::pair<Lazy<platform::Ap<L, A>>, Lazy<platform::Ap<S, A>>>(p.left, p.right); };
+    return Divisible<K>::template divide<V>(halves, gdeciding1<K, Q, L, A>(r, c), gdeciding1<K, Q, S, A>(r, c));
+  } else {
+    static_assert(detail::IsSum1K<RepK>::value, "corvex: not a representation type");
+    using L = typename detail::IsSum1K<RepK>::left;
+    using S = typename detail::IsSum1K<RepK>::right;
+    auto side = [](const V& s) -> const auto& { return s.value; };
+    return Decidable<K>::template choose<V>(side, gdeciding1<K, Q, L, A>(r, c), gdeciding1<K, Q, S, A>(r, c));
+  }
+}
+
+// The consumer of G<A>: std::vector by its list shape, a described class template
+// through its representation.
+template <DecidableTag K, class Q, class G, class A, class R, class C>
+auto deciding1(const R& r, const C& c) {
+  if constexpr (std::is_same_v<G, platform::VectorK>) {
+    return ListShape<K>::template over<A>(c);
+  } else {
+    using GA = platform::Ap<G, A>;
+    auto assembled = gdeciding1<K, Q, platform::Rep1<G>, A>(r, c);
+    return Divisible<K>::template contramap<GA>([](const GA& g) { return platform::from1<G, A>(g); },
+                                                std::move(assembled));
+  }
+}
+
+}  // namespace corvex
+
+namespace corvex {
+// The capabilities of the derivation, as tags that carry their records.
+struct GG {};
+template <class Q>
+struct GDeciding {};
+template <class Q, class T>
+struct Deciding {};
+template <class Q>
+struct GDeciding1 {};
+template <class Q, class G>
+struct Deciding1 {};
+}  // namespace corvex
+
+namespace platform {
+#define CORVEX_GENERIC_RECORD(Trait, Params, Type, Name)               \
+  template <Params>                                                   \
+  struct Trait<Type> {                                                \
+    static constexpr TypeRecord value{Name, "Corvex.Generic", "corvex"}; \
+  };
+#define CORVEX_COMMA ,
+CORVEX_GENERIC_RECORD(TypeRecordOf, class F CORVEX_COMMA class G, corvex::Prod<F CORVEX_COMMA G>, "::*:")
+CORVEX_GENERIC_RECORD(ConstructorRecordOf, class F CORVEX_COMMA class G, corvex::Prod<F CORVEX_COMMA G>, "'Prod")
+CORVEX_GENERIC_RECORD(TypeRecordOf, class F CORVEX_COMMA class G, corvex::Sum<F CORVEX_COMMA G>, "::+:")
+CORVEX_GENERIC_RECORD(ConstructorRecordOf, class F CORVEX_COMMA class G, corvex::Sum<F CORVEX_COMMA G>, "'Sum")
+CORVEX_GENERIC_RECORD(TypeRecordOf, class Q, corvex::GDeciding<Q>, "GDeciding")
+CORVEX_GENERIC_RECORD(TypeRecordOf, class Q CORVEX_COMMA class T, corvex::Deciding<Q CORVEX_COMMA T>, "Deciding")
+CORVEX_GENERIC_RECORD(TypeRecordOf, class Q, corvex::GDeciding1<Q>, "GDeciding1")
+CORVEX_GENERIC_RECORD(TypeRecordOf, class Q CORVEX_COMMA class G, corvex::Deciding1<Q CORVEX_COMMA G>, "Deciding1")
+#undef CORVEX_COMMA
+#undef CORVEX_GENERIC_RECORD
+template <>
+struct TypeRecordOf<corvex::GG> {
+  static constexpr TypeRecord value{"GG", "Corvex.Generic", "corvex"};
+};
+}  // namespace platform

@@ -1,0 +1,309 @@
+#pragma once
+// Divisible and Decidable for the shared wrapper and representation types:
+// Proxy and U1 (nothing consumed, the splitter never called), Rec1, M1, Backwards
+// and Reverse (delegating; nothing is reversed), the functor products FProduct and
+// Prod1 (each side's result deferred), and the compositions Compose and Comp1 of an
+// applicative outside and a consumer type inside.
+#include <utility>
+
+#include "corvex/consumers.hpp"
+#include "corvex/divisible.hpp"
+#include "platform/contravariant_wrappers.hpp"
+#include "platform/generic_rep.hpp"
+#include "platform/wrappers.hpp"
+
+namespace corvex {
+
+namespace detail {
+
+// Proxy and U1: both operands evaluated, left first, then the single value.
+template <template <class> class T>
+struct NothingConsumed {
+  template <class A, class H, class X, class Y>
+  static T<A> divide(H&&, const X& x, const Y& y) {
+    (void)operand(x);
+    (void)operand(y);
+    return {};
+  }
+  template <class A>
+  static T<A> conquer() {
+    return {};
+  }
+  template <class A, class H>
+  static T<A> lose(H&&) {
+    return {};
+  }
+  template <class A, class H, class X, class Y>
+  static T<A> choose(H&& h, const X& x, const Y& y) {
+    return divide<A>(std::forward<H>(h), x, y);
+  }
+};
+
+// Single-field wrappers around an erased consumer of M: Wrap::wrap and Wrap::inner.
+template <class M, class Wrap>
+struct Delegating {
+  template <class A, class H, class X, class Y>
+  static auto divide(H h, const X& x, const Y& y) {
+    return Wrap::template wrap<A>(
+        Divisible<M>::template divide<A>(std::move(h), Wrap::inner(operand(x)), Wrap::inner(operand(y))));
+  }
+  template <class A>
+  static auto conquer() {
+    return Wrap::template wrap<A>(innerConquer<M, A>().force());
+  }
+};
+template <class M, class Wrap>
+struct DelegatingChoice {
+  template <class A, class H>
+  static auto lose(H h) {
+    return Wrap::template wrap<A>(Decidable<M>::template lose<A>(std::move(h)));
+  }
+  template <class A, class H, class X, class Y>
+  static auto choose(H h, const X& x, const Y& y) {
+    return Wrap::template wrap<A>(
+        Decidable<M>::template choose<A>(std::move(h), Wrap::inner(operand(x)), Wrap::inner(operand(y))));
+  }
+};
+
+template <class P>
+struct WrapRec1 {
+  template <class A, class X>
+  static platform::Rec1<P, A> wrap(X x) {
+    return {std::move(x)};
+  }
+  template <class X>
+  static const auto& inner(const X& x) {
+    return x.unRec1;
+  }
+};
+template <class I, class R>
+struct WrapM1 {
+  template <class A, class X>
+  static platform::M1<I, R, A> wrap(X x) {
+    return {std::move(x)};
+  }
+  template <class X>
+  static const auto& inner(const X& x) {
+    return x.unM1;
+  }
+};
+template <class P>
+struct WrapBackwards {
+  template <class A, class X>
+  static platform::Backwards<P, A> wrap(X x) {
+    return {std::move(x)};
+  }
+  template <class X>
+  static const auto& inner(const X& x) {
+    return x.forwards;
+  }
+};
+template <class P>
+struct WrapReverse {
+  template <class A, class X>
+  static platform::Reverse<P, A> wrap(X x) {
+    return {std::move(x)};
+  }
+  template <class X>
+  static const auto& inner(const X& x) {
+    return x.getReverse;
+  }
+};
+
+// Products: both operands evaluated (left first); each side's result deferred.
+template <template <class> class T, class P, class Q>
+struct ProductOps {
+  template <class A, class H, class X, class Y>
+  static T<A> divide(H h, const X& x, const Y& y) {
+    const auto& l = operand(x);
+    const auto& r = operand(y);
+    return {Lazy<platform::Ap<P, A>>::deferOn(
+                [h](const auto& xl, const auto& yl) -> platform::Ap<P, A> {
+                  return Divisible<P>::template divide<A>(h, xl, yl);
+                },
+                l.left, r.left),
+            Lazy<platform::Ap<Q, A>>::deferOn(
+                [h](const auto& xr, const auto& yr) -> platform::Ap<Q, A> {
+                  return Divisible<Q>::template divide<A>(h, xr, yr);
+                },
+                l.right, r.right)};
+  }
+  template <class A>
+  static T<A> conquer() {
+    static const Lazy<T<A>> cell = Lazy<T<A>>::defer([] {
+      return T<A>{Lazy<platform::Ap<P, A>>::defer([] { return innerConquer<P, A>().force(); }),
+                  Lazy<platform::Ap<Q, A>>::defer([] { return innerConquer<Q, A>().force(); })};
+    });
+    return cell.force();
+  }
+};
+template <template <class> class T, class P, class Q>
+struct ProductChoice {
+  template <class A, class H>
+  static T<A> lose(H h) {
+    return {Lazy<platform::Ap<P, A>>::defer([h]() -> platform::Ap<P, A> { return Decidable<P>::template lose<A>(h); }),
+            Lazy<platform::Ap<Q, A>>::defer([h]() -> platform::Ap<Q, A> { return Decidable<Q>::template lose<A>(h); })};
+  }
+  template <class A, class H, class X, class Y>
+  static T<A> choose(H h, const X& x, const Y& y) {
+    const auto& l = operand(x);
+    const auto& r = operand(y);
+    return {Lazy<platform::Ap<P, A>>::deferOn(
+                [h](const auto& xl, const auto& yl) -> platform::Ap<P, A> {
+                  return Decidable<P>::template choose<A>(h, xl, yl);
+                },
+                l.left, r.left),
+            Lazy<platform::Ap<Q, A>>::deferOn(
+                [h](const auto& xr, const auto& yr) -> platform::Ap<Q, A> {
+                  return Decidable<Q>::template choose<A>(h, xr, yr);
+                },
+                l.right, r.right)};
+  }
+};
+
+// Compositions: g's operation lifted over f's applicative sequencing.
+template <template <class> class T, class F, class G, class Field>
+struct ComposeOps {
+  template <class A, class H, class X, class Y>
+  static T<A> divide(H h, const X& x, const Y& y) {
+    return {platform::Applicative<F>::liftA2(
+        [h](const auto& gx, const auto& gy) -> platform::Ap<G, A> { return Divisible<G>::template divide<A>(h, gx, gy); },
+        Field::get(operand(x)), Field::get(operand(y)))};
+  }
+  template <class A>
+  static T<A> conquer() {
+    static const Lazy<T<A>> cell =
+        Lazy<T<A>>::defer([] { return T<A>{platform::Applicative<F>::pure(innerConquer<G, A>().force())}; });
+    return cell.force();
+  }
+};
+template <template <class> class T, class F, class G, class Field>
+struct ComposeChoice {
+  template <class A, class H>
+  static T<A> lose(H h) {
+    return {platform::Applicative<F>::pure(platform::Ap<G, A>(Decidable<G>::template lose<A>(std::move(h))))};
+  }
+  template <class A, class H, class X, class Y>
+  static T<A> choose(H h, const X& x, const Y& y) {
+    return {platform::Applicative<F>::liftA2(
+        [h](const auto& gx, const auto& gy) -> platform::Ap<G, A> { return Decidable<G>::template choose<A>(h, gx, gy); },
+        Field::get(operand(x)), Field::get(operand(y)))};
+  }
+};
+struct GetCompose {
+  template <class X>
+  static const auto& get(const X& x) {
+    return x.getCompose;
+  }
+};
+struct GetComp1 {
+  template <class X>
+  static const auto& get(const X& x) {
+    return x.unComp1;
+  }
+};
+
+template <class P, class Q>
+struct FProductOf {
+  template <class A>
+  using type = platform::FProduct<P, Q, A>;
+};
+template <class P, class Q>
+struct Prod1Of {
+  template <class A>
+  using type = platform::Prod1<P, Q, A>;
+};
+template <class P, class Q>
+struct ComposeOf {
+  template <class A>
+  using type = platform::Compose<P, Q, A>;
+};
+template <class P, class Q>
+struct Comp1Of {
+  template <class A>
+  using type = platform::Comp1<P, Q, A>;
+};
+
+}  // namespace detail
+
+template <>
+struct Divisible<platform::ProxyK> : platform::Contravariant<platform::ProxyK>,
+                                     detail::NothingConsumed<platform::Proxy> {
+  using detail::NothingConsumed<platform::Proxy>::divide;
+  using detail::NothingConsumed<platform::Proxy>::conquer;
+};
+template <>
+struct Decidable<platform::ProxyK> : Divisible<platform::ProxyK> {
+  using detail::NothingConsumed<platform::Proxy>::lose;
+  using detail::NothingConsumed<platform::Proxy>::choose;
+};
+template <>
+struct Divisible<platform::U1K> : platform::Contravariant<platform::U1K>, detail::NothingConsumed<platform::U1> {
+  using detail::NothingConsumed<platform::U1>::divide;
+  using detail::NothingConsumed<platform::U1>::conquer;
+};
+template <>
+struct Decidable<platform::U1K> : Divisible<platform::U1K> {
+  using detail::NothingConsumed<platform::U1>::lose;
+  using detail::NothingConsumed<platform::U1>::choose;
+};
+
+template <DivisibleTag P>
+struct Divisible<platform::Rec1K<P>> : platform::Contravariant<platform::Rec1K<P>>,
+                                       detail::Delegating<P, detail::WrapRec1<P>> {};
+template <DecidableTag P>
+struct Decidable<platform::Rec1K<P>> : Divisible<platform::Rec1K<P>>, detail::DelegatingChoice<P, detail::WrapRec1<P>> {};
+template <class I, DivisibleTag R>
+struct Divisible<platform::M1K<I, R>> : platform::Contravariant<platform::M1K<I, R>>,
+                                        detail::Delegating<R, detail::WrapM1<I, R>> {};
+template <class I, DecidableTag R>
+struct Decidable<platform::M1K<I, R>> : Divisible<platform::M1K<I, R>>,
+                                        detail::DelegatingChoice<R, detail::WrapM1<I, R>> {};
+template <DivisibleTag P>
+struct Divisible<platform::BackwardsK<P>> : platform::Contravariant<platform::BackwardsK<P>>,
+                                            detail::Delegating<P, detail::WrapBackwards<P>> {};
+template <DecidableTag P>
+struct Decidable<platform::BackwardsK<P>> : Divisible<platform::BackwardsK<P>>,
+                                            detail::DelegatingChoice<P, detail::WrapBackwards<P>> {};
+template <DivisibleTag P>
+struct Divisible<platform::ReverseK<P>> : platform::Contravariant<platform::ReverseK<P>>,
+                                          detail::Delegating<P, detail::WrapReverse<P>> {};
+template <DecidableTag P>
+struct Decidable<platform::ReverseK<P>> : Divisible<platform::ReverseK<P>>,
+                                          detail::DelegatingChoice<P, detail::WrapReverse<P>> {};
+
+template <DivisibleTag P, DivisibleTag Q>
+struct Divisible<platform::FProductK<P, Q>> : platform::Contravariant<platform::FProductK<P, Q>>,
+                                              detail::ProductOps<detail::FProductOf<P, Q>::template type, P, Q> {};
+template <DecidableTag P, DecidableTag Q>
+struct Decidable<platform::FProductK<P, Q>> : Divisible<platform::FProductK<P, Q>>,
+                                              detail::ProductChoice<detail::FProductOf<P, Q>::template type, P, Q> {};
+template <DivisibleTag P, DivisibleTag Q>
+struct Divisible<platform::Prod1K<P, Q>> : platform::Contravariant<platform::Prod1K<P, Q>>,
+                                           detail::ProductOps<detail::Prod1Of<P, Q>::template type, P, Q> {};
+template <DecidableTag P, DecidableTag Q>
+struct Decidable<platform::Prod1K<P, Q>> : Divisible<platform::Prod1K<P, Q>>,
+                                           detail::ProductChoice<detail::Prod1Of<P, Q>::template type, P, Q> {};
+
+template <class F, DivisibleTag G>
+  requires requires { sizeof(platform::Applicative<F>); }
+struct Divisible<platform::ComposeK<F, G>>
+    : platform::Contravariant<platform::ComposeK<F, G>>,
+      detail::ComposeOps<detail::ComposeOf<F, G>::template type, F, G, detail::GetCompose> {};
+template <class F, DecidableTag G>
+  requires requires { sizeof(platform::Applicative<F>); }
+struct Decidable<platform::ComposeK<F, G>>
+    : Divisible<platform::ComposeK<F, G>>,
+      detail::ComposeChoice<detail::ComposeOf<F, G>::template type, F, G, detail::GetCompose> {};
+template <class F, DivisibleTag G>
+  requires requires { sizeof(platform::Applicative<F>); }
+struct Divisible<platform::Comp1K<F, G>>
+    : platform::Contravariant<platform::Comp1K<F, G>>,
+      detail::ComposeOps<detail::Comp1Of<F, G>::template type, F, G, detail::GetComp1> {};
+template <class F, DecidableTag G>
+  requires requires { sizeof(platform::Applicative<F>); }
+struct Decidable<platform::Comp1K<F, G>>
+    : Divisible<platform::Comp1K<F, G>>,
+      detail::ComposeChoice<detail::Comp1Of<F, G>::template type, F, G, detail::GetComp1> {};
+
+}  // namespace corvex

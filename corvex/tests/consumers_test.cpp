@@ -1,0 +1,289 @@
+// Divide, conquer, choose and lose of the consumer types: what runs, in which
+// order, what is evaluated; and the laws as properties.
+#include <gtest/gtest.h>
+#include <rapidcheck/gtest.h>
+
+#include "support.hpp"
+
+using namespace corvex;
+using namespace corvex::test;
+using platform::ComparisonK;
+using platform::EquivalenceK;
+using platform::OpK;
+using platform::Ordering;
+using platform::PredicateK;
+using platform::SettableStateVarK;
+
+namespace {
+using E = Either<int, int>;
+auto routeSign(Log& log) {
+  return [&log](const int& v) {
+    log.push_back("route");
+    return v < 0 ? E::left(-v) : E::right(v);
+  };
+}
+const Void& toVoid(const int&) { throw Boom("lose"); }
+}  // namespace
+
+TEST(PredicateDivide, RejectingLeftStopsBeforeTheRight) {
+  struct Case {
+    int input;
+    bool expected;
+    Log log;
+  };
+  for (const Case& c : {Case{31, true, {"split", "x", "y"}}, Case{1, false, {"split", "x"}}, Case{30, false, {"split", "x", "y"}}}) {
+    Log log;
+    auto p = Divisible<PredicateK>::divide<int>(digitSplit(log), probe<int>(log, "x", [](int v) { return v > 0; }),
+                                                probe<int>(log, "y", [](int v) { return v > 0; }));
+    EXPECT_EQ(p(c.input), c.expected) << c.input;
+    EXPECT_EQ(log, c.log) << c.input;
+  }
+  // The right operand is not run, even when it would fail.
+  Log log;
+  auto fails = platform::predicate<int>([](int) -> bool { throw Boom("y"); });
+  auto p = Divisible<PredicateK>::divide<int>(digitSplit(log), ignoring<int>(log, "x", false), fails);
+  EXPECT_FALSE(p(12));
+}
+
+TEST(PredicateConquer, AcceptsAnUnevaluatedInput) {
+  auto bad = failing<int>();
+  EXPECT_TRUE(Divisible<PredicateK>::conquer<int>()(Need<int>(bad)));
+}
+
+TEST(PredicateChooseAndLose, RouteToOneSide) {
+  Log log;
+  auto c = Decidable<PredicateK>::choose<int>(routeSign(log), probe<int>(log, "x", [](int v) { return v == 3; }),
+                                              probe<int>(log, "y", [](int v) { return v == 4; }));
+  EXPECT_TRUE(c(-3));
+  EXPECT_TRUE(c(4));
+  EXPECT_FALSE(c(3));
+  EXPECT_EQ(log, (Log{"route", "x", "route", "y", "route", "y"}));
+  auto l = Decidable<PredicateK>::lose<int>(toVoid);
+  EXPECT_THROW(l(1), Boom);
+}
+
+TEST(LexicographicDivide, LeftDecidesUnlessEqual) {
+  struct Case {
+    Ordering left, right, expected;
+    Log log;
+  };
+  for (const Case& c : {Case{Ordering::LT, Ordering::GT, Ordering::LT, {"split", "split", "x"}},
+                        Case{Ordering::GT, Ordering::LT, Ordering::GT, {"split", "split", "x"}},
+                        Case{Ordering::EQ, Ordering::GT, Ordering::GT, {"split", "split", "x", "y"}}}) {
+    Log log;
+    auto cmp = Divisible<ComparisonK>::divide<int>(digitSplit(log), fixedComparison<int>(log, "x", c.left),
+                                                   fixedComparison<int>(log, "y", c.right));
+    EXPECT_EQ(cmp(1, 2), c.expected);
+    EXPECT_EQ(log, c.log);
+  }
+  Log log;
+  auto eq = Divisible<EquivalenceK>::divide<int>(digitSplit(log), platform::defaultEquivalence<int>(),
+                                                 platform::defaultEquivalence<int>());
+  EXPECT_TRUE(eq(12, 12));
+  EXPECT_FALSE(eq(12, 22));
+  EXPECT_FALSE(eq(12, 13));
+}
+
+TEST(LexicographicDivide, SplitsBothInputsBeforeAnyOperand) {
+  Log log;
+  auto split = [](const int& v) {
+    if (v < 0) throw Boom("split");
+    return std::pair<int, int>(v, v);
+  };
+  auto cmp = Divisible<ComparisonK>::divide<int>(split, fixedComparison<int>(log, "x", Ordering::LT),
+                                                 fixedComparison<int>(log, "y", Ordering::EQ));
+  EXPECT_THROW(cmp(1, -1), Boom);
+  EXPECT_TRUE(log.empty());
+  auto eq = Divisible<EquivalenceK>::divide<int>(split, platform::equivalence<int>([](int, int) { return false; }),
+                                                 platform::defaultEquivalence<int>());
+  EXPECT_THROW(eq(1, -1), Boom);
+}
+
+TEST(LexicographicConquer, EqualForAnyInputs) {
+  auto bad = failing<int>();
+  EXPECT_EQ(Divisible<ComparisonK>::conquer<int>()(Need<int>(bad), Need<int>(bad)), Ordering::EQ);
+  EXPECT_TRUE(Divisible<EquivalenceK>::conquer<int>()(Need<int>(bad), Need<int>(bad)));
+}
+
+TEST(LexicographicChoose, DifferentSidesIgnoreTheOperands) {
+  struct Case {
+    int u, w;
+    Ordering cmp;
+    bool eq;
+  };
+  Log log;
+  auto cmp = Decidable<ComparisonK>::choose<int>(routeSign(log), fixedComparison<int>(log, "x", Ordering::GT),
+                                                 fixedComparison<int>(log, "y", Ordering::LT));
+  auto eq = Decidable<EquivalenceK>::choose<int>(routeSign(log), platform::equivalence<int>([](int, int) { return true; }),
+                                                 platform::equivalence<int>([](int, int) { return true; }));
+  for (const Case& c : {Case{-1, 1, Ordering::LT, false}, Case{1, -1, Ordering::GT, false},
+                        Case{-1, -2, Ordering::GT, true}, Case{1, 2, Ordering::LT, true}}) {
+    EXPECT_EQ(cmp(c.u, c.w), c.cmp) << c.u << " " << c.w;
+    EXPECT_EQ(eq(c.u, c.w), c.eq) << c.u << " " << c.w;
+  }
+  log.clear();
+  cmp(-1, 1);
+  EXPECT_EQ(log, (Log{"route", "route"}));
+}
+
+TEST(LexicographicLose, AppliesTheFunctionToTheFirstInputOnly) {
+  int calls = 0;
+  auto h = [&calls](const int&) -> const Void& {
+    ++calls;
+    throw Boom("lose");
+  };
+  auto bad = failing<int>();
+  int one = 1;
+  EXPECT_THROW(Decidable<ComparisonK>::lose<int>(h)(Need<int>(one), Need<int>(bad)), Boom);
+  EXPECT_THROW(Decidable<EquivalenceK>::lose<int>(h)(Need<int>(one), Need<int>(bad)), Boom);
+  EXPECT_EQ(calls, 2);
+}
+
+TEST(OpDivide, CombinesLeftOutputFirst) {
+  using S = std::string;
+  auto show = platform::op<S, int>([](int v) { return std::to_string(v); });
+  auto d = Divisible<OpK<S>>::divide<int>([](const int& v) { return std::pair<int, int>(v / 10, v % 10); }, show, show);
+  EXPECT_EQ(d(42), "42");
+  EXPECT_EQ((Divisible<OpK<S>>::conquer<int>()(5)), "");
+}
+
+TEST(OpDivide, KeepLeftMonoidNeverRunsTheRightOperand) {
+  Log log;
+  auto left = platform::op<KeepLeft, int>([&log](int v) {
+    log.push_back("x");
+    return KeepLeft{std::to_string(v)};
+  });
+  auto right = platform::op<KeepLeft, int>([&log](int) -> KeepLeft {
+    log.push_back("y");
+    throw Boom("y");
+  });
+  auto d = Divisible<OpK<KeepLeft>>::divide<int>(digitSplit(log), left, right);
+  EXPECT_EQ(d(42).value, "4");
+  EXPECT_EQ(log, (Log{"split", "x"}));
+}
+
+TEST(OpChoose, RoutesWithoutTheMonoid) {
+  Log log;
+  using V = std::vector<int>;
+  auto tag = [](int t) { return platform::op<V, int>([t](int v) { return V{t, v}; }); };
+  auto c = Decidable<OpK<V>>::choose<int>(routeSign(log), tag(1), tag(2));
+  EXPECT_EQ(c(-5), (V{1, 5}));
+  EXPECT_EQ(c(5), (V{2, 5}));
+  EXPECT_THROW(Decidable<OpK<V>>::lose<int>(toVoid)(1), Boom);
+}
+
+TEST(SettableStateVar, ApplyingRunsNothingRunningGoesLeftThenRight) {
+  Log log;
+  auto setter = [&log](std::string name) {
+    return platform::settableStateVar<int>([&log, name](Need<int> v) {
+      Lazy<int> in = v.share();
+      return platform::IO<Unit>([&log, name, in] {
+        log.push_back(name + std::to_string(in.force()));
+        return platform::unit;
+      });
+    });
+  };
+  auto d = Divisible<SettableStateVarK>::divide<int>(digitSplit(log), setter("x"), setter("y"));
+  platform::IO<Unit> action = d(42);
+  EXPECT_TRUE(log.empty());
+  action.run();
+  EXPECT_EQ(log, (Log{"split", "x4", "y2"}));
+
+  log.clear();
+  auto fails = [](const int&) -> std::pair<int, int> { throw Boom("split"); };
+  auto broken = Divisible<SettableStateVarK>::divide<int>(fails, setter("x"), setter("y"));
+  platform::IO<Unit> brokenAction = broken(1);
+  EXPECT_THROW(brokenAction.run(), Boom);
+  EXPECT_TRUE(log.empty());
+
+  auto c = Decidable<SettableStateVarK>::choose<int>(routeSign(log), setter("l"), setter("r"));
+  c(-3).run();
+  c(3).run();
+  EXPECT_EQ(log, (Log{"route", "l3", "route", "r3"}));
+  Divisible<SettableStateVarK>::conquer<int>()(1).run();
+}
+
+TEST(Constant, CombinesHeldValuesWithoutTheSplitter) {
+  using S = std::string;
+  auto never = [](const int&) -> std::pair<int, int> { throw Boom("split"); };
+  platform::Constant<S, int> x{"a"}, y{"b"};
+  EXPECT_EQ((Divisible<platform::ConstantK<S>>::divide<int>(never, x, y).value), "ab");
+  EXPECT_EQ((Divisible<platform::ConstantK<S>>::conquer<int>().value), "");
+  platform::Const<S, int> cx{"c"}, cy{"d"};
+  EXPECT_EQ((Divisible<platform::ConstK<S>>::divide<int>(never, cx, cy).value), "cd");
+}
+
+TEST(Alt, DelegatesToTheWrappedType) {
+  Log log;
+  using AK = platform::AltK<PredicateK>;
+  auto wrap = [](auto p) { return platform::Alt<PredicateK, int, decltype(p)>{p}; };
+  auto d = Divisible<AK>::divide<int>(digitSplit(log), wrap(ignoring<int>(log, "x", false)), wrap(ignoring<int>(log, "y")));
+  EXPECT_FALSE(d.getAlt(12));
+  EXPECT_EQ(log, (Log{"split", "x"}));
+  EXPECT_TRUE(Divisible<AK>::conquer<int>().getAlt(1));
+}
+
+TEST(Absent, InstancesThatAreNotProvided) {
+  static_assert(!DecidableTag<platform::ConstantK<std::string>>);
+  static_assert(!DecidableTag<platform::ConstK<std::string>>);
+  static_assert(!DivisibleTag<platform::OpK<int>>);  // int is no monoid
+  static_assert(!DivisibleTag<platform::IdentityK>);
+  static_assert(DecidableTag<platform::OpK<std::string>>);
+  SUCCEED();
+}
+
+// Laws, with the duplicating splitter δ v = (v, v).
+namespace {
+auto twice = [](const int& v) { return std::pair<int, int>(v, v); };
+auto inLeft = [](const int& v) { return Either<int, Void>::left(v); };
+auto inRight = [](const int& v) { return Either<Void, int>::right(v); };
+const Void& absurdOf(const Void& v) { return v; }
+}  // namespace
+
+RC_GTEST_PROP(Laws, PredicateDivideAndChoose, (int t1, int t2, int v)) {
+  auto m = platform::predicate<int>([t1](int x) { return x > t1; });
+  auto n = platform::predicate<int>([t2](int x) { return x % 3 == t2 % 3; });
+  auto c = Divisible<PredicateK>::conquer<int>();
+  RC_ASSERT(Divisible<PredicateK>::divide<int>(twice, m, c)(v) == m(v));
+  RC_ASSERT(Divisible<PredicateK>::divide<int>(twice, c, m)(v) == m(v));
+  auto l = Divisible<PredicateK>::divide<int>(twice, Divisible<PredicateK>::divide<int>(twice, m, n), m);
+  auto r = Divisible<PredicateK>::divide<int>(twice, m, Divisible<PredicateK>::divide<int>(twice, n, m));
+  RC_ASSERT(l(v) == r(v));
+  RC_ASSERT(Decidable<PredicateK>::choose<int>(inLeft, m, Decidable<PredicateK>::lose<Void>(absurdOf))(v) == m(v));
+  RC_ASSERT(Decidable<PredicateK>::choose<int>(inRight, Decidable<PredicateK>::lose<Void>(absurdOf), m)(v) == m(v));
+}
+
+RC_GTEST_PROP(Laws, ComparisonAndEquivalence, (int k, int u, int w)) {
+  auto m = platform::Contravariant<ComparisonK>::contramap<int>([k](int x) { return x % (k == 0 ? 1 : k); },
+                                                      platform::defaultComparison<int>());
+  auto n = platform::comparison<int>([](int a, int b) { return platform::compare(b, a); });
+  auto c = Divisible<ComparisonK>::conquer<int>();
+  RC_ASSERT(Divisible<ComparisonK>::divide<int>(twice, m, c)(u, w) == m(u, w));
+  RC_ASSERT(Divisible<ComparisonK>::divide<int>(twice, c, m)(u, w) == m(u, w));
+  auto l = Divisible<ComparisonK>::divide<int>(twice, Divisible<ComparisonK>::divide<int>(twice, m, n), c);
+  auto r = Divisible<ComparisonK>::divide<int>(twice, m, Divisible<ComparisonK>::divide<int>(twice, n, c));
+  RC_ASSERT(l(u, w) == r(u, w));
+  RC_ASSERT(Decidable<ComparisonK>::choose<int>(inLeft, m, Decidable<ComparisonK>::lose<Void>(absurdOf))(u, w) == m(u, w));
+  RC_ASSERT(Decidable<ComparisonK>::choose<int>(inRight, Decidable<ComparisonK>::lose<Void>(absurdOf), m)(u, w) == m(u, w));
+
+  auto e = platform::equivalence<int>([k](int a, int b) { return a % 7 == b % 7 || k == a; });
+  auto ec = Divisible<EquivalenceK>::conquer<int>();
+  RC_ASSERT(Divisible<EquivalenceK>::divide<int>(twice, e, ec)(u, w) == e(u, w));
+  RC_ASSERT(Divisible<EquivalenceK>::divide<int>(twice, ec, e)(u, w) == e(u, w));
+  RC_ASSERT(Decidable<EquivalenceK>::choose<int>(inLeft, e, Decidable<EquivalenceK>::lose<Void>(absurdOf))(u, w) == e(u, w));
+  RC_ASSERT(Decidable<EquivalenceK>::choose<int>(inRight, Decidable<EquivalenceK>::lose<Void>(absurdOf), e)(u, w) == e(u, w));
+}
+
+RC_GTEST_PROP(Laws, OpOverAListMonoid, (int v)) {
+  using V = std::vector<int>;
+  auto m = platform::op<V, int>([](int x) { return V{x, x + 1}; });
+  auto n = platform::op<V, int>([](int x) { return V{-x}; });
+  auto c = Divisible<OpK<V>>::conquer<int>();
+  RC_ASSERT(Divisible<OpK<V>>::divide<int>(twice, m, c)(v) == m(v));
+  RC_ASSERT(Divisible<OpK<V>>::divide<int>(twice, c, m)(v) == m(v));
+  auto l = Divisible<OpK<V>>::divide<int>(twice, Divisible<OpK<V>>::divide<int>(twice, m, n), m);
+  auto r = Divisible<OpK<V>>::divide<int>(twice, m, Divisible<OpK<V>>::divide<int>(twice, n, m));
+  RC_ASSERT(l(v) == r(v));
+  RC_ASSERT(Decidable<OpK<V>>::choose<int>(inLeft, m, Decidable<OpK<V>>::lose<Void>(absurdOf))(v) == m(v));
+  RC_ASSERT(Decidable<OpK<V>>::choose<int>(inRight, Decidable<OpK<V>>::lose<Void>(absurdOf), m)(v) == m(v));
+}
