@@ -1,0 +1,114 @@
+#pragma once
+// Equality, ordering and hashing of sets: the set's map handed to the map's walks,
+// with the element type's operation for keys and the unit type's for values.
+#include <cstdint>
+#include <cstddef>
+#include <functional>
+#include <utility>
+
+#include "brelloc/internal/set_type.hpp"
+#include "platform/hashable.hpp"
+#include "platform/ordering.hpp"
+
+namespace brelloc {
+
+namespace internal {
+// The unit values' order: every two units are equal.
+struct CompareUnits {
+  platform::Ordering operator()(const platform::Unit&, const platform::Unit&) const noexcept {
+    return platform::Ordering::EQ;
+  }
+};
+// The unit values' salted hash.
+struct HashUnit {
+  std::int64_t operator()(std::int64_t s, const platform::Unit& u) const {
+    return platform::Hashable<platform::Unit>::hashWithSalt(s, u);
+  }
+};
+}  // namespace internal
+
+// ---- equality ----
+
+// The same elements, whatever the insertion history; no value is read.
+template <class T>
+bool operator==(const HashSet<T>& a, const HashSet<T>& b) {
+  return equalKeys(a.asMap(), b.asMap());
+}
+template <class T>
+bool operator!=(const HashSet<T>& a, const HashSet<T>& b) {
+  return !equalKeys(a.asMap(), b.asMap());
+}
+
+// The elements related by eq(element of a, element of b), over both sets' leaf and
+// collision nodes in entry order.
+template <class T1, class T2, class Eq>
+bool liftEq(Eq&& eq, const HashSet<T1>& a, const HashSet<T2>& b) {
+  return equalKeys1(std::forward<Eq>(eq), a.asMap(), b.asMap());
+}
+
+// ---- ordering: each operation is one cmp call ----
+
+template <class T>
+platform::Ordering compare(const HashSet<T>& x, const HashSet<T>& y) {
+  return cmp(internal::CompareWith{}, internal::CompareUnits{}, x.asMap(), y.asMap());
+}
+template <class T>
+bool operator<(const HashSet<T>& x, const HashSet<T>& y) {
+  return brelloc::compare(y, x) == platform::Ordering::GT;
+}
+template <class T>
+bool operator<=(const HashSet<T>& x, const HashSet<T>& y) {
+  return brelloc::compare(x, y) != platform::Ordering::GT;
+}
+template <class T>
+bool operator>(const HashSet<T>& x, const HashSet<T>& y) {
+  return brelloc::compare(x, y) == platform::Ordering::GT;
+}
+template <class T>
+bool operator>=(const HashSet<T>& x, const HashSet<T>& y) {
+  return brelloc::compare(y, x) != platform::Ordering::GT;
+}
+// The greater set, y when they are equal; the lesser set, x when they are equal.
+template <class T>
+const HashSet<T>& max(const HashSet<T>& x, const HashSet<T>& y) {
+  return brelloc::compare(x, y) == platform::Ordering::GT ? x : y;
+}
+template <class T>
+const HashSet<T>& min(const HashSet<T>& x, const HashSet<T>& y) {
+  return brelloc::compare(x, y) == platform::Ordering::GT ? y : x;
+}
+
+// cmp with f(element of x, element of y) for the elements.
+template <class T1, class T2, class F>
+platform::Ordering liftCompare(F&& f, const HashSet<T1>& x, const HashSet<T2>& y) {
+  return cmp(std::forward<F>(f), internal::CompareUnits{}, x.asMap(), y.asMap());
+}
+
+// ---- hashing ----
+
+// Leaves mix their stored hash word; collision elements are hashed with the salt.
+template <class T>
+std::int64_t hashWithSalt(std::int64_t s, const HashSet<T>& x) {
+  return platform::Hashable<HashMap<T, platform::Unit>>::hashWithSalt(s, x.asMap());
+}
+
+// Every element hashed by h(salt, element), in entry order.
+template <class T, class H>
+std::int64_t liftHashWithSalt(H&& h, std::int64_t s, const HashSet<T>& x) {
+  return liftHashWithSalt2(std::forward<H>(h), internal::HashUnit{}, s, x.asMap());
+}
+
+}  // namespace brelloc
+
+template <class T>
+struct platform::Hashable<brelloc::HashSet<T>> {
+  static std::int64_t hashWithSalt(std::int64_t s, const brelloc::HashSet<T>& x) { return brelloc::hashWithSalt(s, x); }
+  static std::int64_t hash(const brelloc::HashSet<T>& x) { return brelloc::hashWithSalt(defaultSalt, x); }
+};
+
+template <class T>
+struct std::hash<brelloc::HashSet<T>> {
+  std::size_t operator()(const brelloc::HashSet<T>& x) const {
+    return static_cast<std::size_t>(platform::Hashable<brelloc::HashSet<T>>::hash(x));
+  }
+};

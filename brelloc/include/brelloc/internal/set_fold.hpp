@@ -1,0 +1,177 @@
+#pragma once
+// The set as a semigroup and monoid (union, left operand left) and its folding
+// operations: walks over the elements that never read a stored value.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "brelloc/internal/set_type.hpp"
+#include "platform/error.hpp"
+#include "platform/monoid.hpp"
+
+namespace brelloc {
+
+// ---- semigroup and monoid ----
+
+template <class T>
+HashSet<T> mappend(const HashSet<T>& a, const HashSet<T>& b) {
+  return union_(a, b);
+}
+
+template <class T>
+HashSet<T> mempty() {
+  return HashSet<T>();
+}
+
+// a, [b, c, ...] gives a <> (b <> (c <> ...)): the rest is united first.
+template <class T>
+HashSet<T> sconcat(const HashSet<T>& a, const std::vector<HashSet<T>>& rest) {
+  if (rest.empty()) return a;
+  HashSet<T> acc = rest.back();
+  for (std::size_t i = rest.size() - 1; i-- > 0;) acc = union_(rest[i], acc);
+  return union_(a, acc);
+}
+
+// s1 <> (s2 <> ... (sn <> mempty)); the innermost union gives sn itself.
+template <class T>
+HashSet<T> mconcat(const std::vector<HashSet<T>>& sets) {
+  HashSet<T> acc;
+  for (std::size_t i = sets.size(); i-- > 0;) acc = union_(sets[i], acc);
+  return acc;
+}
+
+// The set itself for n > 0, the empty set for n == 0 (s is not looked at); a
+// negative count raises ErrorCall "stimes: negative multiplier" (union is idempotent).
+template <class N, class T>
+HashSet<T> stimes(N n, const HashSet<T>& s) {
+  if (n > N(0)) return s;
+  if (n == N(0)) return HashSet<T>();
+  throw platform::ErrorCall("stimes: negative multiplier");
+}
+
+// ---- folding ----
+
+// f of each element, each node's array combined right-nested (a <> (b <> c)), a lone
+// part alone; mempty only for the empty set.
+template <class T, class F>
+auto foldMap(F f, const HashSet<T>& s) {
+  using M = std::decay_t<std::invoke_result_t<F&, const T&>>;
+  return internal::foldMapWith<M>(s.asMap(),
+                                  [&f](const T& x, const Value<platform::Unit>&) -> M { return std::invoke(f, x); });
+}
+
+// The elements themselves, combined as foldMap does.
+template <class T>
+T fold(const HashSet<T>& s) {
+  return internal::foldMapWith<T>(s.asMap(), [](const T& x, const Value<platform::Unit>&) -> T { return x; });
+}
+
+// ((mempty <> f(e1)) <> f(e2)) <> ... in entry order.
+template <class T, class F>
+auto foldMapStrict(F f, const HashSet<T>& s) {
+  using M = std::decay_t<std::invoke_result_t<F&, const T&>>;
+  M acc = platform::Monoid<M>::mempty();
+  if (s.empty()) return acc;
+  auto step = [&](const T& x, const Value<platform::Unit>&) {
+    acc = platform::Monoid<M>::mappend(acc, std::invoke(f, x));
+  };
+  internal::forEachEntry(internal::rootOf(s.asMap()), step);
+  return acc;
+}
+
+// f(e1, f(e2, ... f(e(n-1), en))); "foldr1: empty structure" for the empty set.
+template <class T, class F>
+T foldr1(F f, const HashSet<T>& s) {
+  std::optional<T> acc;
+  if (!s.empty()) {
+    auto step = [&](const T& x, const Value<platform::Unit>&) {
+      if (acc) {
+        acc = std::invoke(f, x, std::move(*acc));
+      } else {
+        acc.emplace(x);
+      }
+    };
+    internal::forEachEntryReverse(internal::rootOf(s.asMap()), step);
+  }
+  if (!acc) throw internal::emptyStructure("foldr1");
+  return std::move(*acc);
+}
+
+// f(... f(f(e1, e2), e3) ..., en); "foldl1: empty structure" for the empty set.
+template <class T, class F>
+T foldl1(F f, const HashSet<T>& s) {
+  std::optional<T> acc;
+  if (!s.empty()) {
+    auto step = [&](const T& x, const Value<platform::Unit>&) {
+      if (acc) {
+        acc = std::invoke(f, std::move(*acc), x);
+      } else {
+        acc.emplace(x);
+      }
+    };
+    internal::forEachEntry(internal::rootOf(s.asMap()), step);
+  }
+  if (!acc) throw internal::emptyStructure("foldl1");
+  return std::move(*acc);
+}
+
+template <class T>
+std::int64_t length(const HashSet<T>& s) {
+  return s.asMap().size();
+}
+
+// A linear scan with x == e (x on the left) up to the first match; no hashing.
+template <class T>
+bool elem(const internal::Id<T>& x, const HashSet<T>& s) {
+  if (s.empty()) return false;
+  auto test = [&](const T& e, const Value<platform::Unit>&) { return x == e; };
+  return internal::visitEntries<false>(internal::rootOf(s.asMap()), test);
+}
+
+// ((0 + e1) + e2) ... in entry order.
+template <class T>
+T sum(const HashSet<T>& s) {
+  return foldMapStrict([](const T& x) { return platform::Sum<T>{x}; }, s).value;
+}
+
+// ((1 * e1) * e2) ... in entry order.
+template <class T>
+T product(const HashSet<T>& s) {
+  return foldMapStrict([](const T& x) { return platform::Product<T>{x}; }, s).value;
+}
+
+// "maximum: empty structure" for the empty set.
+template <class T>
+T maximum(const HashSet<T>& s) {
+  auto r = foldMapStrict([](const T& x) { return platform::MaxOf<T>{x}; }, s).value;
+  if (!r) throw internal::emptyStructure("maximum");
+  return std::move(*r);
+}
+
+// "minimum: empty structure" for the empty set.
+template <class T>
+T minimum(const HashSet<T>& s) {
+  auto r = foldMapStrict([](const T& x) { return platform::MinOf<T>{x}; }, s).value;
+  if (!r) throw internal::emptyStructure("minimum");
+  return std::move(*r);
+}
+
+// setFromList; the count is ignored.
+template <class N, class Range>
+auto setFromListN(const N&, const Range& xs) {
+  return setFromList(xs);
+}
+
+}  // namespace brelloc
+
+// The set's monoid: union with the empty set as identity.
+template <class T>
+struct platform::Monoid<brelloc::HashSet<T>> {
+  static brelloc::HashSet<T> mempty() { return brelloc::HashSet<T>(); }
+  static brelloc::HashSet<T> mappend(const brelloc::HashSet<T>& a, const brelloc::HashSet<T>& b) {
+    return brelloc::union_(a, b);
+  }
+};

@@ -1,0 +1,83 @@
+#pragma once
+// The set value type: one HashMap from element to unit, and its element iteration.
+#include <cstddef>
+#include <iterator>
+#include <type_traits>
+#include <utility>
+
+#include "brelloc/hash_map.hpp"
+#include "platform/unit.hpp"
+
+namespace brelloc {
+
+template <class T>
+class HashSet;
+
+namespace internal {
+
+// The unit every value written by the set's own operations holds: an evaluated unit,
+// which the map treats as the very same object as any other evaluated unit.
+inline const Value<platform::Unit>& setUnit() {
+  static const Value<platform::Unit> u(platform::unit);
+  return u;
+}
+
+template <class S>
+inline constexpr bool IsHashSet = false;
+template <class T>
+inline constexpr bool IsHashSet<HashSet<T>> = true;
+
+}  // namespace internal
+
+template <class T>
+class HashSet {
+ public:
+  using value_type = T;
+  using Map = HashMap<T, platform::Unit>;
+
+  // The stored elements in entry order; reads no value.
+  class const_iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = T;
+    using difference_type = std::ptrdiff_t;
+    using reference = const T&;
+    using pointer = const T*;
+
+    const_iterator() = default;
+    const T& operator*() const { return it_.key(); }
+    const T* operator->() const { return &it_.key(); }
+    const_iterator& operator++() {
+      ++it_;
+      return *this;
+    }
+    const_iterator operator++(int) {
+      const_iterator old = *this;
+      ++it_;
+      return old;
+    }
+    friend bool operator==(const const_iterator& a, const const_iterator& b) { return a.it_ == b.it_; }
+
+   private:
+    friend class HashSet;
+    explicit const_iterator(typename Map::const_iterator it) : it_(it) {}
+    typename Map::const_iterator it_;
+  };
+  using iterator = const_iterator;
+
+  HashSet() noexcept = default;
+  // The set over m itself: no copy.
+  explicit HashSet(Map m) noexcept : m_(std::move(m)) {}
+
+  const Map& asMap() const noexcept { return m_; }
+  const_iterator begin() const { return const_iterator(m_.begin()); }
+  const_iterator end() const { return const_iterator(m_.end()); }
+  // Number of elements: walks the whole set.
+  std::int64_t size() const { return m_.size(); }
+  bool empty() const noexcept { return m_.empty(); }
+
+ private:
+  Map m_;
+};
+
+}  // namespace brelloc

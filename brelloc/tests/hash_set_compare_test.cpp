@@ -1,0 +1,122 @@
+// Equality, ordering, hashing, deep evaluation and source rendering of sets: none
+// depends on insertion history; operand orders and max/min picks as documented;
+// unit values never decide anything for sets built by the set's own operations.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "brelloc/hash_set.hpp"
+#include "support.hpp"
+
+using namespace brelloc_test;
+using Set = brelloc::HashSet<Key>;
+using brelloc::setFromList;
+using platform::Ordering;
+
+namespace {
+
+// Elements ordered by id, counting comparisons and recording the operands' tags.
+std::vector<std::pair<int, int>>& orderCalls() {
+  static std::vector<std::pair<int, int>> v;
+  return v;
+}
+
+}  // namespace
+
+namespace brelloc_test {
+// Elements ordered by id; every comparison is recorded.
+static bool operator<(const Key& a, const Key& b) {
+  orderCalls().emplace_back(a.tag, b.tag);
+  return a.id < b.id;
+}
+}  // namespace brelloc_test
+
+TEST(HashSetCompare, InsertionOrderDoesNotMatter) {
+  // Colliding elements (hash 3) and leaves, inserted in two orders.
+  std::vector<Key> ks = {key(3, 1, 1), key(3, 2, 2), key(3, 3, 3), key(9, 4, 4), key(40, 5, 5)};
+  Set a = setFromList(ks);
+  std::vector<Key> rev(ks.rbegin(), ks.rend());
+  Set b = setFromList(rev);
+  ASSERT_NE(brelloc::toList(a)[0].tag == brelloc::toList(b)[0].tag && brelloc::toList(a)[1].tag == brelloc::toList(b)[1].tag,
+            true);  // the collision arrays hold different orders
+  EXPECT_TRUE(a == b);
+  EXPECT_FALSE(a != b);
+  EXPECT_EQ(brelloc::compare(a, b), Ordering::EQ);
+  EXPECT_EQ(platform::hash(a), platform::hash(b));
+  EXPECT_EQ(std::hash<Set>{}(a), std::hash<Set>{}(b));
+  EXPECT_TRUE(brelloc::liftEq([](const Key& x, const Key& y) { return x.id == y.id; }, a, b));
+  auto h = [](std::int64_t s, const Key& k) { return platform::mixWord(s, static_cast<std::uint64_t>(k.id)); };
+  EXPECT_EQ(brelloc::liftHashWithSalt(h, 7, a), brelloc::liftHashWithSalt(h, 7, b));
+  Set c = brelloc::delete_(key(3, 2), a);
+  EXPECT_TRUE(a != c);
+  EXPECT_NE(brelloc::compare(a, c), Ordering::EQ);
+  EXPECT_FALSE(brelloc::liftEq([](const Key&, const Key&) { return false; }, a, b));
+
+  // A set of sets: the inner sets hash alike whatever their history.
+  std::unordered_set<Set> outer{a};
+  EXPECT_EQ(outer.count(b), 1u);
+}
+
+TEST(HashSetCompare, OperandOrdersAndPicks) {
+  Set small = setFromList({key(1, 1, 10)});
+  Set big = setFromList({key(1, 2, 20)});
+  ASSERT_EQ(brelloc::compare(small, big), Ordering::LT);
+  struct Case {
+    const char* op;
+    bool result;
+    std::pair<int, int> firstCall;  // tags of the first element comparison
+  };
+  auto run = [&](auto f) {
+    orderCalls().clear();
+    bool r = f();
+    return Case{"", r, orderCalls().at(0)};
+  };
+  const std::vector<std::pair<Case, Case>> table = {
+      {run([&] { return small < big; }), {"<", true, {20, 10}}},
+      {run([&] { return small <= big; }), {"<=", true, {10, 20}}},
+      {run([&] { return small > big; }), {">", false, {10, 20}}},
+      {run([&] { return small >= big; }), {">=", false, {20, 10}}},
+  };
+  for (const auto& [got, want] : table) {
+    SCOPED_TRACE(want.op);
+    EXPECT_EQ(got.result, want.result);
+    EXPECT_EQ(got.firstCall, want.firstCall);
+  }
+  EXPECT_EQ(&brelloc::max(small, big), &big);
+  EXPECT_EQ(&brelloc::min(small, big), &small);
+  Set same = setFromList({key(1, 1, 11)});
+  EXPECT_EQ(&brelloc::max(small, same), &same);  // equal sets: max gives the second
+  EXPECT_EQ(&brelloc::min(small, same), &small);  // and min the first
+  EXPECT_EQ(brelloc::liftCompare([](const Key& x, const Key& y) { return platform::compare(y.id, x.id); }, small, big),
+            Ordering::GT);
+}
+
+TEST(HashSetCompare, UnitValuesOnlyMatterWhereTheyAreRead) {
+  brelloc::HashMap<Key, platform::Unit> m = brelloc::insert<Key, platform::Unit>(
+      key(5, 1), platform::Lazy<platform::Unit>::defer([]() -> platform::Unit { throw std::runtime_error("unit"); }), {});
+  Set failing = brelloc::fromMap(m);
+  Set plain = setFromList({key(5, 1)});
+  EXPECT_TRUE(failing == plain);  // equality reads no value
+  brelloc::HashMap<std::int64_t, platform::Unit> mi = brelloc::insert<std::int64_t, platform::Unit>(
+      5, platform::Lazy<platform::Unit>::defer([]() -> platform::Unit { throw std::runtime_error("unit"); }), {});
+  EXPECT_THROW(platform::rnf(brelloc::fromMap(mi)), std::runtime_error);  // deep evaluation forces each unit
+  platform::rnf(setFromList<std::int64_t>({1, 2}));
+  int seen = 0;
+  brelloc::liftRnf([&](const Key&) { return ++seen, platform::Unit{}; }, plain);
+  EXPECT_EQ(seen, 1);
+}
+
+TEST(HashSetCompare, RendersAsTheHashSetConstructorOverTheMap) {
+  brelloc::HashSet<std::int64_t> s = setFromList<std::int64_t>({1, 2});
+  platform::Expr e = platform::lift(s);
+  ASSERT_EQ(e.kind, platform::Expr::Kind::App);
+  const platform::Expr& head = e.items[0];
+  ASSERT_EQ(head.kind, platform::Expr::Kind::Con);
+  EXPECT_EQ(*head.nameRef,
+            (platform::Name{"con", brelloc::internal::packageId, "Brelloc.HashSet.Internal", "HashSet"}));
+  EXPECT_EQ(platform::pprint(platform::lift(s.asMap())), platform::pprint(e.items[1]));
+  EXPECT_EQ(platform::pprint(platform::liftTyped(s).expr), platform::pprint(e));
+}
