@@ -9,6 +9,8 @@
 
 #include <gmpxx.h>
 
+#include "platform/utf8.hpp"
+
 namespace zindrel_test {
 
 // Plain sum of digit value x 10^position, position counted from the last character.
@@ -50,28 +52,8 @@ inline std::u32string widen(std::string_view ascii) {
   return std::u32string(ascii.begin(), ascii.end());
 }
 
-// UTF-8 encoding of code points up to 0x1FFFFF (four bytes at most).
-inline std::string encodeUtf8(std::u32string_view chars) {
-  std::string out;
-  for (char32_t c : chars) {
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
+// UTF-8 encoding of code points (up to 0x1FFFFF in four bytes at most).
+using platform::encodeUtf8;
 
 // A copy of the bytes in a heap block of exactly their size, so that the address
 // sanitizer catches any read past the end.
