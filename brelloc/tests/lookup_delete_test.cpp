@@ -282,5 +282,5 @@ TEST(Delete, KeyExistsRemovesThePositionItIsGiven) {
   Map two = brelloc::insert(key(9, 2), 2, brelloc::singleton(key(9, 1), 1));
   EXPECT_EQ(bi::view(brelloc::deleteKeyExists(0, 9, key(9, 1), two)).key().id, 2);
   EXPECT_EQ(bi::view(brelloc::deleteKeyExists(1, 9, key(9, 2), two)).key().id, 1);
-  EXPECT_THROW(brelloc::deleteKeyExists(5, 7, key(7, 4), m), std::invalid_argument);
+  EXPECT_THROW((void)brelloc::deleteKeyExists(5, 7, key(7, 4), m), std::invalid_argument);
 }

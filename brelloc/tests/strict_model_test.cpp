@@ -39,7 +39,7 @@ rc::Gen<Entries> genEntries() {
 Map build(const Entries& es, int tagBase) {
   Map m;
   int tag = tagBase;
-  for (const auto& [id, v] : es) m = brelloc::insert(keyOf(id, ++tag), platform::Lazy<int>::defer([v] { return v; }), m);
+  for (const auto& [id, v] : es) m = brelloc::insert(keyOf(id, ++tag), platform::Lazy<int>::defer([v = v] { return v; }), m);
   return m;
 }
 
