@@ -15,21 +15,7 @@
 
 #include "brelloc/hash_set.hpp"
 
-// Live heap bytes, counted through the global allocation functions.
-static std::atomic<std::int64_t> liveBytes{0};
-
-void* operator new(std::size_t n) {
-  void* p = std::malloc(n == 0 ? 1 : n);
-  if (!p) throw std::bad_alloc();
-  liveBytes.fetch_add(static_cast<std::int64_t>(malloc_usable_size(p)), std::memory_order_relaxed);
-  return p;
-}
-void operator delete(void* p) noexcept {
-  if (!p) return;
-  liveBytes.fetch_sub(static_cast<std::int64_t>(malloc_usable_size(p)), std::memory_order_relaxed);
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
+#include "live_bytes.hpp"
 
 namespace {
 
