@@ -4,7 +4,7 @@
 #     [INTERFACE]                   header-only: no shared object
 #     [SOURCES <file>...]           default: every src/*.cpp of the folder
 #     [DESCRIPTION <text>]          one line for the pkg-config file
-#     [LINK <target>...]            public link dependencies besides platform::platform
+#     [LINK <target>...]            public link dependencies besides orlith::orlith
 #     [PRIVATE_INCLUDE <dir>...]    private include directories (e.g. generated headers)
 #     [DEPENDENCIES <package>...]   packages the installed config finds first (find_dependency)
 #     [MODULES <file>...]           Find modules installed beside the config for those packages
@@ -19,7 +19,7 @@
 #   - when testing is on: tests/CMakeLists.txt if the folder has one, otherwise one
 #     binary <name>_tests of every tests/*.cpp (see libs_add_test);
 #   - when LIBS_BUILD_BENCH is on: bench/ if it has a CMakeLists.txt.
-# Every library except platform itself depends on platform::platform.
+# Every library except orlith itself depends on orlith::orlith.
 include_guard(GLOBAL)
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
@@ -36,10 +36,10 @@ function(libs_add_library name)
   set(link ${arg_LINK})
   set(dependencies ${arg_DEPENDENCIES})
   set(pc_requires ${arg_PKGCONFIG_REQUIRES})
-  if(NOT name STREQUAL "platform")
-    list(PREPEND link platform::platform)
-    list(PREPEND dependencies platform)
-    list(PREPEND pc_requires platform)
+  if(NOT name STREQUAL "orlith")
+    list(PREPEND link orlith::orlith)
+    list(PREPEND dependencies orlith)
+    list(PREPEND pc_requires orlith)
   endif()
 
   if(arg_INTERFACE)
@@ -100,7 +100,7 @@ function(libs_add_library name)
   else()
     set(LIB_PC_LIBS "-L\${libdir} -l${name}")
   endif()
-  if(name STREQUAL "platform")
+  if(name STREQUAL "orlith")
     set(LIB_PC_LIBS "-pthread")
   endif()
   configure_file(${LIBS_CMAKE_DIR}/package.pc.in ${CMAKE_CURRENT_BINARY_DIR}/${name}.pc @ONLY)
@@ -137,7 +137,7 @@ endfunction()
 
 # libs_add_compile_fail_test(<lib> <name> <source> <regex> [NOT <regex>])
 # A CTest test "<lib>.compile_fail.<name>" that compiles <source> (syntax only) against
-# the library's and platform's headers and passes when the compiler's output matches
+# the library's and orlith's headers and passes when the compiler's output matches
 # <regex>, the message a user should see, and does not match the NOT regex (say, the
 # errors that would follow from deeper inside the library).
 function(libs_add_compile_fail_test lib name source regex)
@@ -146,7 +146,7 @@ function(libs_add_compile_fail_test lib name source regex)
   set(test ${lib}.compile_fail.${name})
   add_test(NAME ${test}
     COMMAND ${CMAKE_CXX_COMPILER} -std=c++20 -fsyntax-only
-            -I${PROJECT_SOURCE_DIR}/${lib}/include -I${PROJECT_SOURCE_DIR}/platform/include
+            -I${PROJECT_SOURCE_DIR}/${lib}/include -I${PROJECT_SOURCE_DIR}/orlith/include
             ${source})
   set_tests_properties(${test} PROPERTIES
     LABELS ${lib} TIMEOUT ${LIBS_TEST_TIMEOUT} PASS_REGULAR_EXPRESSION "${regex}")

@@ -12,14 +12,14 @@ struct Person {
 };
 
 int main() {
-  using platform::ComparisonK;
+  using orlith::ComparisonK;
   // Older first, then by name.
   auto byAgeThenName = corvex::divide<ComparisonK, Person>(
       [](const Person& p) { return std::pair<std::reference_wrapper<const int>, std::reference_wrapper<const std::string>>(p.age, p.name); },
-      platform::comparison<int>([](int a, int b) { return platform::compare(b, a); }),
-      platform::defaultComparison<std::string>());
+      orlith::comparison<int>([](int a, int b) { return orlith::compare(b, a); }),
+      orlith::defaultComparison<std::string>());
   std::vector<Person> people{{"ada", 36}, {"bob", 41}, {"cy", 36}};
   std::sort(people.begin(), people.end(),
-            [&](const Person& a, const Person& b) { return byAgeThenName(a, b) == platform::Ordering::LT; });
+            [&](const Person& a, const Person& b) { return byAgeThenName(a, b) == orlith::Ordering::LT; });
   for (const Person& p : people) std::cout << p.name << " " << p.age << "\n";
 }

@@ -16,7 +16,7 @@ struct PointK {
 };
 
 template <>
-struct platform::Describe1<PointK> {
+struct orlith::Describe1<PointK> {
   using Constructors = Cons<Con<ParField, ParField>>;
   template <std::size_t C, class A>
   static auto fields(const Point<A>& p) {
@@ -28,7 +28,7 @@ struct platform::Describe1<PointK> {
   }
 };
 template <>
-struct platform::Functor<PointK> {
+struct orlith::Functor<PointK> {
   template <class F, class A>
   static Point<ResultOf<F, A>> fmap(F&& f, const Point<A>& p) {
     return {std::invoke(f, p.x), std::invoke(f, p.y)};
@@ -38,7 +38,7 @@ template <>
 struct distrel::Distributive<PointK> : distrel::Generically<PointK> {};
 
 int main() {
-  using namespace platform;
+  using namespace orlith;
   const std::vector<Point<int>> points{{1, 2}, {3, 4}, {5, 6}};
   auto columns = distrel::distribute<PointK, VectorK>(points);
   std::cout << "xs:";

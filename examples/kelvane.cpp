@@ -26,6 +26,6 @@ int main() {
   }
   for (const auto& [tod, rest] : readsTime<TimeOfDay>(locale, "%H")("123"))
     std::cout << "reads:    " << tod << " rest \"" << rest << "\"\n";
-  std::cout << "hash:     " << std::hex << platform::hash(*t) << std::dec << '\n';
+  std::cout << "hash:     " << std::hex << orlith::hash(*t) << std::dec << '\n';
   return t && leapDay == fromGregorian(2024, 2, 29) ? 0 : 1;
 }

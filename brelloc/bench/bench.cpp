@@ -27,7 +27,7 @@ namespace {
 
 template <class K>
 struct PlatformHash {
-  std::size_t operator()(const K& k) const { return static_cast<std::size_t>(platform::hash(k)); }
+  std::size_t operator()(const K& k) const { return static_cast<std::size_t>(orlith::hash(k)); }
 };
 
 template <class K>

@@ -17,7 +17,7 @@ using Key = std::int64_t;
 using Map = brelloc::HashMap<Key, Key>;
 
 struct PlatformHash {
-  std::size_t operator()(Key k) const { return static_cast<std::size_t>(platform::hash(k)); }
+  std::size_t operator()(Key k) const { return static_cast<std::size_t>(orlith::hash(k)); }
 };
 using Std = std::unordered_map<Key, Key, PlatformHash>;
 

@@ -21,7 +21,7 @@ using Key = std::uint64_t;
 using Map = brelloc::HashMap<Key, Key>;
 
 struct PlatformHash {
-  std::size_t operator()(Key k) const { return static_cast<std::size_t>(platform::hash(k)); }
+  std::size_t operator()(Key k) const { return static_cast<std::size_t>(orlith::hash(k)); }
 };
 using Std = std::unordered_map<Key, Key, PlatformHash>;
 
@@ -46,7 +46,7 @@ const Inputs& inputs(std::int64_t n) {
   for (const auto& [k, v] : shuffled) in.b = brelloc::insert(k, v, in.b);
   for (const auto& [k, v] : in.pairs) in.sa.emplace(k, v);
   for (const auto& [k, v] : shuffled) in.sb.emplace(k, v);
-  in.text = platform::show(in.a);
+  in.text = orlith::show(in.a);
   return cache.emplace(n, std::move(in)).first->second;
 }
 
@@ -61,8 +61,8 @@ void BM_Equal_UnorderedMap(benchmark::State& st) {
 void BM_HashBoth_Brelloc(benchmark::State& st) {
   const Inputs& in = inputs(st.range(0));
   for (auto _ : st) {
-    benchmark::DoNotOptimize(platform::hash(in.a));
-    benchmark::DoNotOptimize(platform::hash(in.b));
+    benchmark::DoNotOptimize(orlith::hash(in.a));
+    benchmark::DoNotOptimize(orlith::hash(in.b));
   }
 }
 
@@ -71,7 +71,7 @@ void BM_Show_Brelloc(benchmark::State& st) {
   const Inputs& in = inputs(st.range(0));
   for (auto _ : st) {
     std::string out;
-    platform::showsPrec(0, in.a, out);
+    orlith::showsPrec(0, in.a, out);
     benchmark::DoNotOptimize(out.data());
   }
   st.SetBytesProcessed(static_cast<std::int64_t>(st.iterations() * in.text.size()));
@@ -99,7 +99,7 @@ void BM_Show_ToChars(benchmark::State& st) {
 
 void BM_Read_Brelloc(benchmark::State& st) {
   const Inputs& in = inputs(st.range(0));
-  for (auto _ : st) benchmark::DoNotOptimize(platform::read<Map>(in.text));
+  for (auto _ : st) benchmark::DoNotOptimize(orlith::read<Map>(in.text));
   st.SetBytesProcessed(static_cast<std::int64_t>(st.iterations() * in.text.size()));
 }
 // The same text scanned with from_chars (no white space, no checks beyond the layout),

@@ -23,7 +23,7 @@ using Key = std::uint64_t;
 using Map = brelloc::HashMap<Key, Key>;
 
 struct PlatformHash {
-  std::size_t operator()(Key k) const { return static_cast<std::size_t>(platform::hash(k)); }
+  std::size_t operator()(Key k) const { return static_cast<std::size_t>(orlith::hash(k)); }
 };
 using Std = std::unordered_map<Key, Key, PlatformHash>;
 
@@ -49,7 +49,7 @@ const Inputs& inputs(std::int64_t n) {
 
 void BM_Rnf_Map(benchmark::State& st) {
   const Inputs& in = inputs(st.range(0));
-  for (auto _ : st) benchmark::DoNotOptimize(platform::rnf(in.m));
+  for (auto _ : st) benchmark::DoNotOptimize(orlith::rnf(in.m));
 }
 void BM_Rnf_UnorderedMapRead(benchmark::State& st) {
   const Inputs& in = inputs(st.range(0));
@@ -62,7 +62,7 @@ void BM_Rnf_UnorderedMapRead(benchmark::State& st) {
 
 void BM_GmapTIdentity_Map(benchmark::State& st) {
   const Inputs& in = inputs(st.range(0));
-  for (auto _ : st) benchmark::DoNotOptimize(platform::gmapT([](const auto& x) { return x; }, in.m));
+  for (auto _ : st) benchmark::DoNotOptimize(orlith::gmapT([](const auto& x) { return x; }, in.m));
 }
 void BM_GmapTIdentity_FromListToList(benchmark::State& st) {
   const Inputs& in = inputs(st.range(0));
@@ -71,7 +71,7 @@ void BM_GmapTIdentity_FromListToList(benchmark::State& st) {
 
 void BM_LiftPprint_Map(benchmark::State& st) {
   const Inputs& in = inputs(st.range(0));
-  for (auto _ : st) benchmark::DoNotOptimize(platform::pprint(platform::lift(in.m)));
+  for (auto _ : st) benchmark::DoNotOptimize(orlith::pprint(orlith::lift(in.m)));
 }
 void BM_LiftPprint_ToChars(benchmark::State& st) {
   const Inputs& in = inputs(st.range(0));

@@ -20,7 +20,7 @@
 namespace {
 
 struct PlatformHash {
-  std::size_t operator()(std::uint64_t k) const { return static_cast<std::size_t>(platform::hash(k)); }
+  std::size_t operator()(std::uint64_t k) const { return static_cast<std::size_t>(orlith::hash(k)); }
 };
 using Std = std::unordered_set<std::uint64_t, PlatformHash>;
 using Set = brelloc::HashSet<std::uint64_t>;

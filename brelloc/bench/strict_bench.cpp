@@ -17,7 +17,7 @@ namespace {
 
 using Map = brelloc::HashMap<std::uint64_t, std::uint64_t>;
 struct PlatformHash {
-  std::size_t operator()(std::uint64_t k) const { return static_cast<std::size_t>(platform::hash(k)); }
+  std::size_t operator()(std::uint64_t k) const { return static_cast<std::size_t>(orlith::hash(k)); }
 };
 using Std = std::unordered_map<std::uint64_t, std::uint64_t, PlatformHash>;
 

@@ -2,11 +2,11 @@
 
 namespace brelloc {
 
-const platform::DataType& hashMapDataType() {
-  static const platform::DataType dt("Brelloc.HashMap.Internal.HashMap", {{"fromList", {}, platform::Fixity::Prefix}});
+const orlith::DataType& hashMapDataType() {
+  static const orlith::DataType dt("Brelloc.HashMap.Internal.HashMap", {{"fromList", {}, orlith::Fixity::Prefix}});
   return dt;
 }
 
-const platform::Constr& fromListConstr() { return hashMapDataType().constrs().front(); }
+const orlith::Constr& fromListConstr() { return hashMapDataType().constrs().front(); }
 
 }  // namespace brelloc

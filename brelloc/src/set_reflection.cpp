@@ -2,16 +2,16 @@
 
 namespace brelloc {
 
-const platform::DataType& hashSetDataType() {
-  static const platform::DataType dt("Brelloc.HashSet.Internal.HashSet", {{"fromList", {}, platform::Fixity::Prefix}});
+const orlith::DataType& hashSetDataType() {
+  static const orlith::DataType dt("Brelloc.HashSet.Internal.HashSet", {{"fromList", {}, orlith::Fixity::Prefix}});
   return dt;
 }
 
-const platform::Constr& hashSetFromListConstr() { return hashSetDataType().constrs().front(); }
+const orlith::Constr& hashSetFromListConstr() { return hashSetDataType().constrs().front(); }
 
 namespace internal {
-platform::ErrorCall setGunfoldError() {
-  return platform::errorAt("gunfold", packageId, "Brelloc.HashSet.Internal", "./Brelloc/HashSet/Internal", 234, 14, 19);
+orlith::ErrorCall setGunfoldError() {
+  return orlith::errorAt("gunfold", packageId, "Brelloc.HashSet.Internal", "./Brelloc/HashSet/Internal", 234, 14, 19);
 }
 }  // namespace internal
 

@@ -91,9 +91,9 @@ struct FKey {
 }  // namespace
 
 template <>
-struct platform::Hashable<FKey> {
+struct orlith::Hashable<FKey> {
   static std::int64_t hash(const FKey& k) { return static_cast<std::int64_t>(k.h); }
-  static std::int64_t hashWithSalt(std::int64_t s, const FKey& k) { return platform::mixWord(s, k.h); }
+  static std::int64_t hashWithSalt(std::int64_t s, const FKey& k) { return orlith::mixWord(s, k.h); }
 };
 
 namespace {
@@ -127,7 +127,7 @@ FMap build(int from, int to, int step, int tag) {
   FMap m;
   for (int id = from; id < to; id += step) {
     if (id % 3 == 0) {
-      m = brelloc::insert(fkey(id, tag), brelloc::Value<int>(platform::Lazy<int>::value(id * 10)), m);
+      m = brelloc::insert(fkey(id, tag), brelloc::Value<int>(orlith::Lazy<int>::value(id * 10)), m);
     } else {
       m = brelloc::insert(fkey(id, tag), id * 10, m);
     }
@@ -187,8 +187,8 @@ std::vector<Op> operations() {
          (void)brelloc::alter([](std::optional<int> x) { return x ? std::optional<int>() : std::optional<int>(1); }, absent, f.a);
        }},
       {"alterFEager", [=](const Fixture& f) {
-         (void)brelloc::alterFEager<platform::IdentityK>(
-             [](std::optional<int> x) { return platform::Identity<std::optional<int>>{x ? std::nullopt : std::optional<int>(1)}; },
+         (void)brelloc::alterFEager<orlith::IdentityK>(
+             [](std::optional<int> x) { return orlith::Identity<std::optional<int>>{x ? std::nullopt : std::optional<int>(1)}; },
              coll, f.a);
        }},
       {"insertNewKey", [=](const Fixture& f) { (void)brelloc::insertNewKey(absent.h, absent, 1, f.a); }},
@@ -224,7 +224,7 @@ std::vector<Op> operations() {
       {"map", [](const Fixture& f) { (void)brelloc::map([](int x) { return x + 1; }, f.a); }},
       {"mapConst", [](const Fixture& f) { (void)brelloc::mapConst(7, f.a); }},
       {"traverseWithKey", [](const Fixture& f) {
-         (void)brelloc::traverseWithKey<platform::OptionalK>([](const FKey&, int x) { return std::optional<int>(x); }, f.a);
+         (void)brelloc::traverseWithKey<orlith::OptionalK>([](const FKey&, int x) { return std::optional<int>(x); }, f.a);
        }},
       {"mapKeys", [](const Fixture& f) { (void)brelloc::mapKeys([](const FKey& k) { return fkey(k.id / 2); }, f.a); }},
       {"toList", [](const Fixture& f) { (void)brelloc::toList(f.a); }},

@@ -9,7 +9,7 @@
 #include "brelloc/internal/array.hpp"
 
 namespace ar = brelloc::internal::array;
-using platform::Lazy;
+using orlith::Lazy;
 
 namespace {
 
@@ -35,11 +35,11 @@ void expectUndefinedElement(const Lazy<int>& x) {
   try {
     x.force();
     FAIL() << "no error";
-  } catch (const platform::ErrorCall& e) {
+  } catch (const orlith::ErrorCall& e) {
     EXPECT_STREQ(e.what(), "Brelloc.HashMap.Internal.Array: Undefined element");
     ASSERT_TRUE(e.callStack());
     EXPECT_EQ(e.callStack()->entries,
-              std::vector<platform::SrcLoc>({{"error", "brelloc-0.1.0", "Brelloc.HashMap.Internal.Array",
+              std::vector<orlith::SrcLoc>({{"error", "brelloc-0.1.0", "Brelloc.HashMap.Internal.Array",
                                               "./Brelloc/HashMap/Internal/Array", 437, 17, 437, 22}}));
   }
 }
@@ -152,7 +152,7 @@ struct Tree {
 };
 }  // namespace
 template <>
-struct platform::Monoid<Tree> {
+struct orlith::Monoid<Tree> {
   static Tree mempty() { return {"e"}; }
   static Tree mappend(const Tree& a, const Tree& b) { return {"(" + a.text + " " + b.text + ")"}; }
 };
@@ -206,18 +206,18 @@ TEST(Array, MapDefersStrictFormsEvaluate) {
 TEST(Array, TraverseCombinesEffectsInIndexOrder) {
   const auto a = arr<int>({1, 2, 3});
   // The list effect: every combination, the first slot varying slowest.
-  auto choices = ar::traverse<platform::VectorK>(
+  auto choices = ar::traverse<orlith::VectorK>(
       [](const Lazy<int>& x) { return std::vector<int>{x.force(), -x.force()}; }, arr<int>({1, 2}));
   ASSERT_EQ(choices.size(), 4u);
   EXPECT_THAT(values(choices[1]), testing::ElementsAre(1, -2));
   EXPECT_THAT(values(choices[2]), testing::ElementsAre(-1, 2));
   // A failing effect ends it; the const effect only combines.
-  auto none = ar::traverse<platform::OptionalK>(
+  auto none = ar::traverse<orlith::OptionalK>(
       [](const Lazy<int>& x) { return x.force() == 2 ? std::nullopt : std::optional<int>(x.force()); }, a);
   EXPECT_FALSE(none);
   // ... and f is not applied to the slots after it.
   int applied = 0;
-  auto stopped = ar::traverse<platform::OptionalK>(
+  auto stopped = ar::traverse<orlith::OptionalK>(
       [&](const Lazy<int>& x) {
         if (++applied > 2) throw std::logic_error("applied past the empty result");
         return x.force() == 2 ? std::nullopt : std::optional<int>(x.force());
@@ -225,11 +225,11 @@ TEST(Array, TraverseCombinesEffectsInIndexOrder) {
       a);
   EXPECT_FALSE(stopped);
   EXPECT_EQ(applied, 2);
-  auto logged = ar::traverse<platform::ConstK<std::string>, int>(
-      [](const Lazy<int>& x) { return platform::Const<std::string, int>{std::to_string(x.force())}; }, a);
+  auto logged = ar::traverse<orlith::ConstK<std::string>, int>(
+      [](const Lazy<int>& x) { return orlith::Const<std::string, int>{std::to_string(x.force())}; }, a);
   EXPECT_EQ(logged.value, "123");
-  auto empty = ar::traverseStrict<platform::IdentityK>(
-      [](const Lazy<int>& x) { return platform::Identity<int>{x.force()}; }, arr<int>({}));
+  auto empty = ar::traverseStrict<orlith::IdentityK>(
+      [](const Lazy<int>& x) { return orlith::Identity<int>{x.force()}; }, arr<int>({}));
   EXPECT_EQ(ar::length(empty.value), 0);
   EXPECT_THAT(values(ar::traverseST([](const Lazy<int>& x) { return x.force() + 1; }, a)), testing::ElementsAre(2, 3, 4));
 }
@@ -246,21 +246,21 @@ TEST(Array, Update32Helpers) {
 }
 
 TEST(Array, PrintsAsItsElementList) {
-  EXPECT_EQ(platform::show(arr<int>({})), "[]");
-  EXPECT_EQ(platform::show(arr<int>({1, -2})), "[1,-2]");
+  EXPECT_EQ(orlith::show(arr<int>({})), "[]");
+  EXPECT_EQ(orlith::show(arr<int>({1, -2})), "[1,-2]");
   std::string out;
-  platform::showsPrec(11, arr<int>({-1}), out);
+  orlith::showsPrec(11, arr<int>({-1}), out);
   EXPECT_EQ(out, "[-1]");
-  EXPECT_EQ(platform::show(arr<char>({'a', '"'})), "\"a\\\"\"");
-  EXPECT_EQ(platform::show(std::vector<ar::Array<int>>{arr<int>({1}), arr<int>({})}), "[[1],[]]");
+  EXPECT_EQ(orlith::show(arr<char>({'a', '"'})), "\"a\\\"\"");
+  EXPECT_EQ(orlith::show(std::vector<ar::Array<int>>{arr<int>({1}), arr<int>({})}), "[[1],[]]");
 }
 
 TEST(Array, RendersAsFromListStrictOfCountAndElements) {
-  const platform::Expr fn =
-      platform::Expr::var(platform::Name{"var", "brelloc-0.1.0", "Brelloc.HashMap.Internal.Array", "fromList'"});
+  const orlith::Expr fn =
+      orlith::Expr::var(orlith::Name{"var", "brelloc-0.1.0", "Brelloc.HashMap.Internal.Array", "fromList'"});
   EXPECT_EQ(ar::lift(arr<int>({})),
-            platform::Expr::app(platform::Expr::app(fn, platform::Expr::integer(0)), platform::Expr::list({})));
+            orlith::Expr::app(orlith::Expr::app(fn, orlith::Expr::integer(0)), orlith::Expr::list({})));
   EXPECT_EQ(ar::liftTyped(arr<int>({4, 5})).expr,
-            platform::Expr::app(platform::Expr::app(fn, platform::Expr::integer(2)),
-                                platform::Expr::list({platform::Expr::integer(4), platform::Expr::integer(5)})));
+            orlith::Expr::app(orlith::Expr::app(fn, orlith::Expr::integer(2)),
+                                orlith::Expr::list({orlith::Expr::integer(4), orlith::Expr::integer(5)})));
 }

@@ -28,20 +28,20 @@ struct LoggedK {
 }  // namespace
 
 template <>
-struct platform::Functor<LoggedK> {
+struct orlith::Functor<LoggedK> {
   template <class F, class A>
-  static Logged<platform::ResultOf<F, A>> fmap(F&& f, const Logged<A>& x) {
+  static Logged<orlith::ResultOf<F, A>> fmap(F&& f, const Logged<A>& x) {
     return {f(x.value), x.log};
   }
 };
 template <>
-struct platform::Applicative<LoggedK> : platform::Functor<LoggedK> {
+struct orlith::Applicative<LoggedK> : orlith::Functor<LoggedK> {
   template <class A>
   static Logged<A> pure(A a) {
     return {std::move(a), {}};
   }
   template <class F, class A, class B>
-  static Logged<platform::ResultOf<F, A, B>> liftA2(F&& f, const Logged<A>& x, const Logged<B>& y) {
+  static Logged<orlith::ResultOf<F, A, B>> liftA2(F&& f, const Logged<A>& x, const Logged<B>& y) {
     std::vector<int> log = x.log;
     log.insert(log.end(), y.log.begin(), y.log.end());
     return {f(x.value, y.value), std::move(log)};
@@ -223,7 +223,7 @@ TEST(Mapping, KeepsShapeAndDefersTheFunction) {
 
 TEST(Mapping, ConstStoresTheVeryValueEverywhere) {
   const Map m = brelloc::union_(mapOf({{key(1, 101, 11), 1}, {key(1, 102, 12), 2}}), denseMap(5));
-  const auto x = platform::Lazy<long>::defer([] { return 7L; });
+  const auto x = orlith::Lazy<long>::defer([] { return 7L; });
   const auto r = checked(brelloc::mapConst(x, m));
   EXPECT_EQ(bi::shape(r), bi::shape(m));
   for (auto it = r.begin(); it != r.end(); ++it) {
@@ -245,27 +245,27 @@ TEST(Traversal, EffectsRunInEntryOrder) {
   EXPECT_EQ(brelloc::lookup(key(33, 33), logged.value), 34);
   checked(logged.value);
 
-  const auto collected = brelloc::traverseWithKey<platform::ConstK<std::vector<int>>, int>(
-      [](const Key& k, int) { return platform::Const<std::vector<int>, int>{{k.id}}; }, m);
+  const auto collected = brelloc::traverseWithKey<orlith::ConstK<std::vector<int>>, int>(
+      [](const Key& k, int) { return orlith::Const<std::vector<int>, int>{{k.id}}; }, m);
   EXPECT_EQ(collected.value, order);
 
-  const auto ident = brelloc::traverse<platform::IdentityK>([](int v) { return platform::Identity<int>{v * 3}; }, m);
+  const auto ident = brelloc::traverse<orlith::IdentityK>([](int v) { return orlith::Identity<int>{v * 3}; }, m);
   EXPECT_EQ(brelloc::lookup(key(4, 4), ident.value), 12);
 
-  const auto none = brelloc::traverse<platform::OptionalK>(
+  const auto none = brelloc::traverse<orlith::OptionalK>(
       [](int v) { return v == 5 ? std::nullopt : std::optional<int>(v); }, m);
   EXPECT_FALSE(none.has_value());
 
   const Map two = mapOf({{key(1, 1), 1}, {key(2, 2), 2}});
-  const auto choices = brelloc::traverse<platform::VectorK>([](int v) { return std::vector<int>{v, -v}; }, two);
+  const auto choices = brelloc::traverse<orlith::VectorK>([](int v) { return std::vector<int>{v, -v}; }, two);
   ASSERT_EQ(choices.size(), 4u);
   EXPECT_EQ(entriesOf(choices[1]), (Seen{{1, 0, 1}, {2, 0, -2}}));
 
-  EXPECT_TRUE(brelloc::traverse<platform::OptionalK>([](int v) { return std::optional<int>(v); }, Map())->empty());
+  EXPECT_TRUE(brelloc::traverse<orlith::OptionalK>([](int v) { return std::optional<int>(v); }, Map())->empty());
 
   const brelloc::HashMap<Key, std::optional<int>> effects =
       brelloc::map([](int v) { return std::optional<int>(v); }, two);
-  EXPECT_EQ(entriesOf(*brelloc::sequenceA<platform::OptionalK>(effects)), entriesOf(two));
+  EXPECT_EQ(entriesOf(*brelloc::sequenceA<orlith::OptionalK>(effects)), entriesOf(two));
 }
 
 TEST(Traversal, AnEmptyOptionalStopsBeforeTheLaterEntries) {
@@ -276,7 +276,7 @@ TEST(Traversal, AnEmptyOptionalStopsBeforeTheLaterEntries) {
   for (const Key& k : brelloc::keys(m)) order.push_back(k.id);
   for (std::size_t stop : {std::size_t{0}, std::size_t{3}, order.size() / 2, order.size() - 1}) {
     std::vector<int> called;
-    const auto r = brelloc::traverseWithKey<platform::OptionalK>(
+    const auto r = brelloc::traverseWithKey<orlith::OptionalK>(
         [&](const Key& k, int v) -> std::optional<int> {
           called.push_back(k.id);
           if (called.size() == stop + 1) return std::nullopt;
@@ -289,6 +289,6 @@ TEST(Traversal, AnEmptyOptionalStopsBeforeTheLaterEntries) {
   }
   // Without an empty result every entry is visited once.
   int calls = 0;
-  EXPECT_TRUE(brelloc::traverse<platform::OptionalK>([&](int v) { ++calls; return std::optional<int>(v); }, m));
+  EXPECT_TRUE(brelloc::traverse<orlith::OptionalK>([&](int v) { ++calls; return std::optional<int>(v); }, m));
   EXPECT_EQ(calls, static_cast<int>(order.size()));
 }

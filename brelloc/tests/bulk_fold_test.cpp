@@ -24,7 +24,7 @@ struct Trace {
 }  // namespace
 
 template <>
-struct platform::Monoid<Trace> {
+struct orlith::Monoid<Trace> {
   static Trace mempty() { return {"e"}; }
   static Trace mappend(const Trace& a, const Trace& b) { return {"(" + a.s + "<>" + b.s + ")"}; }
 };
@@ -50,7 +50,7 @@ template <class F>
 std::string errorText(F f) {
   try {
     f();
-  } catch (const platform::ErrorCall& e) {
+  } catch (const orlith::ErrorCall& e) {
     EXPECT_FALSE(e.callStack().has_value());
     return e.message();
   }
@@ -153,21 +153,21 @@ TEST(Folds, LazyFoldsStopWhereTheFunctionStops) {
   CountedValues counted;
   const Map m = counting(100, counted);
   const std::vector<int> order = idsOf(m);  // values equal keys
-  EXPECT_EQ(brelloc::foldr([](int v, const platform::Lazy<int>&) { return v; }, 0, m), order.front());
+  EXPECT_EQ(brelloc::foldr([](int v, const orlith::Lazy<int>&) { return v; }, 0, m), order.front());
   EXPECT_EQ(counted.calls, 1);
-  EXPECT_EQ(brelloc::foldl([](const platform::Lazy<int>&, int v) { return v; }, 0, m), order.back());
+  EXPECT_EQ(brelloc::foldl([](const orlith::Lazy<int>&, int v) { return v; }, 0, m), order.back());
   EXPECT_EQ(counted.calls, 2);
 
   // The fold goes on while the function demands the rest: the first value below 10.
   const int firstSmall = *std::find_if(order.begin(), order.end(), [](int v) { return v < 10; });
-  EXPECT_EQ(brelloc::foldr([](int v, const platform::Lazy<int>& rest) { return v < 10 ? v : rest.force(); }, -1, m),
+  EXPECT_EQ(brelloc::foldr([](int v, const orlith::Lazy<int>& rest) { return v < 10 ? v : rest.force(); }, -1, m),
             firstSmall);
   EXPECT_EQ(counted.calls, 1 + (std::find(order.begin(), order.end(), firstSmall) - order.begin()) + 1);
 
   // A collision: the lazy left fold's outermost application is to the last pair.
   const Map coll = mapOf({{key(3, 1), 1}, {key(3, 2), 2}});
-  EXPECT_EQ(brelloc::foldlWithKey([](const platform::Lazy<int>&, const Key& k, int) { return k.id; }, 0, coll), 2);
-  EXPECT_EQ(brelloc::foldrWithKey([](const Key& k, int, const platform::Lazy<int>&) { return k.id; }, 0, coll), 1);
+  EXPECT_EQ(brelloc::foldlWithKey([](const orlith::Lazy<int>&, const Key& k, int) { return k.id; }, 0, coll), 2);
+  EXPECT_EQ(brelloc::foldrWithKey([](const Key& k, int, const orlith::Lazy<int>&) { return k.id; }, 0, coll), 1);
   EXPECT_EQ(brelloc::foldl([](std::string acc, int v) { return "f(" + acc + "," + std::to_string(v) + ")"; },
                            std::string("z"), coll),
             "f(f(z,1),2)");
@@ -206,7 +206,7 @@ TEST(ListViews, ProducedOnDemandWithoutEvaluatingValues) {
   Map failing;
   for (int i = 0; i < 50; ++i) {
     failing = brelloc::insert(key(std::uint64_t(i % 40), i),
-                              brelloc::Value<int>(platform::Lazy<int>::defer([]() -> int { throw std::runtime_error("value"); })),
+                              brelloc::Value<int>(orlith::Lazy<int>::defer([]() -> int { throw std::runtime_error("value"); })),
                               failing);
   }
   int n = 0;

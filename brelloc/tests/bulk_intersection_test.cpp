@@ -150,7 +150,7 @@ TEST(Intersection, CombiningFunctionsArgumentsAndTiming) {
   const Map now = brelloc::intersectionWithKeyValue(
       [&](const Key& k, const brelloc::Value<int>& x, const brelloc::Value<int>& y) {
         order.push_back(k.id);
-        return platform::Lazy<int>::defer([x, y] { return x.force() * y.force(); });
+        return orlith::Lazy<int>::defer([x, y] { return x.force() * y.force(); });
       },
       first, second);
   EXPECT_EQ(order, (std::vector<int>{1, 3}));
@@ -186,8 +186,8 @@ TEST(Difference, WithAFunction) {
   EXPECT_EQ(entriesOf(checked(brelloc::differenceWith([](int x, int y) -> std::optional<int> { return x + y; }, a, b))),
             (Seen{{1, 0, 10}, {2, 0, 22}, {3, 0, 33}}));
   const Map failing = brelloc::differenceWith(
-      [](int, int) -> std::optional<platform::Lazy<int>> {
-        return platform::Lazy<int>::defer([]() -> int { throw std::runtime_error("later"); });
+      [](int, int) -> std::optional<orlith::Lazy<int>> {
+        return orlith::Lazy<int>::defer([]() -> int { throw std::runtime_error("later"); });
       },
       a, b);
   EXPECT_EQ(brelloc::size(failing), 3);

@@ -194,7 +194,7 @@ RC_GTEST_PROP(BulkModel, EntryWalksMatchUnorderedMap, ()) {
   expectMatches(brelloc::mapMaybe([](int v) -> std::optional<int> { return v % 2 == 0 ? std::optional(v / 2) : std::nullopt; }, m),
                 halved);
   const auto traversed =
-      brelloc::traverseWithKey<platform::OptionalK>([](const Key& k, int v) { return std::optional<int>(v * 2 + k.id); }, m);
+      brelloc::traverseWithKey<orlith::OptionalK>([](const Key& k, int v) { return std::optional<int>(v * 2 + k.id); }, m);
   RC_ASSERT(traversed.has_value());
   expectMatches(*traversed, doubled);
   RC_ASSERT(idsInEntryOrder(*traversed) == order);

@@ -32,8 +32,8 @@ Seen entriesOf(const brelloc::HashMap<Key, V>& m) {
 // Deferred ints that count their evaluations.
 struct CountedValues {
   int calls = 0;
-  platform::Lazy<int> make(int v) {
-    return platform::Lazy<int>::defer([this, v] {
+  orlith::Lazy<int> make(int v) {
+    return orlith::Lazy<int>::defer([this, v] {
       ++calls;
       return v;
     });

@@ -203,10 +203,10 @@ TEST(Semigroup, StimesMemptyAndMappend) {
   try {
     (void)brelloc::stimes(-1, m);
     FAIL() << "no error";
-  } catch (const platform::ErrorCall& e) {
+  } catch (const orlith::ErrorCall& e) {
     EXPECT_EQ(e.message(), "stimes: negative multiplier");
   }
   EXPECT_EQ(rootId(brelloc::mappend(brelloc::mempty<Key, int>(), m)), rootId(m));
   EXPECT_EQ(rootId(brelloc::mappend(m, brelloc::mempty<Key, int>())), rootId(m));
-  EXPECT_EQ(rootId(platform::Monoid<Map>::mappend(m, platform::Monoid<Map>::mempty())), rootId(m));
+  EXPECT_EQ(rootId(orlith::Monoid<Map>::mappend(m, orlith::Monoid<Map>::mempty())), rootId(m));
 }

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "brelloc/hash_map.hpp"
-#include "platform/hashable.hpp"
-#include "platform/read.hpp"
-#include "platform/show.hpp"
+#include "orlith/capability/hashable.hpp"
+#include "orlith/text/read.hpp"
+#include "orlith/text/show.hpp"
 
 namespace brelloc_test {
 
@@ -28,22 +28,22 @@ inline std::uint64_t ckeyHash(std::int64_t k) {
 }  // namespace brelloc_test
 
 template <>
-struct platform::Hashable<brelloc_test::CKey> {
+struct orlith::Hashable<brelloc_test::CKey> {
   static std::int64_t hash(const brelloc_test::CKey& x) { return static_cast<std::int64_t>(brelloc_test::ckeyHash(x.k)); }
   static std::int64_t hashWithSalt(std::int64_t s, const brelloc_test::CKey& x) {
-    return platform::mixWord(s, brelloc_test::ckeyHash(x.k));
+    return orlith::mixWord(s, brelloc_test::ckeyHash(x.k));
   }
 };
 
 template <>
-struct platform::Show<brelloc_test::CKey> {
-  static void showsPrec(int d, const brelloc_test::CKey& x, std::string& out) { platform::showsPrec(d, x.k, out); }
+struct orlith::Show<brelloc_test::CKey> {
+  static void showsPrec(int d, const brelloc_test::CKey& x, std::string& out) { orlith::showsPrec(d, x.k, out); }
 };
 
 template <>
-struct platform::Read<brelloc_test::CKey> {
-  static platform::Parser<brelloc_test::CKey> readPrec() {
-    return platform::parse::map([](std::int64_t k) { return brelloc_test::CKey{k}; }, platform::readPrec<std::int64_t>());
+struct orlith::Read<brelloc_test::CKey> {
+  static orlith::Parser<brelloc_test::CKey> readPrec() {
+    return orlith::parse::map([](std::int64_t k) { return brelloc_test::CKey{k}; }, orlith::readPrec<std::int64_t>());
   }
 };
 

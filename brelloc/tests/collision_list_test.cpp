@@ -9,7 +9,7 @@
 using namespace brelloc_test;
 namespace bi = brelloc::internal;
 using brelloc::Value;
-using platform::Ordering;
+using orlith::Ordering;
 
 namespace {
 
@@ -68,7 +68,7 @@ TEST(CollisionArray, UpdateOrSnocReplacesInPlaceOrAppends) {
 }
 
 TEST(CollisionArray, UpdateWithValueKeepsTheArrayWhenNothingChanges) {
-  auto cell = platform::Lazy<int>::value(2);
+  auto cell = orlith::Lazy<int>::value(2);
   Coll a({pr(1, 1), P{key(7, 2), Value<int>(cell)}});
   int calls = 0;
   auto id = [&](const Value<int>& y) {
@@ -156,7 +156,7 @@ TEST(ListHelpers, IsPermutationByIsGreedy) {
 }
 
 TEST(ListHelpers, UnorderedCompare) {
-  auto cmp = [](int a, int b) { return platform::compare(a, b); };
+  auto cmp = [](int a, int b) { return orlith::compare(a, b); };
   using V = std::vector<int>;
   struct Case {
     V as, bs;

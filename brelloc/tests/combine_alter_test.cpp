@@ -7,7 +7,7 @@
 using namespace brelloc_test;
 namespace bi = brelloc::internal;
 using brelloc::Value;
-using platform::Lazy;
+using orlith::Lazy;
 
 namespace {
 
@@ -140,7 +140,7 @@ namespace {
 struct Recorder {
   int* calls;
   bool remove;
-  platform::Identity<std::optional<Value<int>>> operator()(const brelloc::Entry<int>& e) const {
+  orlith::Identity<std::optional<Value<int>>> operator()(const brelloc::Entry<int>& e) const {
     ++*calls;
     if (remove) return {std::nullopt};
     return {e.force()};
@@ -188,7 +188,7 @@ TEST(Alter, RawFormRunsTheLookupOnlyWhenTheEntryIsRead) {
   // alterF hashes once, also when it reads the entry.
   hashCalls() = 0;
   int calls = 0;
-  (void)brelloc::alterF<platform::IdentityK>(Recorder{&calls, false}, key(1, 1), m);
+  (void)brelloc::alterF<orlith::IdentityK>(Recorder{&calls, false}, key(1, 1), m);
   EXPECT_EQ(hashCalls(), 1);
 }
 
@@ -196,22 +196,22 @@ TEST(AlterF, EagerKeepsTheVerySameValueEvenInACollisionLazyRebuilds) {
   auto cell = Lazy<int>::value(30);
   Map m = brelloc::insert(key(2, 3), cell, leafAndCollision());
   int calls = 0;
-  auto eager = brelloc::alterFEager<platform::IdentityK>(Recorder{&calls, false}, key(2, 3), m);
+  auto eager = brelloc::alterFEager<orlith::IdentityK>(Recorder{&calls, false}, key(2, 3), m);
   EXPECT_EQ(rootId(eager.value), rootId(m));
-  auto lazy = brelloc::alterF<platform::IdentityK>(Recorder{&calls, false}, key(2, 3), m);
+  auto lazy = brelloc::alterF<orlith::IdentityK>(Recorder{&calls, false}, key(2, 3), m);
   EXPECT_NE(rootId(lazy.value), rootId(m));
   EXPECT_EQ(bi::shape(lazy.value), bi::shape(m));
   EXPECT_EQ(calls, 2);
   // Absent key, nothing returned: the very same map inside the effect.
   for (bool eagerForm : {true, false}) {
-    auto r = eagerForm ? brelloc::alterFEager<platform::IdentityK>(Recorder{&calls, true}, key(8, 8), m)
-                       : brelloc::alterF<platform::IdentityK>(Recorder{&calls, true}, key(8, 8), m);
+    auto r = eagerForm ? brelloc::alterFEager<orlith::IdentityK>(Recorder{&calls, true}, key(8, 8), m)
+                       : brelloc::alterF<orlith::IdentityK>(Recorder{&calls, true}, key(8, 8), m);
     EXPECT_EQ(rootId(r.value), rootId(m));
   }
   // Deleting a present key through either form.
   for (bool eagerForm : {true, false}) {
-    auto r = eagerForm ? brelloc::alterFEager<platform::IdentityK>(Recorder{&calls, true}, key(2, 2), m)
-                       : brelloc::alterF<platform::IdentityK>(Recorder{&calls, true}, key(2, 2), m);
+    auto r = eagerForm ? brelloc::alterFEager<orlith::IdentityK>(Recorder{&calls, true}, key(2, 2), m)
+                       : brelloc::alterF<orlith::IdentityK>(Recorder{&calls, true}, key(2, 2), m);
     EXPECT_FALSE(brelloc::member(key(2, 2), checked(r.value)));
     EXPECT_EQ(brelloc::size(r.value), 2);
   }
@@ -226,8 +226,8 @@ TEST(AlterF, FunctionRunsOnceFinishingStepOncePerResult) {
   };
   for (bool eagerForm : {true, false}) {
     fCalls = 0;
-    auto maps = eagerForm ? brelloc::alterFEager<platform::VectorK>(f, key(2, 3, 8), m)
-                          : brelloc::alterF<platform::VectorK>(f, key(2, 3, 8), m);
+    auto maps = eagerForm ? brelloc::alterFEager<orlith::VectorK>(f, key(2, 3, 8), m)
+                          : brelloc::alterF<orlith::VectorK>(f, key(2, 3, 8), m);
     EXPECT_EQ(fCalls, 1);
     ASSERT_EQ(maps.size(), 3u);
     EXPECT_FALSE(brelloc::member(key(2, 3), checked(maps[0])));
@@ -239,15 +239,15 @@ TEST(AlterF, FunctionRunsOnceFinishingStepOncePerResult) {
     EXPECT_EQ(bi::shape(viaAlter), bi::shape(maps[1]));
   }
   // The const effect never runs the finishing step.
-  auto c = brelloc::alterF<platform::ConstK<std::string>>(
-      [](std::optional<int>) { return platform::Const<std::string, std::optional<int>>{"seen"}; }, key(1, 1), m);
+  auto c = brelloc::alterF<orlith::ConstK<std::string>>(
+      [](std::optional<int>) { return orlith::Const<std::string, std::optional<int>>{"seen"}; }, key(1, 1), m);
   EXPECT_EQ(c.value, "seen");
 }
 
 TEST(AlterF, WeirdIgnoresItsProbes) {
   Map m = leafAndCollision();
   int calls = 0;
-  auto r = brelloc::alterFWeird<platform::IdentityK>(brelloc::test_bottom<int>(), brelloc::test_bottom<std::string>(),
+  auto r = brelloc::alterFWeird<orlith::IdentityK>(brelloc::test_bottom<int>(), brelloc::test_bottom<std::string>(),
                                                       Recorder{&calls, true}, key(1, 1), m);
   EXPECT_EQ(brelloc::size(r.value), 2);
   EXPECT_EQ(calls, 1);
@@ -263,16 +263,16 @@ TEST(AlterF, SentinelsRaiseTheirTexts) {
                              "Brelloc.HashMap.alterF internal error: hit test_bottom", 1283, 15, 20},
                         Case{[] { brelloc::test_bottom<int>().force(); },
                              "Brelloc.HashMap.alterF internal error: hit test_bottom", 1283, 15, 20},
-                        Case{[] { brelloc::bogus(platform::unit); }, "Brelloc.HashMap.alterF internal error: hit bogus#",
+                        Case{[] { brelloc::bogus(orlith::unit); }, "Brelloc.HashMap.alterF internal error: hit bogus#",
                              1288, 12, 17}}) {
     try {
       c.run();
       FAIL() << "no error";
-    } catch (const platform::ErrorCall& e) {
+    } catch (const orlith::ErrorCall& e) {
       EXPECT_EQ(e.message(), c.text);
       ASSERT_TRUE(e.callStack());
       EXPECT_EQ(e.callStack()->entries,
-                std::vector<platform::SrcLoc>({{"error", "brelloc-0.1.0", "Brelloc.HashMap.Internal",
+                std::vector<orlith::SrcLoc>({{"error", "brelloc-0.1.0", "Brelloc.HashMap.Internal",
                                                 "./Brelloc/HashMap/Internal", c.line, c.startCol, c.line, c.endCol}}));
     }
   }
@@ -365,7 +365,7 @@ TEST(StoredValues, PlainValuesAreInlineDeferredOnesKeepTheirCell) {
   EXPECT_TRUE(values[0].cell()->sameCell(cell));
   EXPECT_FALSE(values[1].isDeferred());
   // Every evaluated unit is the very same object: re-insertion keeps the map.
-  brelloc::HashMap<int, platform::Unit> set = brelloc::singleton(1, platform::unit);
-  EXPECT_EQ(rootId(brelloc::insert(1, platform::unit, set)), rootId(set));
-  EXPECT_NE(rootId(brelloc::insert(1, Lazy<platform::Unit>::value(platform::unit), set)), rootId(set));
+  brelloc::HashMap<int, orlith::Unit> set = brelloc::singleton(1, orlith::unit);
+  EXPECT_EQ(rootId(brelloc::insert(1, orlith::unit, set)), rootId(set));
+  EXPECT_NE(rootId(brelloc::insert(1, Lazy<orlith::Unit>::value(orlith::unit), set)), rootId(set));
 }

@@ -21,7 +21,7 @@ using brelloc::HashMap;
 using brelloc_test::CKey;
 using brelloc_test::key;
 using brelloc_test::Map;
-using platform::Ordering;
+using orlith::Ordering;
 
 namespace {
 
@@ -49,8 +49,8 @@ auto genOps() {
 }
 
 auto eqInt = [](const int& a, const int& b) { return a == b; };
-auto cmpInt = [](const int& a, const int& b) { return platform::compare(a, b); };
-auto cmpKey = [](const CKey& a, const CKey& b) { return platform::compare(a, b); };
+auto cmpInt = [](const int& a, const int& b) { return orlith::compare(a, b); };
+auto cmpKey = [](const CKey& a, const CKey& b) { return orlith::compare(a, b); };
 
 }  // namespace
 
@@ -75,10 +75,10 @@ RC_GTEST_PROP(MapCapabilities, AgreeWithTheContentsWhateverTheHistory, ()) {
   RC_ASSERT(a == a2);
   RC_ASSERT(!(a != a2));
   RC_ASSERT(brelloc::cmp(cmpKey, cmpInt, a, a2) == Ordering::EQ);
-  RC_ASSERT(platform::hash(a) == platform::hash(a2));
-  RC_ASSERT(platform::hashWithSalt(7, a) == platform::hashWithSalt(7, a2));
-  RC_ASSERT(brelloc::liftHashWithSalt(platform::hashWithSalt<int>, 7, a) ==
-            brelloc::liftHashWithSalt(platform::hashWithSalt<int>, 7, a2));
+  RC_ASSERT(orlith::hash(a) == orlith::hash(a2));
+  RC_ASSERT(orlith::hashWithSalt(7, a) == orlith::hashWithSalt(7, a2));
+  RC_ASSERT(brelloc::liftHashWithSalt(orlith::hashWithSalt<int>, 7, a) ==
+            brelloc::liftHashWithSalt(orlith::hashWithSalt<int>, 7, a2));
 
   const bool same = model1 == model2;
   RC_ASSERT((a == b) == same);
@@ -199,11 +199,11 @@ TEST(MapEquality, ComparatorsSeeTheFirstMapFirstAndOnlyPastMatchingHashesAndKeys
   // Keys differ: the value (a failing deferred one) is never looked at.
   EXPECT_FALSE(leafAt(1, 1) == leafAt(1, 2));
   EXPECT_FALSE(brelloc::liftEq2(std::equal_to<brelloc_test::Key>(), eqInt, leafAt(1, 1), leafAt(1, 2)));
-  EXPECT_NE(brelloc::cmp([](const brelloc_test::Key& x, const brelloc_test::Key& y) { return platform::compare(x.id, y.id); },
+  EXPECT_NE(brelloc::cmp([](const brelloc_test::Key& x, const brelloc_test::Key& y) { return orlith::compare(x.id, y.id); },
                          cmpInt, leafAt(1, 1), leafAt(1, 2)),
             Ordering::EQ);
   // Keys agree: the value is forced and its failure propagates.
-  EXPECT_THROW((void)(leafAt(1, 1) == leafAt(1, 1)), platform::ErrorCall);
+  EXPECT_THROW((void)(leafAt(1, 1) == leafAt(1, 1)), orlith::ErrorCall);
   // A coarser key comparison treats different keys with equal hashes as equal.
   EXPECT_TRUE(brelloc::equalKeys1([](const auto&, const auto&) { return true; }, leafAt(4, 1), leafAt(4, 2)));
   EXPECT_FALSE(brelloc::equalKeys(leafAt(4, 1), leafAt(4, 2)));
@@ -211,7 +211,7 @@ TEST(MapEquality, ComparatorsSeeTheFirstMapFirstAndOnlyPastMatchingHashesAndKeys
 
 TEST(MapOrdering, OrderCases) {
   auto leaf = [](std::uint64_t h, int id, int v = 0) { return brelloc::singleton(key(h, id), v); };
-  auto cmpK = [](const brelloc_test::Key& x, const brelloc_test::Key& y) { return platform::compare(x.id, y.id); };
+  auto cmpK = [](const brelloc_test::Key& x, const brelloc_test::Key& y) { return orlith::compare(x.id, y.id); };
   auto c = [&](const Map& x, const Map& y) { return brelloc::cmp(cmpK, cmpInt, x, y); };
   const Map coll2 = brelloc::insert(key(9, 2), 0, leaf(9, 1));
   const Map coll3 = brelloc::insert(key(9, 3), 0, coll2);
@@ -239,7 +239,7 @@ TEST(MapOrdering, OrderCases) {
         << k.name;
   }
   // A reversed value order reverses the result only where a value decides.
-  auto rev = [](const int& a, const int& b) { return platform::compare(b, a); };
+  auto rev = [](const int& a, const int& b) { return orlith::compare(b, a); };
   EXPECT_EQ(brelloc::liftCompare(rev, HashMap<int, int>{{1, 5}}, HashMap<int, int>{{1, 4}}), Ordering::LT);
   EXPECT_EQ(brelloc::liftCompare(rev, HashMap<int, int>{{1, 5}}, HashMap<int, int>{{2, 4}}), Ordering::LT);
   EXPECT_EQ(brelloc::liftCompare(cmpInt, HashMap<int, int>{{1, 5}}, HashMap<int, int>{{2, 4}}), Ordering::LT);
@@ -302,7 +302,7 @@ TEST(MapOrdering, DerivedOperatorsMakeOneCmpCallInTheirOrderAndMaxMinPickTheObje
   // Equal maps: max gives the second, min the first.
   EXPECT_EQ(rootId(brelloc::max(x, y2)), rootId(y2));
   EXPECT_EQ(rootId(brelloc::min(x, y2)), rootId(x));
-  EXPECT_EQ(platform::compare(x, y), Ordering::LT);
+  EXPECT_EQ(orlith::compare(x, y), Ordering::LT);
 }
 
 TEST(MapOrdering, UnorderedCompareStaysInRangeUnderAnyComparison) {
@@ -333,45 +333,45 @@ struct HKey {
 }  // namespace
 
 template <>
-struct platform::Hashable<HKey> {
+struct orlith::Hashable<HKey> {
   static std::int64_t hash(const HKey& k) { return static_cast<std::int64_t>(k.h); }
   static std::int64_t hashWithSalt(std::int64_t s, const HKey& k) {
     ++saltedHashCalls;
-    return platform::mixWord(s, k.h) ^ k.id;
+    return orlith::mixWord(s, k.h) ^ k.id;
   }
 };
 
 TEST(MapHashing, FormulasAndHasherCalls) {
-  using platform::mixWord;
+  using orlith::mixWord;
   const std::int64_t s = 12345;
   using HM = HashMap<HKey, int>;
-  EXPECT_EQ(platform::hashWithSalt(s, HM{}), s);
-  EXPECT_EQ(platform::hash(HM{}), platform::defaultSalt);
-  EXPECT_EQ(brelloc::liftHashWithSalt(platform::hashWithSalt<int>, s, HM{}), s);
+  EXPECT_EQ(orlith::hashWithSalt(s, HM{}), s);
+  EXPECT_EQ(orlith::hash(HM{}), orlith::defaultSalt);
+  EXPECT_EQ(brelloc::liftHashWithSalt(orlith::hashWithSalt<int>, s, HM{}), s);
   // One leaf: the value hashed from the salt mixed with the stored hash.
   const HM one = brelloc::singleton(HKey{77, 1}, 5);
-  EXPECT_EQ(platform::hashWithSalt(s, one), platform::hashWithSalt(mixWord(s, 77), 5));
-  EXPECT_EQ(platform::hashWithSalt(s, one), platform::hashWithSalt(s, brelloc::singleton(HKey{77, 2}, 5)));
+  EXPECT_EQ(orlith::hashWithSalt(s, one), orlith::hashWithSalt(mixWord(s, 77), 5));
+  EXPECT_EQ(orlith::hashWithSalt(s, one), orlith::hashWithSalt(s, brelloc::singleton(HKey{77, 2}, 5)));
   EXPECT_EQ(static_cast<std::uint64_t>(mixWord(s, 0)),
-            static_cast<std::uint64_t>(s) * platform::fnvPrime * platform::fnvPrime * platform::fnvPrime * platform::fnvPrime);
+            static_cast<std::uint64_t>(s) * orlith::fnvPrime * orlith::fnvPrime * orlith::fnvPrime * orlith::fnvPrime);
   // Leaves in entry order thread the salt; a collision node sorts its entries.
   HM m = brelloc::insert(HKey{1, 1}, 10, HM{});
   m = brelloc::insert(HKey{2, 2}, 20, m);
   m = brelloc::insert(HKey{2, 3}, 30, m);
-  auto hv = [](std::int64_t salt, const int& x) { return platform::hashWithSalt(salt, x); };
+  auto hv = [](std::int64_t salt, const int& x) { return orlith::hashWithSalt(salt, x); };
   std::int64_t want = hv(mixWord(s, 1), 10);
   const std::int64_t s1 = mixWord(want, 2);
-  std::vector<std::int64_t> es{hv(platform::hashWithSalt(s1, HKey{2, 2}), 20), hv(platform::hashWithSalt(s1, HKey{2, 3}), 30)};
+  std::vector<std::int64_t> es{hv(orlith::hashWithSalt(s1, HKey{2, 2}), 20), hv(orlith::hashWithSalt(s1, HKey{2, 3}), 30)};
   std::sort(es.begin(), es.end());
   want = s1;
   for (auto e : es) want = mixWord(want, static_cast<std::uint64_t>(e));
   saltedHashCalls = 0;
-  EXPECT_EQ(platform::hashWithSalt(s, m), want);
+  EXPECT_EQ(orlith::hashWithSalt(s, m), want);
   EXPECT_EQ(saltedHashCalls, 2);  // only the collision keys
   // The lifted form hashes the leaf's key with hk instead of mixing the stored word.
-  std::int64_t liftedWant = hv(platform::hashWithSalt(s, HKey{1, 1}), 10);
+  std::int64_t liftedWant = hv(orlith::hashWithSalt(s, HKey{1, 1}), 10);
   const std::int64_t t1 = mixWord(liftedWant, 2);
-  std::vector<std::int64_t> fs{hv(platform::hashWithSalt(t1, HKey{2, 2}), 20), hv(platform::hashWithSalt(t1, HKey{2, 3}), 30)};
+  std::vector<std::int64_t> fs{hv(orlith::hashWithSalt(t1, HKey{2, 2}), 20), hv(orlith::hashWithSalt(t1, HKey{2, 3}), 30)};
   std::sort(fs.begin(), fs.end());
   liftedWant = t1;
   for (auto f : fs) liftedWant = mixWord(liftedWant, static_cast<std::uint64_t>(f));
@@ -379,13 +379,13 @@ TEST(MapHashing, FormulasAndHasherCalls) {
   EXPECT_EQ(brelloc::liftHashWithSalt(hv, s, m), liftedWant);
   EXPECT_EQ(saltedHashCalls, 3);
   int hkCalls = 0;
-  (void)brelloc::liftHashWithSalt2([&](std::int64_t salt, const HKey& k) { ++hkCalls; return platform::hashWithSalt(salt, k); },
+  (void)brelloc::liftHashWithSalt2([&](std::int64_t salt, const HKey& k) { ++hkCalls; return orlith::hashWithSalt(salt, k); },
                                    hv, s, m);
   EXPECT_EQ(hkCalls, 3);
   // Collision arrays in different orders hash alike.
   HM m2 = brelloc::insert(HKey{2, 3}, 30, HM{});
   m2 = brelloc::insert(HKey{2, 2}, 20, m2);
   m2 = brelloc::insert(HKey{1, 1}, 10, m2);
-  EXPECT_EQ(platform::hashWithSalt(s, m2), platform::hashWithSalt(s, m));
+  EXPECT_EQ(orlith::hashWithSalt(s, m2), orlith::hashWithSalt(s, m));
   EXPECT_EQ(std::hash<HM>()(m2), std::hash<HM>()(m));
 }

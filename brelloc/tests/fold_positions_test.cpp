@@ -29,7 +29,7 @@ TEST(LazyFoldPositions, CollisionsLongerThanAByteResumeAtTheRightPair) {
 
   // Every step demands the rest, so each deferred rest resumes from a saved position.
   const auto right = brelloc::foldr(
-      [](int v, const platform::Lazy<std::vector<int>>& rest) {
+      [](int v, const orlith::Lazy<std::vector<int>>& rest) {
         std::vector<int> out{v};
         const std::vector<int>& r = rest.force();
         out.insert(out.end(), r.begin(), r.end());
@@ -39,7 +39,7 @@ TEST(LazyFoldPositions, CollisionsLongerThanAByteResumeAtTheRightPair) {
   EXPECT_EQ(right, expected);
 
   const auto left = brelloc::foldl(
-      [](const platform::Lazy<std::vector<int>>& acc, int v) {
+      [](const orlith::Lazy<std::vector<int>>& acc, int v) {
         std::vector<int> out = acc.force();
         out.push_back(v);
         return out;
@@ -63,7 +63,7 @@ struct Log {
 }  // namespace
 
 template <>
-struct platform::Monoid<Log> {
+struct orlith::Monoid<Log> {
   static Log mempty() { return {""}; }
   static Log mappend(const Log& a, const Log& b) { return {a.s + b.s}; }
 };

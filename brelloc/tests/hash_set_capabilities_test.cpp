@@ -35,7 +35,7 @@ Set sample() { return setFromList({key(0, 0), key(1, 1), key(2, 2), key(3, 3), k
 }  // namespace
 
 template <>
-struct platform::Monoid<Traced> {
+struct orlith::Monoid<Traced> {
   static Traced mempty() { return Traced{"e"}; }
   static Traced mappend(const Traced& a, const Traced& b) {
     ++Traced::calls();
@@ -74,7 +74,7 @@ TEST(HashSetFoldable, EmptyStructureErrors) {
   auto message = [](auto&& f) -> std::string {
     try {
       f();
-    } catch (const platform::ErrorCall& err) {
+    } catch (const orlith::ErrorCall& err) {
       return err.what();
     }
     return "no error";
@@ -119,10 +119,10 @@ TEST(HashSetMonoid, UnionLawsAsImplemented) {
   EXPECT_TRUE(brelloc::mconcat<Key>({}).empty());
   EXPECT_EQ(stored(brelloc::mconcat<Key>({c, b, a})), (std::vector<std::pair<int, int>>{{1, 3}, {2, 2}, {3, 3}}));
   EXPECT_TRUE(brelloc::mempty<Key>().empty());
-  EXPECT_EQ(stored(platform::Monoid<Set>::mappend(c, a)), stored(brelloc::union_(c, a)));
+  EXPECT_EQ(stored(orlith::Monoid<Set>::mappend(c, a)), stored(brelloc::union_(c, a)));
 
   EXPECT_EQ(brelloc::internal::view(brelloc::stimes(3, b).asMap()).id(), brelloc::internal::view(b.asMap()).id());
   EXPECT_TRUE(brelloc::stimes(0, b).empty());
-  EXPECT_THROW(brelloc::stimes(-1, b), platform::ErrorCall);
+  EXPECT_THROW(brelloc::stimes(-1, b), orlith::ErrorCall);
   EXPECT_EQ(brelloc::size(brelloc::setFromListN(-7, std::vector<Key>{key(1, 1), key(2, 2)})), 2);
 }

@@ -14,7 +14,7 @@
 using namespace brelloc_test;
 using Set = brelloc::HashSet<Key>;
 using brelloc::setFromList;
-using platform::Ordering;
+using orlith::Ordering;
 
 namespace {
 
@@ -45,10 +45,10 @@ TEST(HashSetCompare, InsertionOrderDoesNotMatter) {
   EXPECT_TRUE(a == b);
   EXPECT_FALSE(a != b);
   EXPECT_EQ(brelloc::compare(a, b), Ordering::EQ);
-  EXPECT_EQ(platform::hash(a), platform::hash(b));
+  EXPECT_EQ(orlith::hash(a), orlith::hash(b));
   EXPECT_EQ(std::hash<Set>{}(a), std::hash<Set>{}(b));
   EXPECT_TRUE(brelloc::liftEq([](const Key& x, const Key& y) { return x.id == y.id; }, a, b));
-  auto h = [](std::int64_t s, const Key& k) { return platform::mixWord(s, static_cast<std::uint64_t>(k.id)); };
+  auto h = [](std::int64_t s, const Key& k) { return orlith::mixWord(s, static_cast<std::uint64_t>(k.id)); };
   EXPECT_EQ(brelloc::liftHashWithSalt(h, 7, a), brelloc::liftHashWithSalt(h, 7, b));
   Set c = brelloc::delete_(key(3, 2), a);
   EXPECT_TRUE(a != c);
@@ -90,33 +90,33 @@ TEST(HashSetCompare, OperandOrdersAndPicks) {
   Set same = setFromList({key(1, 1, 11)});
   EXPECT_EQ(&brelloc::max(small, same), &same);  // equal sets: max gives the second
   EXPECT_EQ(&brelloc::min(small, same), &small);  // and min the first
-  EXPECT_EQ(brelloc::liftCompare([](const Key& x, const Key& y) { return platform::compare(y.id, x.id); }, small, big),
+  EXPECT_EQ(brelloc::liftCompare([](const Key& x, const Key& y) { return orlith::compare(y.id, x.id); }, small, big),
             Ordering::GT);
 }
 
 TEST(HashSetCompare, UnitValuesOnlyMatterWhereTheyAreRead) {
-  brelloc::HashMap<Key, platform::Unit> m = brelloc::insert<Key, platform::Unit>(
-      key(5, 1), platform::Lazy<platform::Unit>::defer([]() -> platform::Unit { throw std::runtime_error("unit"); }), {});
+  brelloc::HashMap<Key, orlith::Unit> m = brelloc::insert<Key, orlith::Unit>(
+      key(5, 1), orlith::Lazy<orlith::Unit>::defer([]() -> orlith::Unit { throw std::runtime_error("unit"); }), {});
   Set failing = brelloc::fromMap(m);
   Set plain = setFromList({key(5, 1)});
   EXPECT_TRUE(failing == plain);  // equality reads no value
-  brelloc::HashMap<std::int64_t, platform::Unit> mi = brelloc::insert<std::int64_t, platform::Unit>(
-      5, platform::Lazy<platform::Unit>::defer([]() -> platform::Unit { throw std::runtime_error("unit"); }), {});
-  EXPECT_THROW(platform::rnf(brelloc::fromMap(mi)), std::runtime_error);  // deep evaluation forces each unit
-  platform::rnf(setFromList<std::int64_t>({1, 2}));
+  brelloc::HashMap<std::int64_t, orlith::Unit> mi = brelloc::insert<std::int64_t, orlith::Unit>(
+      5, orlith::Lazy<orlith::Unit>::defer([]() -> orlith::Unit { throw std::runtime_error("unit"); }), {});
+  EXPECT_THROW(orlith::rnf(brelloc::fromMap(mi)), std::runtime_error);  // deep evaluation forces each unit
+  orlith::rnf(setFromList<std::int64_t>({1, 2}));
   int seen = 0;
-  brelloc::liftRnf([&](const Key&) { return ++seen, platform::Unit{}; }, plain);
+  brelloc::liftRnf([&](const Key&) { return ++seen, orlith::Unit{}; }, plain);
   EXPECT_EQ(seen, 1);
 }
 
 TEST(HashSetCompare, RendersAsTheHashSetConstructorOverTheMap) {
   brelloc::HashSet<std::int64_t> s = setFromList<std::int64_t>({1, 2});
-  platform::Expr e = platform::lift(s);
-  ASSERT_EQ(e.kind, platform::Expr::Kind::App);
-  const platform::Expr& head = e.items[0];
-  ASSERT_EQ(head.kind, platform::Expr::Kind::Con);
+  orlith::Expr e = orlith::lift(s);
+  ASSERT_EQ(e.kind, orlith::Expr::Kind::App);
+  const orlith::Expr& head = e.items[0];
+  ASSERT_EQ(head.kind, orlith::Expr::Kind::Con);
   EXPECT_EQ(*head.nameRef,
-            (platform::Name{"con", brelloc::internal::packageId, "Brelloc.HashSet.Internal", "HashSet"}));
-  EXPECT_EQ(platform::pprint(platform::lift(s.asMap())), platform::pprint(e.items[1]));
-  EXPECT_EQ(platform::pprint(platform::liftTyped(s).expr), platform::pprint(e));
+            (orlith::Name{"con", brelloc::internal::packageId, "Brelloc.HashSet.Internal", "HashSet"}));
+  EXPECT_EQ(orlith::pprint(orlith::lift(s.asMap())), orlith::pprint(e.items[1]));
+  EXPECT_EQ(orlith::pprint(orlith::liftTyped(s).expr), orlith::pprint(e));
 }

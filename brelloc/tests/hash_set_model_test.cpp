@@ -66,8 +66,8 @@ void expectMatches(const Set& s, const Model& model) {
   Model seen;
   for (const Key& k : s) seen.insert(k.id);
   RC_ASSERT(seen == model);
-  std::vector<std::pair<Key, platform::Unit>> pairs;
-  for (int id : model) pairs.emplace_back(keyOf(id, 0), platform::Unit{});
+  std::vector<std::pair<Key, orlith::Unit>> pairs;
+  for (int id : model) pairs.emplace_back(keyOf(id, 0), orlith::Unit{});
   RC_ASSERT(bi::shape(s.asMap()) == bi::shape(brelloc::fromList(pairs)));
 }
 

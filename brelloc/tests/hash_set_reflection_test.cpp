@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "brelloc/hash_set.hpp"
-#include "platform/monad.hpp"
+#include "orlith/capability/monad.hpp"
 
 namespace {
 
 using brelloc::HashSet;
 using IntSet = HashSet<std::int64_t>;
-using Elems = platform::List<std::int64_t>;
+using Elems = orlith::List<std::int64_t>;
 
 std::vector<std::int64_t> elems(const IntSet& s) { return brelloc::toList(s); }
 
@@ -23,35 +23,35 @@ std::vector<std::int64_t> elems(const IntSet& s) { return brelloc::toList(s); }
 
 TEST(SetReflection, DescriptorsAndTypeRepresentation) {
   // A set whose value raises when read: the queries never look at the set.
-  brelloc::HashMap<std::int64_t, platform::Unit> bad = brelloc::insert<std::int64_t, platform::Unit>(
-      1, platform::Lazy<platform::Unit>::defer([]() -> platform::Unit { throw std::runtime_error("x"); }), {});
+  brelloc::HashMap<std::int64_t, orlith::Unit> bad = brelloc::insert<std::int64_t, orlith::Unit>(
+      1, orlith::Lazy<orlith::Unit>::defer([]() -> orlith::Unit { throw std::runtime_error("x"); }), {});
   IntSet s = brelloc::fromMap(bad);
-  platform::Constr c = platform::toConstr(s);
+  orlith::Constr c = orlith::toConstr(s);
   EXPECT_EQ(c.name(), "fromList");
   EXPECT_TRUE(c.fields().empty());
-  EXPECT_EQ(c.fixity(), platform::Fixity::Prefix);
-  EXPECT_EQ(platform::constrIndex(c), 1);
-  const platform::DataType& dt = platform::dataTypeOf(s);
+  EXPECT_EQ(c.fixity(), orlith::Fixity::Prefix);
+  EXPECT_EQ(orlith::constrIndex(c), 1);
+  const orlith::DataType& dt = orlith::dataTypeOf(s);
   EXPECT_EQ(dt.name(), "Brelloc.HashSet.Internal.HashSet");
   ASSERT_EQ(dt.constrs().size(), 1u);
   EXPECT_EQ(dt.constrs()[0], c);
-  EXPECT_EQ(&platform::dataTypeOf(HashSet<std::string>()), &dt);
+  EXPECT_EQ(&orlith::dataTypeOf(HashSet<std::string>()), &dt);
 
-  platform::TypeRep t = platform::typeRep<HashSet<std::optional<std::string>>>();
+  orlith::TypeRep t = orlith::typeRep<HashSet<std::optional<std::string>>>();
   EXPECT_EQ(t.show(), "HashSet (Maybe String)");
-  EXPECT_EQ(t.con, (platform::TyCon{"HashSet", "Brelloc.HashSet.Internal", brelloc::internal::packageId, 1}));
-  EXPECT_NE(t, platform::typeRep<HashSet<std::string>>());
+  EXPECT_EQ(t.con, (orlith::TyCon{"HashSet", "Brelloc.HashSet.Internal", brelloc::internal::packageId, 1}));
+  EXPECT_NE(t, orlith::typeRep<HashSet<std::string>>());
 }
 
 TEST(SetReflection, OneLevelMapsSeeTheElementList) {
   IntSet s = brelloc::setFromList<std::int64_t>({1, 2, 3});
   auto count = [](const auto& xs) { return static_cast<std::int64_t>(xs.size()); };
-  EXPECT_EQ(platform::gmapQ<std::int64_t>(count, s), (std::vector<std::int64_t>{3}));
-  EXPECT_EQ(platform::gmapQi<std::int64_t>(0, count, s), 3);
-  EXPECT_THROW(platform::gmapQi<std::int64_t>(1, count, s), platform::ErrorCall);
-  auto listed = platform::gmapQ<std::vector<std::int64_t>>([](const Elems& xs) { return xs.toVector(); }, s);
+  EXPECT_EQ(orlith::gmapQ<std::int64_t>(count, s), (std::vector<std::int64_t>{3}));
+  EXPECT_EQ(orlith::gmapQi<std::int64_t>(0, count, s), 3);
+  EXPECT_THROW(orlith::gmapQi<std::int64_t>(1, count, s), orlith::ErrorCall);
+  auto listed = orlith::gmapQ<std::vector<std::int64_t>>([](const Elems& xs) { return xs.toVector(); }, s);
   EXPECT_EQ(listed[0], elems(s));
-  IntSet doubled = platform::gmapT(
+  IntSet doubled = orlith::gmapT(
       [](const Elems& xs) {
         std::vector<std::int64_t> v;
         for (std::int64_t x : xs) v.push_back(x * 2);
@@ -61,8 +61,8 @@ TEST(SetReflection, OneLevelMapsSeeTheElementList) {
   EXPECT_EQ(brelloc::size(doubled), 3);
   EXPECT_TRUE(brelloc::member(6, doubled));
   auto ok = [](const Elems& xs) { return std::optional<Elems>(xs); };
-  ASSERT_TRUE(platform::gmapM<platform::OptionalK>(ok, s));
-  EXPECT_EQ(brelloc::size(*platform::gmapM<platform::OptionalK>(ok, s)), 3);
+  ASSERT_TRUE(orlith::gmapM<orlith::OptionalK>(ok, s));
+  EXPECT_EQ(brelloc::size(*orlith::gmapM<orlith::OptionalK>(ok, s)), 3);
 }
 
 TEST(SetReflection, GunfoldAndCasts) {
@@ -71,19 +71,19 @@ TEST(SetReflection, GunfoldAndCasts) {
     return c(Elems::fromVector({4, 4, 5}));
   };
   auto z = [](auto ctor) { return ctor; };
-  IntSet s = platform::Data<IntSet>::gunfold(supply, z, brelloc::hashSetFromListConstr());
+  IntSet s = orlith::Data<IntSet>::gunfold(supply, z, brelloc::hashSetFromListConstr());
   EXPECT_EQ(brelloc::size(s), 2);
   try {
-    platform::Data<IntSet>::gunfold(supply, z, platform::toConstr(std::optional<int>(1)));
+    orlith::Data<IntSet>::gunfold(supply, z, orlith::toConstr(std::optional<int>(1)));
     FAIL() << "an index other than 1";
-  } catch (const platform::ErrorCall& e) {
-    EXPECT_EQ(e, platform::errorAt("gunfold", brelloc::internal::packageId, "Brelloc.HashSet.Internal",
+  } catch (const orlith::ErrorCall& e) {
+    EXPECT_EQ(e, orlith::errorAt("gunfold", brelloc::internal::packageId, "Brelloc.HashSet.Internal",
                                    "./Brelloc/HashSet/Internal", 234, 14, 19));
   }
-  auto kind = platform::ext1Q<brelloc::HashSetK1, std::string>([](const auto&) { return std::string("other"); },
+  auto kind = orlith::ext1Q<brelloc::HashSetK1, std::string>([](const auto&) { return std::string("other"); },
                                                                [](const auto& x) { return std::to_string(x.size()); });
   EXPECT_EQ(kind(brelloc::setFromList({std::string("a")})), "1");
   EXPECT_EQ(kind(std::optional<int>()), "other");
-  auto never = platform::Data<IntSet>::dataCast2<brelloc::HashSetK1, int>([](auto, auto) { return 1; });
+  auto never = orlith::Data<IntSet>::dataCast2<brelloc::HashSetK1, int>([](auto, auto) { return 1; });
   EXPECT_FALSE(never.has_value());
 }

@@ -15,7 +15,7 @@ using namespace brelloc_test;
 namespace bi = brelloc::internal;
 using Set = brelloc::HashSet<Key>;
 using brelloc::setFromList;
-using platform::Unit;
+using orlith::Unit;
 
 namespace {
 
@@ -29,8 +29,8 @@ std::vector<std::pair<int, int>> stored(const Set& s) {
 const void* rootOfSet(const Set& s) { return bi::view(s.asMap()).id(); }
 
 // A unit that raises when read.
-platform::Lazy<Unit> failingUnit() {
-  return platform::Lazy<Unit>::defer([]() -> Unit { throw std::runtime_error("unit read"); });
+orlith::Lazy<Unit> failingUnit() {
+  return orlith::Lazy<Unit>::defer([]() -> Unit { throw std::runtime_error("unit read"); });
 }
 
 // A set over {a, b, c} whose every value raises when read.
@@ -51,7 +51,7 @@ TEST(HashSetTieBreaks, InsertionKeepsOrReplacesTheStoredElement) {
     std::vector<std::pair<int, int>> after;
     bool sameSet;
   };
-  brelloc::HashMap<Key, Unit> deferred = brelloc::insert<Key, Unit>(key(h, 1, 10), platform::Lazy<Unit>::value(Unit{}), {});
+  brelloc::HashMap<Key, Unit> deferred = brelloc::insert<Key, Unit>(key(h, 1, 10), orlith::Lazy<Unit>::value(Unit{}), {});
   brelloc::HashMap<Key, int> ints = brelloc::insert(key(h, 1, 10), 7, brelloc::insert(key(9, 2, 20), 8, Map{}));
   const std::vector<Case> cases = {
       {"leaf with the shared unit keeps the stored element", setFromList({key(h, 1, 10)}), key(h, 1, 11), {{1, 10}}, true},
@@ -171,7 +171,7 @@ TEST(HashSetFolds, OrderNestingAndLaziness) {
   // A function that ignores the rest stops after the first element.
   int calls = 0;
   int first = brelloc::foldr(
-      [&](const Key& k, const platform::Lazy<int>&) {
+      [&](const Key& k, const orlith::Lazy<int>&) {
         ++calls;
         return k.id;
       },

@@ -29,7 +29,7 @@ TEST(HashSetText, PrintsInEntryOrderWithTheElementListForm) {
     first = false;
   }
   expected += "]";
-  EXPECT_EQ(platform::show(s), expected);
+  EXPECT_EQ(orlith::show(s), expected);
   std::ostringstream os;
   os << s;
   EXPECT_EQ(os.str(), expected);
@@ -40,11 +40,11 @@ TEST(HashSetText, PrintsInEntryOrderWithTheElementListForm) {
   };
   for (const Case& c : std::vector<Case>{{10, "fromList []"}, {11, "(fromList [])"}, {0, "fromList []"}}) {
     std::string out;
-    platform::showsPrec(c.prec, HashSet<int>{}, out);
+    orlith::showsPrec(c.prec, HashSet<int>{}, out);
     EXPECT_EQ(out, c.text) << c.prec;
   }
-  EXPECT_EQ(platform::show(setFromList({char32_t('a')})), "fromList \"a\"");
-  EXPECT_EQ(platform::show(std::vector<HashSet<int>>{HashSet<int>{}, setFromList({-4})}),
+  EXPECT_EQ(orlith::show(setFromList({char32_t('a')})), "fromList \"a\"");
+  EXPECT_EQ(orlith::show(std::vector<HashSet<int>>{HashSet<int>{}, setFromList({-4})}),
             "[fromList [],fromList [-4]]");
   std::string lifted;
   brelloc::liftShowsPrec([](int, int, std::string&) { FAIL() << "element printer used"; },
@@ -55,11 +55,11 @@ TEST(HashSetText, PrintsInEntryOrderWithTheElementListForm) {
 
 TEST(HashSetText, PrintThenReadRoundTrips) {
   HashSet<int> ints = setFromList({0, -5, 17, 1 << 20});
-  EXPECT_EQ(elems(platform::read<HashSet<int>>(platform::show(ints))), elems(ints));
+  EXPECT_EQ(elems(orlith::read<HashSet<int>>(orlith::show(ints))), elems(ints));
   HashSet<std::string> strs = setFromList({std::string("a b"), std::string("\"q\""), std::string()});
-  EXPECT_EQ(elems(platform::read<HashSet<std::string>>(platform::show(strs))), elems(strs));
+  EXPECT_EQ(elems(orlith::read<HashSet<std::string>>(orlith::show(strs))), elems(strs));
   HashSet<char32_t> chars = setFromList({char32_t('x'), char32_t('\n'), char32_t(0x3bb)});
-  EXPECT_EQ(elems(platform::read<HashSet<char32_t>>(platform::show(chars))), elems(chars));
+  EXPECT_EQ(elems(orlith::read<HashSet<char32_t>>(orlith::show(chars))), elems(chars));
 }
 
 TEST(HashSetText, ParserAcceptsAndRejects) {
@@ -74,17 +74,17 @@ TEST(HashSetText, ParserAcceptsAndRejects) {
       {"fromList [1] x", false},    {"fromList", false},
   };
   for (const Case& c : cases) {
-    auto r = platform::readsPrec<HashSet<int>>(0, c.text);
+    auto r = orlith::readsPrec<HashSet<int>>(0, c.text);
     bool complete = false;
-    for (const auto& [v, rest] : r) complete |= platform::dropSpaces(rest).empty();
+    for (const auto& [v, rest] : r) complete |= orlith::dropSpaces(rest).empty();
     EXPECT_EQ(complete, c.ok) << c.text;
   }
-  EXPECT_TRUE(platform::readsPrec<HashSet<int>>(11, "fromList [1]").empty());
-  EXPECT_FALSE(platform::readsPrec<HashSet<int>>(11, "(fromList [1])").empty());
-  EXPECT_FALSE(platform::readsPrec<HashSet<int>>(10, "fromList [1]").empty());
-  EXPECT_EQ(brelloc::size(platform::read<HashSet<int>>("fromList [3,3,3]")), 1);
-  auto chars = platform::read<HashSet<char32_t>>("fromList \"abca\"");
+  EXPECT_TRUE(orlith::readsPrec<HashSet<int>>(11, "fromList [1]").empty());
+  EXPECT_FALSE(orlith::readsPrec<HashSet<int>>(11, "(fromList [1])").empty());
+  EXPECT_FALSE(orlith::readsPrec<HashSet<int>>(10, "fromList [1]").empty());
+  EXPECT_EQ(brelloc::size(orlith::read<HashSet<int>>("fromList [3,3,3]")), 1);
+  auto chars = orlith::read<HashSet<char32_t>>("fromList \"abca\"");
   EXPECT_EQ(brelloc::size(chars), 3);
-  auto nested = platform::read<HashSet<int>>("(fromList [7])");
+  auto nested = orlith::read<HashSet<int>>("(fromList [7])");
   EXPECT_TRUE(brelloc::member(7, nested));
 }

@@ -21,10 +21,10 @@ struct alignas(64) Wide {
 }  // namespace
 
 template <>
-struct platform::Hashable<Wide> {
+struct orlith::Hashable<Wide> {
   // Ids 0-63 and 32 more above them: every branch mixes leaves and sub-nodes.
   static std::int64_t hash(const Wide& k) { return k.id; }
-  static std::int64_t hashWithSalt(std::int64_t s, const Wide& k) { return platform::hashWithSalt(s, k.id); }
+  static std::int64_t hashWithSalt(std::int64_t s, const Wide& k) { return orlith::hashWithSalt(s, k.id); }
 };
 
 namespace {

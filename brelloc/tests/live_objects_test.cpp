@@ -38,9 +38,9 @@ struct Counted {
 }  // namespace
 
 template <>
-struct platform::Hashable<Counted> {
+struct orlith::Hashable<Counted> {
   static std::int64_t hash(const Counted& k) { return static_cast<std::int64_t>(k.h); }
-  static std::int64_t hashWithSalt(std::int64_t salt, const Counted& k) { return platform::mixWord(salt, k.h); }
+  static std::int64_t hashWithSalt(std::int64_t salt, const Counted& k) { return orlith::mixWord(salt, k.h); }
 };
 
 namespace {

@@ -28,12 +28,12 @@ Map sampleMap() {
 }  // namespace
 
 template <>
-struct platform::Hashable<CountingHashKey> {
+struct orlith::Hashable<CountingHashKey> {
   static std::int64_t hash(const CountingHashKey& k) {
     ++CountingHashKey::hashes;
     return k.id;
   }
-  static std::int64_t hashWithSalt(std::int64_t s, const CountingHashKey& k) { return platform::mixWord(s, k.id); }
+  static std::int64_t hashWithSalt(std::int64_t s, const CountingHashKey& k) { return orlith::mixWord(s, k.id); }
 };
 
 TEST(Lookup, EmptyMapStillHashesTheKey) {
@@ -80,19 +80,19 @@ TEST(Lookup, UserFacingFormsAndArgumentOrder) {
 
 TEST(Lookup, AtRaisesKeyNotFoundWithItsCallStack) {
   Map m = sampleMap();
-  const platform::SrcLoc site{"error", "brelloc-0.1.0", "Brelloc.HashMap.Internal", "./Brelloc/HashMap/Internal",
+  const orlith::SrcLoc site{"error", "brelloc-0.1.0", "Brelloc.HashMap.Internal", "./Brelloc/HashMap/Internal",
                               740, 16, 740, 21};
-  const platform::SrcLoc callerEntry{"f", "app", "Main", "app/Main", 3, 1, 3, 9};
+  const orlith::SrcLoc callerEntry{"f", "app", "Main", "app/Main", 3, 1, 3, 9};
   struct Case {
     brelloc::CallContext ctx;
-    std::vector<platform::SrcLoc> expected;
+    std::vector<orlith::SrcLoc> expected;
   };
   for (const Case& c : {Case{{}, {site}}, Case{{{{callerEntry}}, false}, {site, callerEntry}},
                         Case{{{{callerEntry}}, true}, {callerEntry}}}) {
     try {
       (void)brelloc::at(m, key(3, 3), c.ctx);
       FAIL() << "no error";
-    } catch (const platform::ErrorCall& e) {
+    } catch (const orlith::ErrorCall& e) {
       EXPECT_STREQ(e.what(), "Brelloc.HashMap.Internal.(!): key not found");
       ASSERT_TRUE(e.callStack());
       EXPECT_EQ(e.callStack()->entries, c.expected);
@@ -102,7 +102,7 @@ TEST(Lookup, AtRaisesKeyNotFoundWithItsCallStack) {
 
 TEST(Lookup, NeverEvaluatesTheStoredValue) {
   int runs = 0;
-  auto failing = platform::Lazy<int>::defer([&]() -> int {
+  auto failing = orlith::Lazy<int>::defer([&]() -> int {
     ++runs;
     throw std::runtime_error("value");
   });
@@ -134,7 +134,7 @@ TEST(Iteration, VisitsEntriesInEntryOrder) {
 
 TEST(Iteration, ReadingAnEntryEvaluatesOnlyItsValue) {
   int runs = 0;
-  Map m = brelloc::insert(key(1, 1), platform::Lazy<int>::defer([&] { return ++runs; }), sampleMap());
+  Map m = brelloc::insert(key(1, 1), orlith::Lazy<int>::defer([&] { return ++runs; }), sampleMap());
   auto it = m.begin();
   EXPECT_EQ(it.key().id, 1);
   EXPECT_TRUE(it.stored().isDeferred());
@@ -248,7 +248,7 @@ TEST(Delete, FullNodeLosingAChildBecomesThirtyOneChildren) {
 }
 
 TEST(Delete, CollisionsShrinkToALeafAtTwoPairs) {
-  Map two = brelloc::insert(key(7, 2), platform::Lazy<int>::value(2), brelloc::singleton(key(7, 1, 5), 1));
+  Map two = brelloc::insert(key(7, 2), orlith::Lazy<int>::value(2), brelloc::singleton(key(7, 1, 5), 1));
   for (int gone : {1, 2}) {
     Map r = brelloc::delete_(key(7, gone), two);
     auto v = bi::view(checked(r));

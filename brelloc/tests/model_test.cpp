@@ -129,10 +129,10 @@ RC_GTEST_PROP(Model, RandomSequencesMatchUnorderedMap, ()) {
       case 8: {
         // Toggles the key, through the lazy or the eager effectful form.
         auto toggle = [v](std::optional<int> cur) {
-          return platform::Identity<std::optional<int>>{cur ? std::nullopt : std::optional<int>(v)};
+          return orlith::Identity<std::optional<int>>{cur ? std::nullopt : std::optional<int>(v)};
         };
-        m = op == 7 ? brelloc::alterF<platform::IdentityK>(toggle, k, m).value
-                    : brelloc::alterFEager<platform::IdentityK>(toggle, k, m).value;
+        m = op == 7 ? brelloc::alterF<orlith::IdentityK>(toggle, k, m).value
+                    : brelloc::alterFEager<orlith::IdentityK>(toggle, k, m).value;
         if (present) {
           model.erase(id);
         } else {

@@ -17,9 +17,9 @@ using brelloc::HashMap;
 using brelloc_test::Key;
 using brelloc_test::key;
 using brelloc_test::Rec;
-using platform::Expr;
-using platform::Lazy;
-using platform::Unit;
+using orlith::Expr;
+using orlith::Lazy;
+using orlith::Unit;
 using KMap = HashMap<Key, Rec>;
 
 std::vector<std::string> log_;
@@ -46,7 +46,7 @@ TEST(DeepEvaluation, CallsKeyThenValueInEntryOrder) {
   log_.clear();
   brelloc::liftRnf2(rk, rv, KMap());
   EXPECT_TRUE(log_.empty());
-  EXPECT_EQ(platform::rnf(KMap()), Unit{});
+  EXPECT_EQ(orlith::rnf(KMap()), Unit{});
   // A stored pair on its own.
   log_.clear();
   brelloc::liftRnf2(rk, rv, brelloc::internal::Pair<Key, Rec>{key(5, 5), Rec{6}});
@@ -60,11 +60,11 @@ TEST(DeepEvaluation, StopsAtTheFirstFailure) {
   m = brelloc::insert(std::int64_t{3}, Lazy<std::int64_t>::defer([] { return std::int64_t{30}; }), m);
   std::vector<std::int64_t> keys;
   auto rk = [&](std::int64_t k) { keys.push_back(k); return Unit{}; };
-  EXPECT_THROW(brelloc::liftRnf2(rk, platform::rnfOf<std::int64_t>, m), std::runtime_error);
+  EXPECT_THROW(brelloc::liftRnf2(rk, orlith::rnfOf<std::int64_t>, m), std::runtime_error);
   EXPECT_EQ(keys, (std::vector<std::int64_t>{1, 2}));
   EXPECT_FALSE(brelloc::internal::view(m).child(2).value().isEvaluated());
-  EXPECT_THROW(platform::rnf(m), std::runtime_error);
-  EXPECT_NO_THROW(platform::rnf(brelloc::delete_(std::int64_t{2}, m)));
+  EXPECT_THROW(orlith::rnf(m), std::runtime_error);
+  EXPECT_NO_THROW(orlith::rnf(brelloc::delete_(std::int64_t{2}, m)));
 }
 
 TEST(DeepEvaluation, ThreadsForceEachCellOnce) {
@@ -74,55 +74,55 @@ TEST(DeepEvaluation, ThreadsForceEachCellOnce) {
     m = brelloc::insert(i, Lazy<std::int64_t>::defer([&runs, i] { runs.fetch_add(1); return i; }), m);
   }
   std::vector<std::thread> ts;
-  for (int t = 0; t < 8; ++t) ts.emplace_back([&] { platform::rnf(m); });
+  for (int t = 0; t < 8; ++t) ts.emplace_back([&] { orlith::rnf(m); });
   for (auto& t : ts) t.join();
   EXPECT_EQ(runs.load(), 2000);
 }
 
-std::string pp(const Expr& e) { return platform::pprint(e); }
+std::string pp(const Expr& e) { return orlith::pprint(e); }
 
 const std::string I = "Brelloc.HashMap.Internal.";
 const std::string A = "Brelloc.HashMap.Internal.Array.fromList' ";
 
 TEST(Rendering, EachNodeKind) {
   using IntMap = HashMap<std::uint64_t, std::int64_t>;
-  Expr empty = platform::lift(IntMap());
+  Expr empty = orlith::lift(IntMap());
   EXPECT_EQ(empty.kind, Expr::Kind::Con);
-  EXPECT_EQ(empty.name(), (platform::Name{"con", brelloc::internal::packageId, "Brelloc.HashMap.Internal", "Empty"}));
+  EXPECT_EQ(empty.name(), (orlith::Name{"con", brelloc::internal::packageId, "Brelloc.HashMap.Internal", "Empty"}));
 
   const std::uint64_t top = (std::uint64_t{1} << 63) | 1;
-  Expr leaf = platform::lift(brelloc::singleton(top, std::int64_t{-7}));
+  Expr leaf = orlith::lift(brelloc::singleton(top, std::int64_t{-7}));
   EXPECT_EQ(pp(leaf), I + "Leaf 9223372036854775809 (" + I + "L 9223372036854775809 Platform.Base.$! (-7))");
   const Expr& pair = leaf.items[1];
   ASSERT_EQ(pair.kind, Expr::Kind::InfixApp);
-  EXPECT_EQ(pair.items[1].name(), (platform::Name{"var", "platform", "Platform.Base", "$!"}));
+  EXPECT_EQ(pair.items[1].name(), (orlith::Name{"var", "platform", "Platform.Base", "$!"}));
   EXPECT_EQ(pair.items[0].items[0].name().nameSpace, "con");
 
   IntMap two = brelloc::fromList<std::uint64_t, std::int64_t>({{1, 10}, {2, 20}});
-  EXPECT_EQ(pp(platform::lift(two)), I + "BitmapIndexed 6 (" + A + "2 [" + I + "Leaf 1 (" + I + "L 1 Platform.Base.$! 10), " +
+  EXPECT_EQ(pp(orlith::lift(two)), I + "BitmapIndexed 6 (" + A + "2 [" + I + "Leaf 1 (" + I + "L 1 Platform.Base.$! 10), " +
                                           I + "Leaf 2 (" + I + "L 2 Platform.Base.$! 20)])");
-  Expr fromList = platform::lift(two).items[1].items[0].items[0];
-  EXPECT_EQ(fromList.name(), (platform::Name{"var", brelloc::internal::packageId, "Brelloc.HashMap.Internal.Array", "fromList'"}));
+  Expr fromList = orlith::lift(two).items[1].items[0].items[0];
+  EXPECT_EQ(fromList.name(), (orlith::Name{"var", brelloc::internal::packageId, "Brelloc.HashMap.Internal.Array", "fromList'"}));
 
   IntMap full;
   for (std::uint64_t i = 0; i < 32; ++i) full = brelloc::insert(i, std::int64_t{0}, full);
-  Expr f = platform::lift(full);
+  Expr f = orlith::lift(full);
   EXPECT_EQ(f.items[0].name().occName, "Full");
   EXPECT_EQ(f.items[1].items[1].items.size(), 32u);
   EXPECT_EQ(pp(f.items[1].items[0]), A + "32");
 
-  Expr coll = platform::lift(mixed());
+  Expr coll = orlith::lift(mixed());
   EXPECT_EQ(pp(coll.items[1].items[1].items[1]),
             I + "Collision 2 (" + A + "2 [" + I + "L (Test.Keys.key 2 3 0) Platform.Base.$! Test.Keys.rec 30, " + I +
                 "L (Test.Keys.key 2 2 0) Platform.Base.$! Test.Keys.rec 20])");
-  EXPECT_EQ(platform::liftTyped(mixed()).expr, platform::lift(mixed()));
-  EXPECT_EQ(platform::lift(brelloc::internal::Pair<std::uint64_t, std::int64_t>{3, 4}),
-            platform::lift(brelloc::singleton(std::uint64_t{3}, std::int64_t{4})).items[1]);
+  EXPECT_EQ(orlith::liftTyped(mixed()).expr, orlith::lift(mixed()));
+  EXPECT_EQ(orlith::lift(brelloc::internal::Pair<std::uint64_t, std::int64_t>{3, 4}),
+            orlith::lift(brelloc::singleton(std::uint64_t{3}, std::int64_t{4})).items[1]);
 }
 
 TEST(Rendering, ElementRenderersRunInFieldOrder) {
   brelloc_test::renderLog().clear();
-  platform::lift(mixed());
+  orlith::lift(mixed());
   EXPECT_EQ(brelloc_test::renderLog(), (std::vector<std::string>{"k1", "v10", "k3", "v30", "k2", "v20"}));
 }
 

@@ -28,10 +28,10 @@ struct Rec {
 inline Rec rec(long long n) { return Rec{static_cast<int>(n)}; }
 
 // The C++ callees of the test types' renderings, with the map's own.
-inline platform::CppNames testCppNames() {
-  platform::CppNames t = brelloc::cppNames();
-  t.add(platform::Name{"var", "brelloc-test", "Test.Keys", "key"}, "brelloc_test::key");
-  t.add(platform::Name{"var", "brelloc-test", "Test.Keys", "rec"}, "brelloc_test::rec");
+inline orlith::CppNames testCppNames() {
+  orlith::CppNames t = brelloc::cppNames();
+  t.add(orlith::Name{"var", "brelloc-test", "Test.Keys", "key"}, "brelloc_test::key");
+  t.add(orlith::Name{"var", "brelloc-test", "Test.Keys", "rec"}, "brelloc_test::rec");
   return t;
 }
 
@@ -79,7 +79,7 @@ std::optional<std::string> trieDifference(const brelloc::HashMap<K, V>& a, const
 }  // namespace brelloc_test
 
 template <>
-struct platform::Lift<brelloc_test::Key> {
+struct orlith::Lift<brelloc_test::Key> {
   static Expr lift(const brelloc_test::Key& k) {
     brelloc_test::renderLog().push_back("k" + std::to_string(k.id));
     Expr f = Expr::var(Name{"var", "brelloc-test", "Test.Keys", "key"});
@@ -87,17 +87,17 @@ struct platform::Lift<brelloc_test::Key> {
   }
 };
 template <>
-struct platform::Lift<brelloc_test::Rec> {
+struct orlith::Lift<brelloc_test::Rec> {
   static Expr lift(const brelloc_test::Rec& r) {
     brelloc_test::renderLog().push_back("v" + std::to_string(r.n));
     return Expr::app(Expr::var(Name{"var", "brelloc-test", "Test.Keys", "rec"}), Expr::integer(r.n));
   }
 };
 template <>
-struct platform::NFData<brelloc_test::Key> {
+struct orlith::NFData<brelloc_test::Key> {
   static Unit rnf(const brelloc_test::Key&) { return {}; }
 };
 template <>
-struct platform::NFData<brelloc_test::Rec> {
+struct orlith::NFData<brelloc_test::Rec> {
   static Unit rnf(const brelloc_test::Rec&) { return {}; }
 };

@@ -9,10 +9,10 @@
 using namespace brelloc_test;
 namespace bi = brelloc::internal;
 using brelloc::Value;
-using platform::Lazy;
+using orlith::Lazy;
 
 namespace {
-using Ident = platform::Identity<std::optional<int>>;
+using Ident = orlith::Identity<std::optional<int>>;
 }  // namespace
 
 // The key is hashed before the map is looked at, so an empty map still sees exactly
@@ -30,9 +30,9 @@ TEST(SingleKeyHashing, EveryOperationHashesTheKeyOnceAlsoOnTheEmptyMap) {
        [&] { (void)brelloc::insertModifying(Value<int>(1), [](const Value<int>& y) { return y; }, k, empty); }},
       {"adjust", [&] { (void)brelloc::adjust([](int x) { return x; }, k, empty); }},
       {"adjustValue", [&] { (void)brelloc::adjustValue([](const Value<int>& y) { return y; }, k, empty); }},
-      {"alterF", [&] { (void)brelloc::alterF<platform::IdentityK>([](std::optional<int> v) { return Ident{v}; }, k, empty); }},
+      {"alterF", [&] { (void)brelloc::alterF<orlith::IdentityK>([](std::optional<int> v) { return Ident{v}; }, k, empty); }},
       {"alterFEager",
-       [&] { (void)brelloc::alterFEager<platform::IdentityK>([](std::optional<int> v) { return Ident{v}; }, k, empty); }},
+       [&] { (void)brelloc::alterFEager<orlith::IdentityK>([](std::optional<int> v) { return Ident{v}; }, k, empty); }},
       {"unsafeInsert", [&] { (void)brelloc::unsafeInsert(k, 1, Map()); }},
   };
   for (const auto& [name, op] : ops) {
@@ -92,9 +92,9 @@ struct alignas(64) WideKey {
 }  // namespace
 
 template <>
-struct platform::Hashable<WideKey> {
+struct orlith::Hashable<WideKey> {
   static std::int64_t hash(const WideKey& k) { return k.id % 3; }
-  static std::int64_t hashWithSalt(std::int64_t s, const WideKey& k) { return platform::hashWithSalt(s, k.id); }
+  static std::int64_t hashWithSalt(std::int64_t s, const WideKey& k) { return orlith::hashWithSalt(s, k.id); }
 };
 
 namespace {

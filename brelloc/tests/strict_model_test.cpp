@@ -39,7 +39,7 @@ rc::Gen<Entries> genEntries() {
 Map build(const Entries& es, int tagBase) {
   Map m;
   int tag = tagBase;
-  for (const auto& [id, v] : es) m = brelloc::insert(keyOf(id, ++tag), platform::Lazy<int>::defer([v = v] { return v; }), m);
+  for (const auto& [id, v] : es) m = brelloc::insert(keyOf(id, ++tag), orlith::Lazy<int>::defer([v = v] { return v; }), m);
   return m;
 }
 
@@ -112,10 +112,10 @@ RC_GTEST_PROP(StrictModel, SingleKeyOperationsMatchTheLazyOnes, ()) {
   expectSame(st::alter(alt, k, m), brelloc::alter(alt, k, m), {&m});
   auto upd = [](int v) -> std::optional<int> { return v % 3 == 0 ? std::nullopt : std::optional<int>(v * 2); };
   expectSame(st::update(upd, k, m), brelloc::update(upd, k, m), {&m});
-  expectSame(st::alterF<platform::IdentityK>([&](std::optional<int> v) { return platform::Identity<std::optional<int>>{alt(v)}; }, k, m).value,
-             brelloc::alterF<platform::IdentityK>([&](std::optional<int> v) { return platform::Identity<std::optional<int>>{alt(v)}; }, k, m).value, {&m});
-  expectSame(st::alterFEager<platform::IdentityK>([&](std::optional<int> v) { return platform::Identity<std::optional<int>>{alt(v)}; }, k, m).value,
-             brelloc::alterFEager<platform::IdentityK>([&](std::optional<int> v) { return platform::Identity<std::optional<int>>{alt(v)}; }, k, m).value, {&m});
+  expectSame(st::alterF<orlith::IdentityK>([&](std::optional<int> v) { return orlith::Identity<std::optional<int>>{alt(v)}; }, k, m).value,
+             brelloc::alterF<orlith::IdentityK>([&](std::optional<int> v) { return orlith::Identity<std::optional<int>>{alt(v)}; }, k, m).value, {&m});
+  expectSame(st::alterFEager<orlith::IdentityK>([&](std::optional<int> v) { return orlith::Identity<std::optional<int>>{alt(v)}; }, k, m).value,
+             brelloc::alterFEager<orlith::IdentityK>([&](std::optional<int> v) { return orlith::Identity<std::optional<int>>{alt(v)}; }, k, m).value, {&m});
 }
 
 RC_GTEST_PROP(StrictModel, ConstructionMatchesTheLazyOne, ()) {
@@ -149,8 +149,8 @@ RC_GTEST_PROP(StrictModel, WholeMapOperationsMatchTheLazyOnes, ()) {
              brelloc::mapWithKey([](const Key& k, int v) { return v + k.id; }, m1), {&m1, &m2});
   expectSame(st::mapMaybe(mm, m1), brelloc::mapMaybe(mm, m1), {&m1, &m2});
   expectSame(st::mapMaybeWithKey(mmk, m1), brelloc::mapMaybeWithKey(mmk, m1), {&m1, &m2});
-  expectSame(st::traverseWithKey<platform::IdentityK>([](const Key&, int v) { return platform::Identity<int>{v - 1}; }, m1).value,
-             brelloc::traverseWithKey<platform::IdentityK>([](const Key&, int v) { return platform::Identity<int>{v - 1}; }, m1).value, {&m1, &m2});
+  expectSame(st::traverseWithKey<orlith::IdentityK>([](const Key&, int v) { return orlith::Identity<int>{v - 1}; }, m1).value,
+             brelloc::traverseWithKey<orlith::IdentityK>([](const Key&, int v) { return orlith::Identity<int>{v - 1}; }, m1).value, {&m1, &m2});
 
   // Sharing: the mappings and the intersections build every node afresh, the
   // difference shares no node with either map.

@@ -15,7 +15,7 @@
 using namespace brelloc_test;
 namespace bi = brelloc::internal;
 namespace st = brelloc::strict;
-using platform::Lazy;
+using orlith::Lazy;
 using V = brelloc::Value<int>;
 
 namespace {
@@ -197,12 +197,12 @@ TEST(StrictAlter, LooksUpOnlyWhenAskedAndEvaluatesTheNewValue) {
 }
 
 TEST(StrictAlterF, IdentityAndSharingRules) {
-  using IdK = platform::IdentityK;
+  using IdK = orlith::IdentityK;
   using Opt = std::optional<int>;
   const Map leaf = mapOf({{key(1, 1), 1}, {key(2, 2), 2}});
   const Map coll = mapOf({{key(1, 1), 1}, {key(1, 2), 2}});
-  auto none = [](Opt) { return platform::Identity<Opt>{std::nullopt}; };
-  auto same = [](Opt v) { return platform::Identity<Opt>{v}; };
+  auto none = [](Opt) { return orlith::Identity<Opt>{std::nullopt}; };
+  auto same = [](Opt v) { return orlith::Identity<Opt>{v}; };
 
   EXPECT_EQ(rootId(st::alterF<IdK>(none, key(3, 3), leaf).value), rootId(leaf));
   EXPECT_FALSE(brelloc::member(key(1, 1), st::alterF<IdK>(none, key(1, 1), leaf).value));
@@ -211,7 +211,7 @@ TEST(StrictAlterF, IdentityAndSharingRules) {
   // the very same value object, which a stored plain int is not; a stored cell is.
   const Map cells = mapOf({{key(1, 1), deferred(1)}, {key(1, 2), deferred(2)}});
   const Map leafCells = mapOf({{key(1, 1), deferred(1)}, {key(2, 2), deferred(2)}});
-  auto sameStored = [](const brelloc::Entry<int>& e) { return platform::Identity<std::optional<V>>{e.force()}; };
+  auto sameStored = [](const brelloc::Entry<int>& e) { return orlith::Identity<std::optional<V>>{e.force()}; };
   EXPECT_EQ(rootId(st::alterF<IdK>(sameStored, key(1, 1), leafCells).value), rootId(leafCells));
   EXPECT_NE(rootId(st::alterF<IdK>(sameStored, key(1, 1), cells).value), rootId(cells));
   // A plain value has no identity of its own: handing it back builds a new leaf.
@@ -221,14 +221,14 @@ TEST(StrictAlterF, IdentityAndSharingRules) {
   EXPECT_EQ(entriesOf(st::alterFEager<IdK>(none, key(1, 2), cells).value), (Seen{{1, 0, 1}}));
 
   // A failing new value fails when the handler runs.
-  auto bad = [](Opt) { return platform::Identity<std::optional<Lazy<int>>>{failing()}; };
+  auto bad = [](Opt) { return orlith::Identity<std::optional<Lazy<int>>>{failing()}; };
   EXPECT_EQ(failureOf([&] { st::alterF<IdK>(bad, key(1, 1), leaf); }), "value");
   EXPECT_EQ(failureOf([&] { st::alterFEager<IdK>(bad, key(3, 3), leaf); }), "value");
 
   // Only reading: the handler never runs, the key is hashed once.
   resetLogs();
-  const auto c = st::alterF<platform::ConstK<std::string>>(
-      [](Opt v) { return platform::Const<std::string, Opt>{v ? "hit" : "miss"}; }, key(1, 1), leaf);
+  const auto c = st::alterF<orlith::ConstK<std::string>>(
+      [](Opt v) { return orlith::Const<std::string, Opt>{v ? "hit" : "miss"}; }, key(1, 1), leaf);
   EXPECT_EQ(c.value, "hit");
   EXPECT_EQ(hashCalls(), 1);
 }
@@ -236,7 +236,7 @@ TEST(StrictAlterF, IdentityAndSharingRules) {
 TEST(StrictAlterF, SharesTheLookupAndTheDeletionBetweenHandlerRuns) {
   const Map m = mapOf({{key(1, 1, 1), 1}, {key(2, 2, 2), 2}});
   resetLogs();
-  const auto rs = st::alterF<platform::VectorK>(
+  const auto rs = st::alterF<orlith::VectorK>(
       [](std::optional<int>) { return std::vector<std::optional<int>>{std::nullopt, std::nullopt, std::nullopt}; },
       key(1, 1, 9), m);
   ASSERT_EQ(rs.size(), 3u);
@@ -374,13 +374,13 @@ TEST(StrictTraverse, EffectsInEntryOrder) {
   const Map m = mapOf({{key(33, 1), 1}, {key(1, 2), 2}, {key(1, 3), 3}, {key(2, 4), 4}});
   std::vector<int> order;
   for (auto it = m.begin(); it != m.end(); ++it) order.push_back(it.key().id);
-  const auto c = st::traverseWithKey<platform::ConstK<std::vector<int>>, int>(
-      [](const Key& k, int) { return platform::Const<std::vector<int>, int>{{k.id}}; }, m);
+  const auto c = st::traverseWithKey<orlith::ConstK<std::vector<int>>, int>(
+      [](const Key& k, int) { return orlith::Const<std::vector<int>, int>{{k.id}}; }, m);
   EXPECT_EQ(c.value, order);
-  const auto id = st::traverseWithKey<platform::IdentityK>([](const Key&, int v) { return platform::Identity<int>{v + 1}; }, m);
+  const auto id = st::traverseWithKey<orlith::IdentityK>([](const Key&, int v) { return orlith::Identity<int>{v + 1}; }, m);
   EXPECT_EQ(bi::shape(id.value), bi::shape(m));
   EXPECT_EQ(brelloc::lookup(key(2, 4), id.value), 5);
-  EXPECT_TRUE(st::traverseWithKey<platform::IdentityK>([](const Key&, int v) { return platform::Identity<int>{v}; }, Map())
+  EXPECT_TRUE(st::traverseWithKey<orlith::IdentityK>([](const Key&, int v) { return orlith::Identity<int>{v}; }, Map())
                   .value.empty());
 }
 
@@ -392,18 +392,18 @@ TEST(StrictErrors, TextsAndRecords) {
   };
   for (const Case& c : {Case{[] { st::test_bottom<int>().force(); },
                              "Brelloc.HashMap.alterF internal error: hit test_bottom", 344, 15, 20},
-                        Case{[] { st::bogus(platform::unit); }, "Brelloc.HashMap.alterF internal error: hit bogus#", 347,
+                        Case{[] { st::bogus(orlith::unit); }, "Brelloc.HashMap.alterF internal error: hit bogus#", 347,
                              12, 17},
                         Case{[] { st::impossibleAdjust<int>().force(); },
                              "Brelloc.HashMap.alterF internal error: impossible adjust", 350, 20, 25}}) {
     try {
       c.run();
       FAIL() << "no error";
-    } catch (const platform::ErrorCall& e) {
+    } catch (const orlith::ErrorCall& e) {
       EXPECT_EQ(e.message(), c.text);
       ASSERT_TRUE(e.callStack());
       EXPECT_EQ(e.callStack()->entries,
-                std::vector<platform::SrcLoc>({{"error", "brelloc-0.1.0", "Brelloc.HashMap.Internal.Strict",
+                std::vector<orlith::SrcLoc>({{"error", "brelloc-0.1.0", "Brelloc.HashMap.Internal.Strict",
                                                 "./Brelloc/HashMap/Internal/Strict", c.line, c.startCol, c.line,
                                                 c.endCol}}));
     }

@@ -73,10 +73,10 @@ struct Counter {
 }  // namespace brelloc_test
 
 template <>
-struct platform::Hashable<brelloc_test::Key> {
+struct orlith::Hashable<brelloc_test::Key> {
   static std::int64_t hash(const brelloc_test::Key& k) {
     ++brelloc_test::hashCalls();
     return static_cast<std::int64_t>(k.h);
   }
-  static std::int64_t hashWithSalt(std::int64_t salt, const brelloc_test::Key& k) { return platform::mixWord(salt, k.h); }
+  static std::int64_t hashWithSalt(std::int64_t salt, const brelloc_test::Key& k) { return orlith::mixWord(salt, k.h); }
 };

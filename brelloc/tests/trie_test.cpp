@@ -20,7 +20,7 @@ TEST(TrieArithmetic, IndexMaskSparseIndex) {
 TEST(TrieArithmetic, HashIsTheCapabilityResultBitForBit) {
   EXPECT_EQ(bi::hash(key(~std::uint64_t{0}, 1)), ~std::uint64_t{0});
   // A key type whose capability returns -1.
-  EXPECT_EQ(bi::hash(static_cast<std::int64_t>(-1)), static_cast<std::uint64_t>(platform::hash(std::int64_t{-1})));
+  EXPECT_EQ(bi::hash(static_cast<std::int64_t>(-1)), static_cast<std::uint64_t>(orlith::hash(std::int64_t{-1})));
   Map m = brelloc::singleton(key(~std::uint64_t{0}, 1), 7);
   m = brelloc::insert(key(0, 2), 8, m);
   // Both hashes differ at shift 0: index 31 and index 0.
@@ -125,14 +125,14 @@ TEST(Insert, IntoEmptyAndSingletonGiveALeaf) {
   }
   // The value is not evaluated.
   int runs = 0;
-  auto cell = platform::Lazy<int>::defer([&] { return ++runs; });
+  auto cell = orlith::Lazy<int>::defer([&] { return ++runs; });
   Map c = brelloc::singleton(key(3, 1), cell);
   EXPECT_EQ(runs, 0);
   EXPECT_TRUE(bi::view(c).value().cell()->sameCell(cell));
 }
 
 TEST(Insert, PresentKeyWithTheVerySameValueKeepsTheMapAndItsKey) {
-  auto cell = platform::Lazy<int>::value(1);
+  auto cell = orlith::Lazy<int>::value(1);
   Map m = brelloc::insert(key(7, 1, /*tag*/ 1), cell, brelloc::insert(key(99, 9), 0, Map()));
   comparisons().clear();
   Map same = brelloc::insert(key(7, 1, 2), cell, m);
@@ -142,7 +142,7 @@ TEST(Insert, PresentKeyWithTheVerySameValueKeepsTheMapAndItsKey) {
   EXPECT_EQ(comparisons()[0], std::make_pair(1, 2));
 
   // An equal but different value object: a new path, the caller's key object.
-  Map changed = brelloc::insert(key(7, 1, 3), platform::Lazy<int>::value(1), m);
+  Map changed = brelloc::insert(key(7, 1, 3), orlith::Lazy<int>::value(1), m);
   EXPECT_NE(rootId(changed), rootId(m));
   EXPECT_EQ(brelloc::lookupValue(key(7, 1), changed).has_value(), true);
   EXPECT_EQ(bi::view(changed).child(1).key().tag, 3);
@@ -163,7 +163,7 @@ TEST(Insert, CollisionsKeepInsertionOrderAndAlwaysRebuild) {
 
   // Re-inserting the second key keeps slot 1 with the caller's key; a new node even
   // for the very same value object; the caller's key is the left operand.
-  auto cell = platform::Lazy<int>::value(20);
+  auto cell = orlith::Lazy<int>::value(20);
   Map withCell = brelloc::insert(key(5, 2, 4), cell, m);
   comparisons().clear();
   Map again = brelloc::insert(key(5, 2, 7), cell, withCell);
@@ -211,7 +211,7 @@ TEST(Insert, HashesDifferingOnlyInTheTopBitsChainDownToShiftSixty) {
 }
 
 TEST(Insert, NeverEvaluatesTheValueAndLeavesTheOldMapIntact) {
-  auto failing = platform::Lazy<int>::defer([]() -> int { throw std::runtime_error("boom"); });
+  auto failing = orlith::Lazy<int>::defer([]() -> int { throw std::runtime_error("boom"); });
   Map m = brelloc::insert(key(1, 1), 1, Map());
   Map n = brelloc::insert(key(1, 1), failing, m);
   EXPECT_TRUE(brelloc::member(key(1, 1), n));

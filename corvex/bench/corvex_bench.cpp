@@ -42,7 +42,7 @@ struct Ord {
 }  // namespace bench
 
 template <>
-struct platform::Describe<bench::Rec> {
+struct orlith::Describe<bench::Rec> {
   static constexpr auto fields = std::make_tuple(&bench::Rec::name, &bench::Rec::a, &bench::Rec::b, &bench::Rec::c);
 };
 
@@ -79,7 +79,7 @@ void sortWith(benchmark::State& state, Less less) {
   state.counters["allocs_per_sort"] = static_cast<double>(perSort);
 }
 
-auto fieldComparison = [](auto tag) { return platform::defaultComparison<typename decltype(tag)::type>(); };
+auto fieldComparison = [](auto tag) { return orlith::defaultComparison<typename decltype(tag)::type>(); };
 
 void Lambda(benchmark::State& state) {
   sortWith(state, [](const Rec& x, const Rec& y) {
@@ -90,12 +90,12 @@ void Lambda(benchmark::State& state) {
   });
 }
 void DerivedStatic(benchmark::State& state) {
-  auto cmp = corvex::deciding<platform::ComparisonK, bench::Ord, Rec>(fieldComparison);
-  sortWith(state, [&cmp](const Rec& x, const Rec& y) { return cmp(x, y) == platform::Ordering::LT; });
+  auto cmp = corvex::deciding<orlith::ComparisonK, bench::Ord, Rec>(fieldComparison);
+  sortWith(state, [&cmp](const Rec& x, const Rec& y) { return cmp(x, y) == orlith::Ordering::LT; });
 }
 void DerivedErased(benchmark::State& state) {
-  platform::Comparison<Rec> cmp = corvex::deciding<platform::ComparisonK, bench::Ord, Rec>(fieldComparison);
-  sortWith(state, [&cmp](const Rec& x, const Rec& y) { return cmp(x, y) == platform::Ordering::LT; });
+  orlith::Comparison<Rec> cmp = corvex::deciding<orlith::ComparisonK, bench::Ord, Rec>(fieldComparison);
+  sortWith(state, [&cmp](const Rec& x, const Rec& y) { return cmp(x, y) == orlith::Ordering::LT; });
 }
 }  // namespace
 

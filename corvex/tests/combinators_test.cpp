@@ -5,9 +5,9 @@
 
 using namespace corvex;
 using namespace corvex::test;
-using platform::ComparisonK;
-using platform::Ordering;
-using platform::PredicateK;
+using orlith::ComparisonK;
+using orlith::Ordering;
+using orlith::PredicateK;
 
 TEST(LiftD, FunctionRunsOnlyWhenTheConsumerEvaluatesItsInput) {
   int calls = 0;
@@ -25,7 +25,7 @@ TEST(LiftD, FunctionRunsOnlyWhenTheConsumerEvaluatesItsInput) {
     ++calls;
     return v * 2;
   };
-  auto even = liftD<PredicateK, int>(g, platform::predicate<int>([](int v) { return v % 4 == 0; }));
+  auto even = liftD<PredicateK, int>(g, orlith::predicate<int>([](int v) { return v % 4 == 0; }));
   EXPECT_TRUE(even(2));
   EXPECT_FALSE(even(3));
   EXPECT_EQ(calls, 2);
@@ -39,10 +39,10 @@ TEST(Divided, PairsGoToTheirOwnConsumers) {
   EXPECT_FALSE(both(std::pair<int, std::string>(0, "a")));
   EXPECT_EQ(log, (Log{"x", "y", "x"}));
 
-  auto cmp = divided<ComparisonK>(platform::defaultComparison<int>(), platform::defaultComparison<int>());
+  auto cmp = divided<ComparisonK>(orlith::defaultComparison<int>(), orlith::defaultComparison<int>());
   EXPECT_EQ(cmp(std::pair(1, 9), std::pair(2, 0)), Ordering::LT);
   EXPECT_EQ(cmp(std::pair(1, 9), std::pair(1, 0)), Ordering::GT);
-  EXPECT_TRUE(conquered<PredicateK>()(platform::unit));
+  EXPECT_TRUE(conquered<PredicateK>()(orlith::unit));
 }
 
 TEST(Chosen, SidesGoToTheirOwnConsumers) {
@@ -55,7 +55,7 @@ TEST(Chosen, SidesGoToTheirOwnConsumers) {
   EXPECT_EQ(log, (Log{"left", "right"}));
   // lost consumes the empty type; it exists and is never applicable.
   auto l = lost<PredicateK>();
-  static_assert(std::is_same_v<platform::InputOf<decltype(l)>, Void>);
+  static_assert(std::is_same_v<orlith::InputOf<decltype(l)>, Void>);
 }
 
 TEST(LazyFanout, EvaluatesNothingAndSplitsOnce) {
@@ -99,9 +99,9 @@ TEST(LazyFst, NeverEvaluatesTheSecondComponent) {
 }
 
 TEST(Records, CapabilitiesNameTheirModuleAndPackage) {
-  constexpr auto d = platform::typeRecord<Divisible<PredicateK>>();
+  constexpr auto d = orlith::typeRecord<Divisible<PredicateK>>();
   static_assert(d.name == "Divisible" && d.module == "Corvex.Divisible" && d.package == "corvex");
-  constexpr auto e = platform::typeRecord<Decidable<ComparisonK>>();
+  constexpr auto e = orlith::typeRecord<Decidable<ComparisonK>>();
   static_assert(e.name == "Decidable" && e.module == "Corvex.Divisible");
   EXPECT_EQ(version(), "0.1.0");
 }

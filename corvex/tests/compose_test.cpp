@@ -6,10 +6,10 @@
 
 using namespace corvex;
 using namespace corvex::test;
-using platform::OptionalK;
-using platform::Predicate;
-using platform::PredicateK;
-using platform::VectorK;
+using orlith::OptionalK;
+using orlith::Predicate;
+using orlith::PredicateK;
+using orlith::VectorK;
 
 namespace {
 auto positive = [](int v) { return v > 0; };
@@ -31,7 +31,7 @@ TEST(ComposeFC, OptionalOutsideNothingWins) {
   auto c = Decidable<K>::choose<int>(route, C{pos}, C{Predicate<int>([](int) { return false; })});
   EXPECT_TRUE((*c.getComposeFC)(-1));
   EXPECT_FALSE((*c.getComposeFC)(1));
-  auto mapped = platform::Contravariant<K>::contramap<std::string>([](const std::string& s) { return static_cast<int>(s.size()); }, C{pos});
+  auto mapped = orlith::Contravariant<K>::contramap<std::string>([](const std::string& s) { return static_cast<int>(s.size()); }, C{pos});
   EXPECT_FALSE((*mapped.getComposeFC)(std::string()));
 }
 
@@ -59,21 +59,21 @@ TEST(ComposeCF, MapsTheSplitterOnceAndConquerIgnoresTheInside) {
 
 TEST(ComposeBothContravariant, OnlyAFunctor) {
   using K = ComposeK<PredicateK, PredicateK>;
-  static_assert(!platform::ContravariantTag<K> && !DivisibleTag<K>);
+  static_assert(!orlith::ContravariantTag<K> && !DivisibleTag<K>);
   // A predicate on predicates of int: does the given predicate accept 3?
   auto acceptsThree = Compose<PredicateK, PredicateK, int>{Predicate<Predicate<int>>([](const Predicate<int>& p) { return p(3); })};
-  auto asText = platform::Functor<K>::fmap([](const int& v) { return std::to_string(v); }, acceptsThree);
+  auto asText = orlith::Functor<K>::fmap([](const int& v) { return std::to_string(v); }, acceptsThree);
   Predicate<std::string> isThree([](const std::string& s) { return s == "3"; });
   EXPECT_TRUE(asText.getCompose(isThree));
-  auto constant = platform::Functor<K>::replace(std::string("x"), acceptsThree);
+  auto constant = orlith::Functor<K>::replace(std::string("x"), acceptsThree);
   EXPECT_FALSE(constant.getCompose(isThree));
 }
 
 TEST(ComposeRecords, NameTypesAndConstructors) {
-  constexpr auto t = platform::typeRecord<ComposeFC<OptionalK, PredicateK, int>>();
-  constexpr auto c = platform::constructorRecord<ComposeCF<PredicateK, VectorK, int>>();
+  constexpr auto t = orlith::typeRecord<ComposeFC<OptionalK, PredicateK, int>>();
+  constexpr auto c = orlith::constructorRecord<ComposeCF<PredicateK, VectorK, int>>();
   static_assert(t.name == "ComposeFC" && t.module == "Corvex.Compose" && t.package == "corvex");
   static_assert(c.name == "'ComposeCF");
-  static_assert(platform::constructorRecord<Compose<PredicateK, PredicateK, int>>().name == "'Compose");
-  EXPECT_EQ((platform::typeRecord<Compose<PredicateK, PredicateK, int>>().name), "Compose");
+  static_assert(orlith::constructorRecord<Compose<PredicateK, PredicateK, int>>().name == "'Compose");
+  EXPECT_EQ((orlith::typeRecord<Compose<PredicateK, PredicateK, int>>().name), "Compose");
 }

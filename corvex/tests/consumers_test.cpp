@@ -7,12 +7,12 @@
 
 using namespace corvex;
 using namespace corvex::test;
-using platform::ComparisonK;
-using platform::EquivalenceK;
-using platform::OpK;
-using platform::Ordering;
-using platform::PredicateK;
-using platform::SettableStateVarK;
+using orlith::ComparisonK;
+using orlith::EquivalenceK;
+using orlith::OpK;
+using orlith::Ordering;
+using orlith::PredicateK;
+using orlith::SettableStateVarK;
 
 namespace {
 using E = Either<int, int>;
@@ -40,7 +40,7 @@ TEST(PredicateDivide, RejectingLeftStopsBeforeTheRight) {
   }
   // The right operand is not run, even when it would fail.
   Log log;
-  auto fails = platform::predicate<int>([](int) -> bool { throw Boom("y"); });
+  auto fails = orlith::predicate<int>([](int) -> bool { throw Boom("y"); });
   auto p = Divisible<PredicateK>::divide<int>(digitSplit(log), ignoring<int>(log, "x", false), fails);
   EXPECT_FALSE(p(12));
 }
@@ -77,8 +77,8 @@ TEST(LexicographicDivide, LeftDecidesUnlessEqual) {
     EXPECT_EQ(log, c.log);
   }
   Log log;
-  auto eq = Divisible<EquivalenceK>::divide<int>(digitSplit(log), platform::defaultEquivalence<int>(),
-                                                 platform::defaultEquivalence<int>());
+  auto eq = Divisible<EquivalenceK>::divide<int>(digitSplit(log), orlith::defaultEquivalence<int>(),
+                                                 orlith::defaultEquivalence<int>());
   EXPECT_TRUE(eq(12, 12));
   EXPECT_FALSE(eq(12, 22));
   EXPECT_FALSE(eq(12, 13));
@@ -94,8 +94,8 @@ TEST(LexicographicDivide, SplitsBothInputsBeforeAnyOperand) {
                                                  fixedComparison<int>(log, "y", Ordering::EQ));
   EXPECT_THROW(cmp(1, -1), Boom);
   EXPECT_TRUE(log.empty());
-  auto eq = Divisible<EquivalenceK>::divide<int>(split, platform::equivalence<int>([](int, int) { return false; }),
-                                                 platform::defaultEquivalence<int>());
+  auto eq = Divisible<EquivalenceK>::divide<int>(split, orlith::equivalence<int>([](int, int) { return false; }),
+                                                 orlith::defaultEquivalence<int>());
   EXPECT_THROW(eq(1, -1), Boom);
 }
 
@@ -114,8 +114,8 @@ TEST(LexicographicChoose, DifferentSidesIgnoreTheOperands) {
   Log log;
   auto cmp = Decidable<ComparisonK>::choose<int>(routeSign(log), fixedComparison<int>(log, "x", Ordering::GT),
                                                  fixedComparison<int>(log, "y", Ordering::LT));
-  auto eq = Decidable<EquivalenceK>::choose<int>(routeSign(log), platform::equivalence<int>([](int, int) { return true; }),
-                                                 platform::equivalence<int>([](int, int) { return true; }));
+  auto eq = Decidable<EquivalenceK>::choose<int>(routeSign(log), orlith::equivalence<int>([](int, int) { return true; }),
+                                                 orlith::equivalence<int>([](int, int) { return true; }));
   for (const Case& c : {Case{-1, 1, Ordering::LT, false}, Case{1, -1, Ordering::GT, false},
                         Case{-1, -2, Ordering::GT, true}, Case{1, 2, Ordering::LT, true}}) {
     EXPECT_EQ(cmp(c.u, c.w), c.cmp) << c.u << " " << c.w;
@@ -141,7 +141,7 @@ TEST(LexicographicLose, AppliesTheFunctionToTheFirstInputOnly) {
 
 TEST(OpDivide, CombinesLeftOutputFirst) {
   using S = std::string;
-  auto show = platform::op<S, int>([](int v) { return std::to_string(v); });
+  auto show = orlith::op<S, int>([](int v) { return std::to_string(v); });
   auto d = Divisible<OpK<S>>::divide<int>([](const int& v) { return std::pair<int, int>(v / 10, v % 10); }, show, show);
   EXPECT_EQ(d(42), "42");
   EXPECT_EQ((Divisible<OpK<S>>::conquer<int>()(5)), "");
@@ -149,11 +149,11 @@ TEST(OpDivide, CombinesLeftOutputFirst) {
 
 TEST(OpDivide, KeepLeftMonoidNeverRunsTheRightOperand) {
   Log log;
-  auto left = platform::op<KeepLeft, int>([&log](int v) {
+  auto left = orlith::op<KeepLeft, int>([&log](int v) {
     log.push_back("x");
     return KeepLeft{std::to_string(v)};
   });
-  auto right = platform::op<KeepLeft, int>([&log](int) -> KeepLeft {
+  auto right = orlith::op<KeepLeft, int>([&log](int) -> KeepLeft {
     log.push_back("y");
     throw Boom("y");
   });
@@ -165,7 +165,7 @@ TEST(OpDivide, KeepLeftMonoidNeverRunsTheRightOperand) {
 TEST(OpChoose, RoutesWithoutTheMonoid) {
   Log log;
   using V = std::vector<int>;
-  auto tag = [](int t) { return platform::op<V, int>([t](int v) { return V{t, v}; }); };
+  auto tag = [](int t) { return orlith::op<V, int>([t](int v) { return V{t, v}; }); };
   auto c = Decidable<OpK<V>>::choose<int>(routeSign(log), tag(1), tag(2));
   EXPECT_EQ(c(-5), (V{1, 5}));
   EXPECT_EQ(c(5), (V{2, 5}));
@@ -175,16 +175,16 @@ TEST(OpChoose, RoutesWithoutTheMonoid) {
 TEST(SettableStateVar, ApplyingRunsNothingRunningGoesLeftThenRight) {
   Log log;
   auto setter = [&log](std::string name) {
-    return platform::settableStateVar<int>([&log, name](Need<int> v) {
+    return orlith::settableStateVar<int>([&log, name](Need<int> v) {
       Lazy<int> in = v.share();
-      return platform::IO<Unit>([&log, name, in] {
+      return orlith::IO<Unit>([&log, name, in] {
         log.push_back(name + std::to_string(in.force()));
-        return platform::unit;
+        return orlith::unit;
       });
     });
   };
   auto d = Divisible<SettableStateVarK>::divide<int>(digitSplit(log), setter("x"), setter("y"));
-  platform::IO<Unit> action = d(42);
+  orlith::IO<Unit> action = d(42);
   EXPECT_TRUE(log.empty());
   action.run();
   EXPECT_EQ(log, (Log{"split", "x4", "y2"}));
@@ -192,7 +192,7 @@ TEST(SettableStateVar, ApplyingRunsNothingRunningGoesLeftThenRight) {
   log.clear();
   auto fails = [](const int&) -> std::pair<int, int> { throw Boom("split"); };
   auto broken = Divisible<SettableStateVarK>::divide<int>(fails, setter("x"), setter("y"));
-  platform::IO<Unit> brokenAction = broken(1);
+  orlith::IO<Unit> brokenAction = broken(1);
   EXPECT_THROW(brokenAction.run(), Boom);
   EXPECT_TRUE(log.empty());
 
@@ -206,17 +206,17 @@ TEST(SettableStateVar, ApplyingRunsNothingRunningGoesLeftThenRight) {
 TEST(Constant, CombinesHeldValuesWithoutTheSplitter) {
   using S = std::string;
   auto never = [](const int&) -> std::pair<int, int> { throw Boom("split"); };
-  platform::Constant<S, int> x{"a"}, y{"b"};
-  EXPECT_EQ((Divisible<platform::ConstantK<S>>::divide<int>(never, x, y).value), "ab");
-  EXPECT_EQ((Divisible<platform::ConstantK<S>>::conquer<int>().value), "");
-  platform::Const<S, int> cx{"c"}, cy{"d"};
-  EXPECT_EQ((Divisible<platform::ConstK<S>>::divide<int>(never, cx, cy).value), "cd");
+  orlith::Constant<S, int> x{"a"}, y{"b"};
+  EXPECT_EQ((Divisible<orlith::ConstantK<S>>::divide<int>(never, x, y).value), "ab");
+  EXPECT_EQ((Divisible<orlith::ConstantK<S>>::conquer<int>().value), "");
+  orlith::Const<S, int> cx{"c"}, cy{"d"};
+  EXPECT_EQ((Divisible<orlith::ConstK<S>>::divide<int>(never, cx, cy).value), "cd");
 }
 
 TEST(Alt, DelegatesToTheWrappedType) {
   Log log;
-  using AK = platform::AltK<PredicateK>;
-  auto wrap = [](auto p) { return platform::Alt<PredicateK, int, decltype(p)>{p}; };
+  using AK = orlith::AltK<PredicateK>;
+  auto wrap = [](auto p) { return orlith::Alt<PredicateK, int, decltype(p)>{p}; };
   auto d = Divisible<AK>::divide<int>(digitSplit(log), wrap(ignoring<int>(log, "x", false)), wrap(ignoring<int>(log, "y")));
   EXPECT_FALSE(d.getAlt(12));
   EXPECT_EQ(log, (Log{"split", "x"}));
@@ -224,11 +224,11 @@ TEST(Alt, DelegatesToTheWrappedType) {
 }
 
 TEST(Absent, InstancesThatAreNotProvided) {
-  static_assert(!DecidableTag<platform::ConstantK<std::string>>);
-  static_assert(!DecidableTag<platform::ConstK<std::string>>);
-  static_assert(!DivisibleTag<platform::OpK<int>>);  // int is no monoid
-  static_assert(!DivisibleTag<platform::IdentityK>);
-  static_assert(DecidableTag<platform::OpK<std::string>>);
+  static_assert(!DecidableTag<orlith::ConstantK<std::string>>);
+  static_assert(!DecidableTag<orlith::ConstK<std::string>>);
+  static_assert(!DivisibleTag<orlith::OpK<int>>);  // int is no monoid
+  static_assert(!DivisibleTag<orlith::IdentityK>);
+  static_assert(DecidableTag<orlith::OpK<std::string>>);
   SUCCEED();
 }
 
@@ -241,8 +241,8 @@ const Void& absurdOf(const Void& v) { return v; }
 }  // namespace
 
 RC_GTEST_PROP(Laws, PredicateDivideAndChoose, (int t1, int t2, int v)) {
-  auto m = platform::predicate<int>([t1](int x) { return x > t1; });
-  auto n = platform::predicate<int>([t2](int x) { return x % 3 == t2 % 3; });
+  auto m = orlith::predicate<int>([t1](int x) { return x > t1; });
+  auto n = orlith::predicate<int>([t2](int x) { return x % 3 == t2 % 3; });
   auto c = Divisible<PredicateK>::conquer<int>();
   RC_ASSERT(Divisible<PredicateK>::divide<int>(twice, m, c)(v) == m(v));
   RC_ASSERT(Divisible<PredicateK>::divide<int>(twice, c, m)(v) == m(v));
@@ -254,9 +254,9 @@ RC_GTEST_PROP(Laws, PredicateDivideAndChoose, (int t1, int t2, int v)) {
 }
 
 RC_GTEST_PROP(Laws, ComparisonAndEquivalence, (int k, int u, int w)) {
-  auto m = platform::Contravariant<ComparisonK>::contramap<int>([k](int x) { return x % (k == 0 ? 1 : k); },
-                                                      platform::defaultComparison<int>());
-  auto n = platform::comparison<int>([](int a, int b) { return platform::compare(b, a); });
+  auto m = orlith::Contravariant<ComparisonK>::contramap<int>([k](int x) { return x % (k == 0 ? 1 : k); },
+                                                      orlith::defaultComparison<int>());
+  auto n = orlith::comparison<int>([](int a, int b) { return orlith::compare(b, a); });
   auto c = Divisible<ComparisonK>::conquer<int>();
   RC_ASSERT(Divisible<ComparisonK>::divide<int>(twice, m, c)(u, w) == m(u, w));
   RC_ASSERT(Divisible<ComparisonK>::divide<int>(twice, c, m)(u, w) == m(u, w));
@@ -266,7 +266,7 @@ RC_GTEST_PROP(Laws, ComparisonAndEquivalence, (int k, int u, int w)) {
   RC_ASSERT(Decidable<ComparisonK>::choose<int>(inLeft, m, Decidable<ComparisonK>::lose<Void>(absurdOf))(u, w) == m(u, w));
   RC_ASSERT(Decidable<ComparisonK>::choose<int>(inRight, Decidable<ComparisonK>::lose<Void>(absurdOf), m)(u, w) == m(u, w));
 
-  auto e = platform::equivalence<int>([k](int a, int b) { return a % 7 == b % 7 || k == a; });
+  auto e = orlith::equivalence<int>([k](int a, int b) { return a % 7 == b % 7 || k == a; });
   auto ec = Divisible<EquivalenceK>::conquer<int>();
   RC_ASSERT(Divisible<EquivalenceK>::divide<int>(twice, e, ec)(u, w) == e(u, w));
   RC_ASSERT(Divisible<EquivalenceK>::divide<int>(twice, ec, e)(u, w) == e(u, w));
@@ -276,8 +276,8 @@ RC_GTEST_PROP(Laws, ComparisonAndEquivalence, (int k, int u, int w)) {
 
 RC_GTEST_PROP(Laws, OpOverAListMonoid, (int v)) {
   using V = std::vector<int>;
-  auto m = platform::op<V, int>([](int x) { return V{x, x + 1}; });
-  auto n = platform::op<V, int>([](int x) { return V{-x}; });
+  auto m = orlith::op<V, int>([](int x) { return V{x, x + 1}; });
+  auto n = orlith::op<V, int>([](int x) { return V{-x}; });
   auto c = Divisible<OpK<V>>::conquer<int>();
   RC_ASSERT(Divisible<OpK<V>>::divide<int>(twice, m, c)(v) == m(v));
   RC_ASSERT(Divisible<OpK<V>>::divide<int>(twice, c, m)(v) == m(v));

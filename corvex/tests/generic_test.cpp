@@ -9,10 +9,10 @@
 #include "support.hpp"
 
 using namespace corvex;
-using platform::ComparisonK;
-using platform::EquivalenceK;
-using platform::Ordering;
-using platform::PredicateK;
+using orlith::ComparisonK;
+using orlith::EquivalenceK;
+using orlith::Ordering;
+using orlith::PredicateK;
 
 namespace gt {
 struct Row {
@@ -39,46 +39,46 @@ struct Ord {
 }  // namespace gt
 
 template <>
-struct platform::Describe<gt::Row> {
+struct orlith::Describe<gt::Row> {
   static constexpr auto fields = std::make_tuple(&gt::Row::name, &gt::Row::a, &gt::Row::b, &gt::Row::c);
 };
 template <>
-struct platform::Describe<gt::Empty> {
+struct orlith::Describe<gt::Empty> {
   static constexpr auto fields = std::make_tuple();
 };
 template <>
-struct platform::Describe<gt::Circle> {
+struct orlith::Describe<gt::Circle> {
   static constexpr auto fields = std::make_tuple(&gt::Circle::r);
 };
 template <>
-struct platform::Describe<gt::Rect> {
+struct orlith::Describe<gt::Rect> {
   static constexpr auto fields = std::make_tuple(&gt::Rect::w, &gt::Rect::h);
 };
 template <>
-struct platform::Describe<gt::Dot> {
+struct orlith::Describe<gt::Dot> {
   static constexpr auto fields = std::make_tuple();
 };
 
 using namespace gt;
 
 namespace {
-auto compareFields = [](auto tag) { return platform::defaultComparison<typename decltype(tag)::type>(); };
-auto equalFields = [](auto tag) { return platform::defaultEquivalence<typename decltype(tag)::type>(); };
+auto compareFields = [](auto tag) { return orlith::defaultComparison<typename decltype(tag)::type>(); };
+auto equalFields = [](auto tag) { return orlith::defaultEquivalence<typename decltype(tag)::type>(); };
 
 Ordering handRow(const Row& x, const Row& y) {
-  for (Ordering o : {platform::compare(x.name, y.name), platform::compare(x.a, y.a), platform::compare(x.b, y.b),
-                     platform::compare(x.c, y.c)})
+  for (Ordering o : {orlith::compare(x.name, y.name), orlith::compare(x.a, y.a), orlith::compare(x.b, y.b),
+                     orlith::compare(x.c, y.c)})
     if (o != Ordering::EQ) return o;
   return Ordering::EQ;
 }
 int rank(const Shape& s) { return static_cast<int>(s.index()); }
 Ordering handShape(const Shape& x, const Shape& y) {
-  if (x.index() != y.index()) return platform::compare(rank(x), rank(y));
-  if (auto* c = std::get_if<Circle>(&x)) return platform::compare(c->r, std::get<Circle>(y).r);
+  if (x.index() != y.index()) return orlith::compare(rank(x), rank(y));
+  if (auto* c = std::get_if<Circle>(&x)) return orlith::compare(c->r, std::get<Circle>(y).r);
   if (auto* r = std::get_if<Rect>(&x)) {
     const Rect& q = std::get<Rect>(y);
-    Ordering o = platform::compare(r->w, q.w);
-    return o != Ordering::EQ ? o : platform::compare(r->h, q.h);
+    Ordering o = orlith::compare(r->w, q.w);
+    return o != Ordering::EQ ? o : orlith::compare(r->h, q.h);
   }
   return Ordering::EQ;
 }
@@ -106,15 +106,15 @@ RC_GTEST_PROP(DerivedStruct, AgreesWithHandWrittenConsumers, ()) {
   auto eq = deciding<EquivalenceK, Ord, Row>(equalFields);
   RC_ASSERT(cmp(x, y) == handRow(x, y));
   RC_ASSERT(eq(x, y) == (handRow(x, y) == Ordering::EQ));
-  platform::Comparison<Row> erased = cmp;
+  orlith::Comparison<Row> erased = cmp;
   RC_ASSERT(erased(x, y) == handRow(x, y));
   int limit = *rc::gen::inRange(0, 3);
   auto below = [limit](auto tag) {
     using C = typename decltype(tag)::type;
     if constexpr (std::is_same_v<C, std::string>) {
-      return platform::predicate<C>([](const C&) { return true; });
+      return orlith::predicate<C>([](const C&) { return true; });
     } else {
-      return platform::predicate<C>([limit](const C& v) { return v <= limit; });
+      return orlith::predicate<C>([limit](const C& v) { return v <= limit; });
     }
   };
   auto pred = deciding<PredicateK, Ord, Row>(below);
@@ -145,7 +145,7 @@ TEST(Derived, PredicateStopsAtTheFirstRejectingField) {
   corvex::test::Log log;
   auto r = [&log](auto tag) {
     using C = typename decltype(tag)::type;
-    return platform::predicate<C>([&log](const C& v) {
+    return orlith::predicate<C>([&log](const C& v) {
       log.push_back("field");
       return v != C{};
     });
@@ -160,32 +160,32 @@ TEST(Derived, PredicateStopsAtTheFirstRejectingField) {
 
 TEST(Derived, EmptySumIsLose) {
   auto l = deciding<PredicateK, Ord, Void>(compareFields);
-  static_assert(std::is_same_v<platform::InputOf<decltype(l)>, Void>);
+  static_assert(std::is_same_v<orlith::InputOf<decltype(l)>, Void>);
   SUCCEED();
 }
 
 TEST(Derived, SwizzleAndItsWrappers) {
   Row row{"n", 1, 2, 3};
-  auto top = swizzle(platform::from(row));
+  auto top = swizzle(orlith::from(row));
   const auto& [l, r] = unProd(top);
-  EXPECT_EQ((&platform::field<Row, 0>(*l.value)), &row.name);
+  EXPECT_EQ((&orlith::field<Row, 0>(*l.value)), &row.name);
   EXPECT_EQ(swizzle(decltype(r){&row}).held.second.value, &row);
   Shape s = Rect{1, 2};
-  auto sum = swizzle(platform::from(s));
+  auto sum = swizzle(orlith::from(s));
   EXPECT_TRUE(unSum(sum).isRight());
-  static_assert(std::is_same_v<decltype(swizzle(platform::from(Empty{}))), platform::U1<Unit>>);
+  static_assert(std::is_same_v<decltype(swizzle(orlith::from(Empty{}))), orlith::U1<Unit>>);
 }
 
 TEST(Derived, Records) {
   using P = corvex::Prod<int, int>;
   using S = corvex::Sum<int, int>;
-  static_assert(platform::typeRecord<P>().name == "::*:" && platform::constructorRecord<P>().name == "'Prod");
-  static_assert(platform::typeRecord<S>().name == "::+:" && platform::constructorRecord<S>().name == "'Sum");
-  static_assert(platform::typeRecord<corvex::GG>().module == "Corvex.Generic");
-  static_assert(platform::typeRecord<corvex::Deciding<Ord, Row>>().name == "Deciding");
-  static_assert(platform::typeRecord<corvex::Deciding1<Ord, platform::VectorK>>().name == "Deciding1");
-  static_assert(platform::typeRecord<corvex::GDeciding<Ord>>().name == "GDeciding");
-  static_assert(platform::typeRecord<corvex::GDeciding1<Ord>>().package == "corvex");
+  static_assert(orlith::typeRecord<P>().name == "::*:" && orlith::constructorRecord<P>().name == "'Prod");
+  static_assert(orlith::typeRecord<S>().name == "::+:" && orlith::constructorRecord<S>().name == "'Sum");
+  static_assert(orlith::typeRecord<corvex::GG>().module == "Corvex.Generic");
+  static_assert(orlith::typeRecord<corvex::Deciding<Ord, Row>>().name == "Deciding");
+  static_assert(orlith::typeRecord<corvex::Deciding1<Ord, orlith::VectorK>>().name == "Deciding1");
+  static_assert(orlith::typeRecord<corvex::GDeciding<Ord>>().name == "GDeciding");
+  static_assert(orlith::typeRecord<corvex::GDeciding1<Ord>>().package == "corvex");
   P p{{1, 2}};
   EXPECT_EQ(&unProd(p), &p.held);
 }

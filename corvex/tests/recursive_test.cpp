@@ -9,10 +9,10 @@
 #include "support.hpp"
 
 using namespace corvex;
-using platform::ComparisonK;
-using platform::EquivalenceK;
-using platform::Ordering;
-using platform::PredicateK;
+using orlith::ComparisonK;
+using orlith::EquivalenceK;
+using orlith::Ordering;
+using orlith::PredicateK;
 
 namespace rt {
 struct Nest {
@@ -46,11 +46,11 @@ struct MaybeK {
 }  // namespace rt
 
 template <>
-struct platform::Describe<rt::Nest> {
+struct orlith::Describe<rt::Nest> {
   static constexpr auto fields = std::make_tuple(&rt::Nest::v, &rt::Nest::inner);
 };
 template <>
-struct platform::Describe1<rt::LabelledK> {
+struct orlith::Describe1<rt::LabelledK> {
   using Constructors = Cons<Con<ParField, RecField<VectorK>, ConstField<std::string>>>;
   template <std::size_t C, class A>
   static auto fields(const rt::Labelled<A>& g) {
@@ -62,7 +62,7 @@ struct platform::Describe1<rt::LabelledK> {
   }
 };
 template <>
-struct platform::Describe1<rt::MaybeK> {
+struct orlith::Describe1<rt::MaybeK> {
   using Constructors = Cons<Con<>, Con<ParField>>;
   template <std::size_t C, class A>
   static auto fields(const rt::Maybe<A>& g) {
@@ -89,13 +89,13 @@ struct platform::Describe1<rt::MaybeK> {
 using namespace rt;
 
 namespace {
-auto compareFields = [](auto tag) { return platform::defaultComparison<typename decltype(tag)::type>(); };
+auto compareFields = [](auto tag) { return orlith::defaultComparison<typename decltype(tag)::type>(); };
 
 Ordering handNest(const Nest& x, const Nest& y) {
-  if (x.v != y.v) return platform::compare(x.v, y.v);
+  if (x.v != y.v) return orlith::compare(x.v, y.v);
   for (std::size_t i = 0;; ++i) {
     if (i == x.inner.size() || i == y.inner.size())
-      return platform::compare(x.inner.size() == i ? 0 : 1, y.inner.size() == i ? 0 : 1);
+      return orlith::compare(x.inner.size() == i ? 0 : 1, y.inner.size() == i ? 0 : 1);
     Ordering o = handNest(x.inner[i], y.inner[i]);
     if (o != Ordering::EQ) return o;
   }
@@ -130,7 +130,7 @@ void dismantle(Nest& n) {
 
 RC_GTEST_PROP(DerivedRecursive, AgreesWithHandWrittenComparison, ()) {
   Nest x = genNest(3), y = genNest(3);
-  platform::Comparison<Nest> cmp = decidingShared<ComparisonK, Ord, Nest>(compareFields);
+  orlith::Comparison<Nest> cmp = decidingShared<ComparisonK, Ord, Nest>(compareFields);
   RC_ASSERT(cmp(x, y) == handNest(x, y));
   RC_ASSERT(cmp(x, x) == Ordering::EQ);
 }
@@ -139,11 +139,11 @@ TEST(DerivedRecursive, FieldConsumersAreBuiltOnceAndShared) {
   int built = 0;
   auto r = [&built](auto tag) {
     ++built;
-    return platform::defaultComparison<typename decltype(tag)::type>();
+    return orlith::defaultComparison<typename decltype(tag)::type>();
   };
-  platform::Comparison<Nest> cmp = decidingShared<ComparisonK, Ord, Nest>(r);
+  orlith::Comparison<Nest> cmp = decidingShared<ComparisonK, Ord, Nest>(r);
   EXPECT_EQ(built, 0);
-  platform::Comparison<Nest> copy = cmp;
+  orlith::Comparison<Nest> copy = cmp;
   Nest a{1, {Nest{2, {}}}}, b{1, {Nest{3, {}}}};
   EXPECT_EQ(cmp(a, b), Ordering::LT);
   EXPECT_EQ(copy(b, a), Ordering::GT);
@@ -152,14 +152,14 @@ TEST(DerivedRecursive, FieldConsumersAreBuiltOnceAndShared) {
 
 TEST(DerivedRecursive, AMillionLevelsDeepDoesNotOverflow) {
   Nest x = chain(1'000'000, 1), y = chain(1'000'000, 2);
-  platform::Comparison<Nest> cmp = decidingShared<ComparisonK, Ord, Nest>(compareFields);
+  orlith::Comparison<Nest> cmp = decidingShared<ComparisonK, Ord, Nest>(compareFields);
   EXPECT_EQ(cmp(x, y), Ordering::LT);
   dismantle(x);
   dismantle(y);
 }
 
 TEST(Deciding1, ParameterConsumerAndListFields) {
-  auto cmp = deciding1<ComparisonK, Ord, LabelledK, int>(compareFields, platform::defaultComparison<int>());
+  auto cmp = deciding1<ComparisonK, Ord, LabelledK, int>(compareFields, orlith::defaultComparison<int>());
   Labelled<int> a{1, {2, 3}, "a"}, b{1, {2, 4}, "a"}, c{1, {2, 3}, "b"}, d{1, {2}, "z"};
   EXPECT_EQ(cmp(a, a), Ordering::EQ);
   EXPECT_EQ(cmp(a, b), Ordering::LT);
@@ -167,13 +167,13 @@ TEST(Deciding1, ParameterConsumerAndListFields) {
   EXPECT_EQ(cmp(a, d), Ordering::GT);  // the shorter list sorts first
   // A reversed parameter comparison is used for the parameter and the list elements.
   auto rev = deciding1<ComparisonK, Ord, LabelledK, int>(
-      compareFields, platform::comparison<int>([](int x, int y) { return platform::compare(y, x); }));
+      compareFields, orlith::comparison<int>([](int x, int y) { return orlith::compare(y, x); }));
   EXPECT_EQ(rev(a, b), Ordering::GT);
 }
 
 TEST(Deciding1, ConstructorsInOrder) {
-  auto eq = deciding1<EquivalenceK, Ord, MaybeK, int>(compareFields, platform::defaultEquivalence<int>());
-  auto cmp = deciding1<ComparisonK, Ord, MaybeK, int>(compareFields, platform::defaultComparison<int>());
+  auto eq = deciding1<EquivalenceK, Ord, MaybeK, int>(compareFields, orlith::defaultEquivalence<int>());
+  auto cmp = deciding1<ComparisonK, Ord, MaybeK, int>(compareFields, orlith::defaultComparison<int>());
   Maybe<int> none{false, 0}, one{true, 1}, two{true, 2};
   EXPECT_TRUE(eq(none, Maybe<int>{false, 7}));
   EXPECT_FALSE(eq(none, one));
@@ -183,18 +183,18 @@ TEST(Deciding1, ConstructorsInOrder) {
 
 TEST(ListShape, EveryConsumerType) {
   using V = std::vector<int>;
-  auto all = ListShape<PredicateK>::over<int>(platform::predicate<int>([](int v) { return v > 0; }));
+  auto all = ListShape<PredicateK>::over<int>(orlith::predicate<int>([](int v) { return v > 0; }));
   EXPECT_TRUE(all(V{}));
   EXPECT_FALSE(all(V{1, 0, 2}));
-  auto eq = ListShape<EquivalenceK>::over<int>(platform::defaultEquivalence<int>());
+  auto eq = ListShape<EquivalenceK>::over<int>(orlith::defaultEquivalence<int>());
   EXPECT_FALSE(eq(V{1}, V{1, 2}));
   EXPECT_TRUE(eq(V{1, 2}, V{1, 2}));
-  auto show = ListShape<platform::OpK<std::string>>::over<int>(
-      platform::op<std::string, int>([](int v) { return std::to_string(v); }));
+  auto show = ListShape<orlith::OpK<std::string>>::over<int>(
+      orlith::op<std::string, int>([](int v) { return std::to_string(v); }));
   EXPECT_EQ(show(V{1, 2, 3}), "123");
   corvex::test::Log log;
-  auto keep = ListShape<platform::OpK<corvex::test::KeepLeft>>::over<int>(
-      platform::op<corvex::test::KeepLeft, int>([&log](int v) {
+  auto keep = ListShape<orlith::OpK<corvex::test::KeepLeft>>::over<int>(
+      orlith::op<corvex::test::KeepLeft, int>([&log](int v) {
         log.push_back(std::to_string(v));
         return corvex::test::KeepLeft{std::to_string(v)};
       }));

@@ -17,21 +17,21 @@ struct Boom : std::runtime_error {
 
 // A deferred input that fails when evaluated.
 template <class A>
-platform::Lazy<A> failing(const std::string& what = "forced") {
-  return platform::Lazy<A>::defer([what]() -> A { throw Boom(what); });
+orlith::Lazy<A> failing(const std::string& what = "forced") {
+  return orlith::Lazy<A>::defer([what]() -> A { throw Boom(what); });
 }
 
 // Predicates that log their name: one evaluates its input, one ignores it.
 template <class A, class Test>
 auto probe(Log& log, std::string name, Test test) {
-  return platform::predicate<A>([&log, name, test](const A& a) {
+  return orlith::predicate<A>([&log, name, test](const A& a) {
     log.push_back(name);
     return test(a);
   });
 }
 template <class A>
 auto ignoring(Log& log, std::string name, bool answer = true) {
-  return platform::predicate<A>([&log, name, answer](Need<A>) {
+  return orlith::predicate<A>([&log, name, answer](Need<A>) {
     log.push_back(name);
     return answer;
   });
@@ -39,8 +39,8 @@ auto ignoring(Log& log, std::string name, bool answer = true) {
 
 // A comparison that logs and answers a fixed ordering, ignoring its inputs.
 template <class A>
-auto fixedComparison(Log& log, std::string name, platform::Ordering answer) {
-  return platform::comparison<A>([&log, name, answer](Need<A>, Need<A>) {
+auto fixedComparison(Log& log, std::string name, orlith::Ordering answer) {
+  return orlith::comparison<A>([&log, name, answer](Need<A>, Need<A>) {
     log.push_back(name);
     return answer;
   });
@@ -63,7 +63,7 @@ struct KeepLeft {
 }  // namespace corvex::test
 
 template <>
-struct platform::Monoid<corvex::test::KeepLeft> {
+struct orlith::Monoid<corvex::test::KeepLeft> {
   static corvex::test::KeepLeft mempty() { return {}; }
   static corvex::test::KeepLeft mappend(const corvex::test::KeepLeft& a, const corvex::test::KeepLeft&) { return a; }
   static corvex::test::KeepLeft mappendNeed(Need<corvex::test::KeepLeft> a, Need<corvex::test::KeepLeft>) {

@@ -8,16 +8,16 @@
 
 using namespace corvex;
 using namespace corvex::test;
-using platform::Predicate;
-using platform::PredicateK;
+using orlith::Predicate;
+using orlith::PredicateK;
 
 namespace {
-using LP = platform::LazyPair<int, std::string>;
+using LP = orlith::LazyPair<int, std::string>;
 using SP = std::pair<int, std::string>;
-using LazySK = platform::lazy::StateTK<std::string, PredicateK>;
-using StrictSK = platform::strict::StateTK<std::string, PredicateK>;
-using LazyWK = platform::lazy::WriterTK<std::string, PredicateK>;
-using StrictWK = platform::strict::WriterTK<std::string, PredicateK>;
+using LazySK = orlith::lazy::StateTK<std::string, PredicateK>;
+using StrictSK = orlith::strict::StateTK<std::string, PredicateK>;
+using LazyWK = orlith::lazy::WriterTK<std::string, PredicateK>;
+using StrictWK = orlith::strict::WriterTK<std::string, PredicateK>;
 
 auto countingSplit(int& calls) {
   return [&calls](const int& v) {
@@ -27,8 +27,8 @@ auto countingSplit(int& calls) {
 }
 // An inner consumer of lazy pairs that logs the state it sees and tests the value.
 template <class Test>
-Predicate<platform::LazyPair<int, std::string>> seesLazy(Log& log, std::string name, Test test) {
-  return [&log, name, test](const platform::LazyPair<int, std::string>& p) {
+Predicate<orlith::LazyPair<int, std::string>> seesLazy(Log& log, std::string name, Test test) {
+  return [&log, name, test](const orlith::LazyPair<int, std::string>& p) {
     log.push_back(name + ":" + p.second.force());
     return test(p.first.force());
   };
@@ -46,10 +46,10 @@ auto positive = [](int v) { return v > 0; };
 }  // namespace
 
 TEST(ReaderT, BothOperandsGetTheSameEnvironment) {
-  using RK = platform::ReaderTK<std::string, PredicateK>;
+  using RK = orlith::ReaderTK<std::string, PredicateK>;
   Log log;
   auto at = [&log](std::string name) {
-    return platform::ReaderT<std::string, PredicateK, int>{[&log, name](const std::string& e) -> Predicate<int> {
+    return orlith::ReaderT<std::string, PredicateK, int>{[&log, name](const std::string& e) -> Predicate<int> {
       log.push_back(name + "@" + e);
       return [](int v) { return v > 0; };
     }};
@@ -71,9 +71,9 @@ TEST(ReaderT, BothOperandsGetTheSameEnvironment) {
 TEST(StateT, SameIncomingStateAndUnchangedStateComponent) {
   Log log;
   int splits = 0;
-  auto lx = platform::lazy::StateT<std::string, PredicateK, int>{
+  auto lx = orlith::lazy::StateT<std::string, PredicateK, int>{
       [&log](const std::string& s) { return seesLazy(log, "x" + s, positive); }};
-  auto ly = platform::lazy::StateT<std::string, PredicateK, int>{
+  auto ly = orlith::lazy::StateT<std::string, PredicateK, int>{
       [&log](const std::string& s) { return seesLazy(log, "y" + s, positive); }};
   auto d = Divisible<LazySK>::divide<int>(countingSplit(splits), lx, ly);
   LP in = lazyPair(12, "z");
@@ -82,7 +82,7 @@ TEST(StateT, SameIncomingStateAndUnchangedStateComponent) {
   EXPECT_EQ(splits, 1);
 
   log.clear();
-  auto sx = platform::strict::StateT<std::string, PredicateK, int>{
+  auto sx = orlith::strict::StateT<std::string, PredicateK, int>{
       [&log](const std::string& s) { return seesStrict(log, "x" + s, positive); }};
   auto sd = Divisible<StrictSK>::divide<int>(countingSplit(splits), sx, sx);
   EXPECT_TRUE(sd.runStateT("s1")(SP(11, "w")));
@@ -92,14 +92,14 @@ TEST(StateT, SameIncomingStateAndUnchangedStateComponent) {
 TEST(StateT, LazyNeverSplitsForAnIgnoringInnerStrictSplitsWhenEvaluated) {
   int splits = 0;
   Log log;
-  auto lazyIgnoring = platform::lazy::StateT<std::string, PredicateK, int>{
+  auto lazyIgnoring = orlith::lazy::StateT<std::string, PredicateK, int>{
       [&log](const std::string&) -> Predicate<LP> { return ignoring<LP>(log, "ignore"); }};
   auto d = Divisible<LazySK>::divide<int>(countingSplit(splits), lazyIgnoring, lazyIgnoring);
   auto broken = Lazy<LP>::defer([]() -> LP { throw Boom("pair"); });
   EXPECT_TRUE(d.runStateT("s")(Need<LP>(broken)));
   EXPECT_EQ(splits, 0);
 
-  auto strictForcing = platform::strict::StateT<std::string, PredicateK, int>{
+  auto strictForcing = orlith::strict::StateT<std::string, PredicateK, int>{
       [&log](const std::string&) { return seesStrict(log, "x", positive); }};
   auto sd = Divisible<StrictSK>::divide<int>(countingSplit(splits), strictForcing, strictForcing);
   EXPECT_TRUE(sd.runStateT("s")(SP(11, "w")));
@@ -128,30 +128,30 @@ TEST(StateT, LoseEvaluatesThePairThenItsFirstComponent) {
 TEST(WriterT, LazyRoutesAnUnevaluatedPairStrictFailsAtOnce) {
   Log log;
   auto ignoreArg = [](const Need<int>&) { return Either<int, int>::left(0); };
-  auto lazyX = platform::lazy::WriterT<std::string, PredicateK, int>{ignoring<LP>(log, "x")};
-  auto lazyY = platform::lazy::WriterT<std::string, PredicateK, int>{ignoring<LP>(log, "y")};
+  auto lazyX = orlith::lazy::WriterT<std::string, PredicateK, int>{ignoring<LP>(log, "x")};
+  auto lazyY = orlith::lazy::WriterT<std::string, PredicateK, int>{ignoring<LP>(log, "y")};
   auto c = Decidable<LazyWK>::choose<int>(ignoreArg, lazyX, lazyY);
   auto broken = Lazy<LP>::defer([]() -> LP { throw Boom("pair"); });
   EXPECT_TRUE(c.runWriterT(Need<LP>(broken)));
   EXPECT_EQ(log, Log{"x"});
 
-  auto strictX = platform::strict::WriterT<std::string, PredicateK, int>{ignoring<SP>(log, "sx")};
+  auto strictX = orlith::strict::WriterT<std::string, PredicateK, int>{ignoring<SP>(log, "sx")};
   auto sc = Decidable<StrictWK>::choose<int>(ignoreArg, strictX, strictX);
   auto strictBroken = Lazy<SP>::defer([]() -> SP { throw Boom("pair"); });
   EXPECT_THROW(sc.runWriterT(Need<SP>(strictBroken)), Boom);
 
   int splits = 0;
-  auto d = Divisible<StrictWK>::divide<int>(countingSplit(splits), platform::strict::WriterT<std::string, PredicateK, int>{seesStrict(log, "a", positive)},
-                                            platform::strict::WriterT<std::string, PredicateK, int>{seesStrict(log, "b", positive)});
+  auto d = Divisible<StrictWK>::divide<int>(countingSplit(splits), orlith::strict::WriterT<std::string, PredicateK, int>{seesStrict(log, "a", positive)},
+                                            orlith::strict::WriterT<std::string, PredicateK, int>{seesStrict(log, "b", positive)});
   EXPECT_FALSE(d.runWriterT(SP(10, "out")));
   EXPECT_EQ(log.back(), "b:out");
 }
 
 TEST(RWST, EnvironmentAndStateGoToBothAndLoseIgnoresThem) {
   using P = std::tuple<int, std::string, std::string>;
-  using K = platform::strict::RWSTK<int, std::string, std::string, PredicateK>;
+  using K = orlith::strict::RWSTK<int, std::string, std::string, PredicateK>;
   Log log;
-  auto x = platform::strict::RWST<int, std::string, std::string, PredicateK, int>{
+  auto x = orlith::strict::RWST<int, std::string, std::string, PredicateK, int>{
       [&log](const int& e, const std::string& s) -> Predicate<P> {
         return [&log, e, s](const P& p) {
           log.push_back(std::to_string(e) + s + std::get<1>(p) + std::get<2>(p));
@@ -164,9 +164,9 @@ TEST(RWST, EnvironmentAndStateGoToBothAndLoseIgnoresThem) {
   EXPECT_EQ(log, (Log{"7szw", "7szw"}));
   EXPECT_THROW(Decidable<K>::lose<int>(toVoid).runRWST(1, "s")(P(1, "z", "w")), Boom);
 
-  using LK = platform::lazy::RWSTK<int, std::string, std::string, PredicateK>;
-  using LT = platform::LazyTriple<int, std::string, std::string>;
-  auto ig = platform::lazy::RWST<int, std::string, std::string, PredicateK, int>{
+  using LK = orlith::lazy::RWSTK<int, std::string, std::string, PredicateK>;
+  using LT = orlith::LazyTriple<int, std::string, std::string>;
+  auto ig = orlith::lazy::RWST<int, std::string, std::string, PredicateK, int>{
       [&log](const int&, const std::string&) -> Predicate<LT> { return ignoring<LT>(log, "ig"); }};
   auto ld = Divisible<LK>::divide<int>(countingSplit(splits), ig, ig);
   auto broken = Lazy<LT>::defer([]() -> LT { throw Boom("triple"); });
@@ -176,11 +176,11 @@ TEST(RWST, EnvironmentAndStateGoToBothAndLoseIgnoresThem) {
 }
 
 TEST(MaybeT, ChooseGoesThroughTheInnerDivide) {
-  using MK = platform::MaybeTK<PredicateK>;
+  using MK = orlith::MaybeTK<PredicateK>;
   using O = std::optional<int>;
   Log log;
   auto probeOpt = [&log](std::string name) {
-    return platform::MaybeT<PredicateK, int>{Predicate<O>([&log, name](const O& o) {
+    return orlith::MaybeT<PredicateK, int>{Predicate<O>([&log, name](const O& o) {
       log.push_back(name + (o ? std::to_string(*o) : "-"));
       return true;
     })};
@@ -208,11 +208,11 @@ TEST(MaybeT, ChooseGoesThroughTheInnerDivide) {
 }
 
 TEST(ExceptT, LeftGoesToBothSidesAndThereIsNoDecidable) {
-  using EK = platform::ExceptTK<std::string, PredicateK>;
+  using EK = orlith::ExceptTK<std::string, PredicateK>;
   using EI = Either<std::string, int>;
   Log log;
   auto probeE = [&log](std::string name) {
-    return platform::ExceptT<std::string, PredicateK, int>{Predicate<EI>([&log, name](const EI& e) {
+    return orlith::ExceptT<std::string, PredicateK, int>{Predicate<EI>([&log, name](const EI& e) {
       log.push_back(name + (e.isLeft() ? e.fromLeft() : std::to_string(e.fromRight())));
       return true;
     })};
@@ -224,15 +224,15 @@ TEST(ExceptT, LeftGoesToBothSidesAndThereIsNoDecidable) {
   EXPECT_EQ(log, (Log{"xerr", "yerr", "x4", "y2"}));
   EXPECT_EQ(splits, 1);
   static_assert(DivisibleTag<EK> && !DecidableTag<EK>);
-  static_assert(DecidableTag<platform::MaybeTK<PredicateK>>);
-  static_assert(DecidableTag<platform::MaybeTK<platform::ConstantK<std::string>>>);  // the inner Divisible suffices
-  static_assert(!DecidableTag<platform::lazy::StateTK<int, platform::ConstantK<std::string>>>);
-  static_assert(!std::is_same_v<platform::lazy::StateT<int, PredicateK, int>, platform::strict::StateT<int, PredicateK, int>>);
+  static_assert(DecidableTag<orlith::MaybeTK<PredicateK>>);
+  static_assert(DecidableTag<orlith::MaybeTK<orlith::ConstantK<std::string>>>);  // the inner Divisible suffices
+  static_assert(!DecidableTag<orlith::lazy::StateTK<int, orlith::ConstantK<std::string>>>);
+  static_assert(!std::is_same_v<orlith::lazy::StateT<int, PredicateK, int>, orlith::strict::StateT<int, PredicateK, int>>);
 }
 
 TEST(IdentityT, Delegates) {
-  using IK = platform::IdentityTK<PredicateK>;
-  auto x = platform::IdentityT<PredicateK, int>{Predicate<int>(positive)};
+  using IK = orlith::IdentityTK<PredicateK>;
+  auto x = orlith::IdentityT<PredicateK, int>{Predicate<int>(positive)};
   int splits = 0;
   auto d = Divisible<IK>::divide<int>(countingSplit(splits), x, x);
   EXPECT_TRUE(d.runIdentityT(11));
@@ -243,7 +243,7 @@ TEST(IdentityT, Delegates) {
 // Laws of the transformers over Predicate, with δ v = (v, v).
 RC_GTEST_PROP(TransformerLaws, StateTOverPredicate, (int t, int v, std::string s)) {
   auto twice = [](const int& a) { return std::pair<int, int>(a, a); };
-  auto m = platform::strict::StateT<std::string, PredicateK, int>{[t](const std::string& st) -> Predicate<SP> {
+  auto m = orlith::strict::StateT<std::string, PredicateK, int>{[t](const std::string& st) -> Predicate<SP> {
     return [t, st](const SP& p) { return p.first > t && p.second == st; };
   }};
   auto c = Divisible<StrictSK>::conquer<int>();

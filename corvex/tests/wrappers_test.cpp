@@ -6,8 +6,8 @@
 
 using namespace corvex;
 using namespace corvex::test;
-using platform::Predicate;
-using platform::PredicateK;
+using orlith::Predicate;
+using orlith::PredicateK;
 
 namespace {
 auto countingSplit(int& calls) {
@@ -29,37 +29,37 @@ TEST(ProxyAndU1, NeverCallTheFunctionButEvaluateOperands) {
     ++calls;
     throw Boom("lose");
   };
-  Divisible<platform::ProxyK>::divide<int>(h, platform::Proxy<int>{}, platform::Proxy<int>{});
-  Decidable<platform::ProxyK>::lose<int>(toVoid);
-  Decidable<platform::U1K>::lose<int>(toVoid);
-  Divisible<platform::U1K>::divide<int>(h, platform::U1<int>{}, platform::U1<int>{});
+  Divisible<orlith::ProxyK>::divide<int>(h, orlith::Proxy<int>{}, orlith::Proxy<int>{});
+  Decidable<orlith::ProxyK>::lose<int>(toVoid);
+  Decidable<orlith::U1K>::lose<int>(toVoid);
+  Divisible<orlith::U1K>::divide<int>(h, orlith::U1<int>{}, orlith::U1<int>{});
   EXPECT_EQ(calls, 0);
-  auto broken = Lazy<platform::U1<int>>::defer([]() -> platform::U1<int> { throw Boom("operand"); });
-  EXPECT_THROW(Divisible<platform::U1K>::divide<int>(h, platform::U1<int>{}, broken), Boom);
-  EXPECT_THROW(Decidable<platform::U1K>::choose<int>(h, broken, platform::U1<int>{}), Boom);
+  auto broken = Lazy<orlith::U1<int>>::defer([]() -> orlith::U1<int> { throw Boom("operand"); });
+  EXPECT_THROW(Divisible<orlith::U1K>::divide<int>(h, orlith::U1<int>{}, broken), Boom);
+  EXPECT_THROW(Decidable<orlith::U1K>::choose<int>(h, broken, orlith::U1<int>{}), Boom);
 }
 
 TEST(DelegatingWrappers, ForwardToTheWrappedType) {
   int splits = 0;
   Predicate<int> pos(positive);
-  auto b = Divisible<platform::BackwardsK<PredicateK>>::divide<int>(
-      countingSplit(splits), platform::Backwards<PredicateK, int>{pos}, platform::Backwards<PredicateK, int>{pos});
+  auto b = Divisible<orlith::BackwardsK<PredicateK>>::divide<int>(
+      countingSplit(splits), orlith::Backwards<PredicateK, int>{pos}, orlith::Backwards<PredicateK, int>{pos});
   EXPECT_TRUE(b.forwards(11));
   EXPECT_FALSE(b.forwards(10));
-  auto r = Divisible<platform::ReverseK<PredicateK>>::divide<int>(
-      countingSplit(splits), platform::Reverse<PredicateK, int>{pos}, platform::Reverse<PredicateK, int>{pos});
+  auto r = Divisible<orlith::ReverseK<PredicateK>>::divide<int>(
+      countingSplit(splits), orlith::Reverse<PredicateK, int>{pos}, orlith::Reverse<PredicateK, int>{pos});
   EXPECT_FALSE(r.getReverse(1));
-  auto rec = Divisible<platform::Rec1K<PredicateK>>::divide<int>(
-      countingSplit(splits), platform::Rec1<PredicateK, int>{pos}, platform::Rec1<PredicateK, int>{pos});
+  auto rec = Divisible<orlith::Rec1K<PredicateK>>::divide<int>(
+      countingSplit(splits), orlith::Rec1<PredicateK, int>{pos}, orlith::Rec1<PredicateK, int>{pos});
   EXPECT_TRUE(rec.unRec1(99));
-  using MK = platform::M1K<void, PredicateK>;
+  using MK = orlith::M1K<void, PredicateK>;
   EXPECT_TRUE((Divisible<MK>::conquer<int>().unM1(0)));
   EXPECT_THROW((Decidable<MK>::lose<int>([](const int&) -> const Void& { throw Boom("lose"); }).unM1(0)), Boom);
 }
 
 TEST(Products, EvaluateOperandsAndDeferEachSide) {
-  using FK = platform::FProductK<PredicateK, PredicateK>;
-  using FP = platform::FProduct<PredicateK, PredicateK, int>;
+  using FK = orlith::FProductK<PredicateK, PredicateK>;
+  using FP = orlith::FProduct<PredicateK, PredicateK, int>;
   Predicate<int> pos(positive);
   FP good{Lazy<Predicate<int>>::value(pos), Lazy<Predicate<int>>::value(pos)};
   FP leftBroken{Lazy<Predicate<int>>::defer([]() -> Predicate<int> { throw Boom("left"); }),
@@ -72,14 +72,14 @@ TEST(Products, EvaluateOperandsAndDeferEachSide) {
   EXPECT_THROW(Divisible<FK>::divide<int>(countingSplit(splits), good, broken), Boom);
   auto c = Divisible<FK>::conquer<int>();
   EXPECT_TRUE(c.left.force()(0) && c.right.force()(0));
-  using PK = platform::Prod1K<PredicateK, PredicateK>;
+  using PK = orlith::Prod1K<PredicateK, PredicateK>;
   auto l = Decidable<PK>::lose<int>([](const int&) -> const Void& { throw Boom("lose"); });
   EXPECT_THROW(l.left.force()(1), Boom);
 }
 
 TEST(Compositions, SequenceTheOuterApplicative) {
-  using CK = platform::ComposeK<platform::OptionalK, PredicateK>;
-  using C = platform::Compose<platform::OptionalK, PredicateK, int>;
+  using CK = orlith::ComposeK<orlith::OptionalK, PredicateK>;
+  using C = orlith::Compose<orlith::OptionalK, PredicateK, int>;
   Predicate<int> pos(positive);
   int splits = 0;
   auto none = Divisible<CK>::divide<int>(countingSplit(splits), C{std::nullopt}, C{pos});
@@ -89,7 +89,7 @@ TEST(Compositions, SequenceTheOuterApplicative) {
   EXPECT_TRUE((*both.getCompose)(11));
   EXPECT_FALSE((*both.getCompose)(10));
   EXPECT_TRUE((*Divisible<CK>::conquer<int>().getCompose)(0));
-  using Comp = platform::Comp1K<platform::VectorK, PredicateK>;
+  using Comp = orlith::Comp1K<orlith::VectorK, PredicateK>;
   auto c = Decidable<Comp>::lose<int>([](const int&) -> const Void& { throw Boom("lose"); });
   EXPECT_EQ(c.unComp1.size(), 1u);
 }

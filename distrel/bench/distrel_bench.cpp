@@ -34,7 +34,7 @@ struct Arr3K {
 }  // namespace
 
 template <>
-struct platform::Describe1<V3K> {
+struct orlith::Describe1<V3K> {
   using Constructors = Cons<Con<ParField, ParField, ParField>>;
   template <std::size_t C, class A>
   static auto fields(const V3<A>& v) {
@@ -46,7 +46,7 @@ struct platform::Describe1<V3K> {
   }
 };
 template <>
-struct platform::Functor<V3K> {
+struct orlith::Functor<V3K> {
   template <class F, class A>
   static V3<ResultOf<F, A>> fmap(F&& f, const V3<A>& v) {
     return {std::invoke(f, v.x), std::invoke(f, v.y), std::invoke(f, v.z)};
@@ -56,7 +56,7 @@ template <>
 struct distrel::Distributive<V3K> : distrel::Generically<V3K> {};
 
 template <>
-struct platform::Functor<Arr3K> {
+struct orlith::Functor<Arr3K> {
   template <class F, class A>
   static Arr3<ResultOf<F, A>> fmap(F&& f, const Arr3<A>& v) {
     return {{std::invoke(f, v.at[0]), std::invoke(f, v.at[1]), std::invoke(f, v.at[2])}};
@@ -65,11 +65,11 @@ struct platform::Functor<Arr3K> {
 template <>
 struct distrel::Distributive<Arr3K> {
   template <class F, class X>
-  static auto distribute(const platform::Lazy<X>& x) {
+  static auto distribute(const orlith::Lazy<X>& x) {
     const auto& v = x.force();
-    auto a = platform::Functor<F>::fmap([](const auto& r) { return r.at[0]; }, v);
-    auto b = platform::Functor<F>::fmap([](const auto& r) { return r.at[1]; }, v);
-    auto c = platform::Functor<F>::fmap([](const auto& r) { return r.at[2]; }, v);
+    auto a = orlith::Functor<F>::fmap([](const auto& r) { return r.at[0]; }, v);
+    auto b = orlith::Functor<F>::fmap([](const auto& r) { return r.at[1]; }, v);
+    auto c = orlith::Functor<F>::fmap([](const auto& r) { return r.at[2]; }, v);
     return Arr3<decltype(a)>{{std::move(a), std::move(b), std::move(c)}};
   }
 };
@@ -78,11 +78,11 @@ namespace {
 
 // The input is held as a deferred value already evaluated, so no run copies it.
 template <class R>
-platform::Lazy<std::vector<R>> input(auto make) {
+orlith::Lazy<std::vector<R>> input(auto make) {
   std::vector<R> v;
   v.reserve(n);
   for (std::size_t i = 0; i < n; ++i) v.push_back(make(double(i)));
-  return platform::Lazy<std::vector<R>>::value(std::move(v));
+  return orlith::Lazy<std::vector<R>>::value(std::move(v));
 }
 
 const auto& records() {
@@ -96,7 +96,7 @@ const auto& arrays() {
 
 void BM_Record_Derived(benchmark::State& state) {
   for (auto _ : state) {
-    auto r = distrel::distribute<V3K, platform::VectorK>(records());
+    auto r = distrel::distribute<V3K, orlith::VectorK>(records());
     benchmark::DoNotOptimize(r.z.data());
   }
 }
@@ -117,7 +117,7 @@ void BM_Record_HandLoop(benchmark::State& state) {
 }
 void BM_Array_HandInstance(benchmark::State& state) {
   for (auto _ : state) {
-    auto r = distrel::distribute<Arr3K, platform::VectorK>(arrays());
+    auto r = distrel::distribute<Arr3K, orlith::VectorK>(arrays());
     benchmark::DoNotOptimize(r.at[2].data());
   }
 }

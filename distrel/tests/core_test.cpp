@@ -6,7 +6,7 @@
 
 #include "support.hpp"
 
-using namespace platform;
+using namespace orlith;
 using fixture::Counted;
 using fixture::CountedK;
 
@@ -63,7 +63,7 @@ struct TwoOps {
 }  // namespace
 
 template <int N>
-struct platform::Functor<TwoK<N>> {
+struct orlith::Functor<TwoK<N>> {
   template <class F, class A>
   static Two<ResultOf<F, A>> fmap(F&& f, const Two<A>& x) {
     return {std::invoke(f, x.a), std::invoke(f, x.b)};

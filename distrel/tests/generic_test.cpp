@@ -6,7 +6,7 @@
 
 #include "support.hpp"
 
-using namespace platform;
+using namespace orlith;
 using fixture::Counted;
 using fixture::CountedK;
 
@@ -54,7 +54,7 @@ struct EmptyK {
 using gen::V3;
 
 template <>
-struct platform::Describe1<gen::V3K> {
+struct orlith::Describe1<gen::V3K> {
   using Constructors = Cons<Con<ParField, ParField, ParField>>;
   template <std::size_t C, class A>
   static auto fields(const V3<A>& v) {
@@ -66,7 +66,7 @@ struct platform::Describe1<gen::V3K> {
   }
 };
 template <>
-struct platform::Describe1<gen::MixedK> {
+struct orlith::Describe1<gen::MixedK> {
   using Constructors = Cons<Con<ParField, RecField<FunctionK<int>>, CompField<IdentityK, RecField<FunctionK<int>>>>>;
   template <std::size_t C, class A>
   static auto fields(const gen::Mixed<A>& v) {
@@ -78,7 +78,7 @@ struct platform::Describe1<gen::MixedK> {
   }
 };
 template <>
-struct platform::Describe1<gen::EmptyK> {
+struct orlith::Describe1<gen::EmptyK> {
   using Constructors = Cons<Con<>>;
   template <std::size_t C, class A>
   static auto fields(const gen::Empty<A>&) {
@@ -102,18 +102,18 @@ struct V3Functor {
 };
 }  // namespace gen
 template <>
-struct platform::Functor<gen::V3K> : gen::V3Functor {};
+struct orlith::Functor<gen::V3K> : gen::V3Functor {};
 template <>
-struct platform::Functor<gen::V3HandK> : gen::V3Functor {};
+struct orlith::Functor<gen::V3HandK> : gen::V3Functor {};
 template <>
-struct platform::Functor<gen::EmptyK> {
+struct orlith::Functor<gen::EmptyK> {
   template <class F, class A>
   static gen::Empty<ResultOf<F, A>> fmap(F&&, const gen::Empty<A>&) {
     return {};
   }
 };
 template <>
-struct platform::Functor<gen::MixedK> {
+struct orlith::Functor<gen::MixedK> {
   template <class F, class A>
   static gen::Mixed<ResultOf<F, A>> fmap(F&& f, const gen::Mixed<A>& v) {
     return {std::invoke(f, v.plain), Functor<FunctionK<int>>::fmap(f, v.reader),

@@ -7,7 +7,7 @@
 
 #include "support.hpp"
 
-using namespace platform;
+using namespace orlith;
 using fixture::Counted;
 using fixture::CountedK;
 

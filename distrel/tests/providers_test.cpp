@@ -10,7 +10,7 @@
 
 #include "support.hpp"
 
-using namespace platform;
+using namespace orlith;
 using fixture::Counted;
 using fixture::CountedK;
 
@@ -251,11 +251,11 @@ void checkSequencing() {
   auto d = Case::template obs<MX>(distrel::distributeM<G, M>(x));
   ASSERT_EQ(d.size(), width);
   for (std::size_t i = 0; i < width; ++i)
-    EXPECT_EQ(d[i], (platform::liftM<M>([i](const auto& g) { return Case::template obs<int>(g).at(i); }, x)));
+    EXPECT_EQ(d[i], (orlith::liftM<M>([i](const auto& g) { return Case::template obs<int>(g).at(i); }, x)));
   const auto xs = Structures<M>::from(std::vector<int>{1, 2});
   auto h = [](int a) { return Case::make(a * 7); };
   auto c = Case::template obs<MX>(distrel::collectM<G, M>(h, xs));
-  EXPECT_EQ(c, Case::template obs<MX>(distrel::distributeM<G, M>(platform::liftM<M>(h, xs))));
+  EXPECT_EQ(c, Case::template obs<MX>(distrel::distributeM<G, M>(orlith::liftM<M>(h, xs))));
   auto k = [](const MX& v) { return Structures<M>::sum(v); };
   auto cm = Case::template obs<int>(distrel::comapM<G, M>(k, x));
   for (std::size_t i = 0; i < width; ++i) EXPECT_EQ(cm[i], k(d[i]));

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "distrel/distrel.hpp"
-#include "platform/functor.hpp"
-#include "platform/lazy.hpp"
-#include "platform/io.hpp"
-#include "platform/monad.hpp"
+#include "orlith/capability/functor.hpp"
+#include "orlith/value/lazy.hpp"
+#include "orlith/capability/io.hpp"
+#include "orlith/capability/monad.hpp"
 
 namespace fixture {
 
@@ -31,14 +31,14 @@ inline int& countedMaps() {
 
 // A structure that fails when forced.
 template <class T>
-platform::Lazy<T> failing(const char* what = "forced") {
-  return platform::Lazy<T>::defer([what]() -> T { throw std::runtime_error(what); });
+orlith::Lazy<T> failing(const char* what = "forced") {
+  return orlith::Lazy<T>::defer([what]() -> T { throw std::runtime_error(what); });
 }
 
 // An action that counts its runs and yields value.
 template <class A>
-platform::IO<A> counting(int& runs, A value) {
-  return platform::IO<A>([&runs, value] {
+orlith::IO<A> counting(int& runs, A value) {
+  return orlith::IO<A>([&runs, value] {
     ++runs;
     return value;
   });
@@ -47,11 +47,11 @@ platform::IO<A> counting(int& runs, A value) {
 }  // namespace fixture
 
 template <>
-struct platform::Functor<fixture::CountedK> {
+struct orlith::Functor<fixture::CountedK> {
   template <class F, class A>
-  static fixture::Counted<platform::ResultOf<F, A>> fmap(F&& f, const fixture::Counted<A>& x) {
+  static fixture::Counted<orlith::ResultOf<F, A>> fmap(F&& f, const fixture::Counted<A>& x) {
     ++fixture::countedMaps();
-    fixture::Counted<platform::ResultOf<F, A>> out;
+    fixture::Counted<orlith::ResultOf<F, A>> out;
     for (const A& a : x.items) out.items.push_back(std::invoke(f, a));
     return out;
   }

@@ -105,7 +105,7 @@ void BM_handPrint(benchmark::State& state) {
 void BM_formatParseM(benchmark::State& state) {
   const Format<Day> f = isoDate();
   for (auto _ : state)
-    for (const std::string& t : texts()) benchmark::DoNotOptimize(formatParseM<platform::OptionalK>(f, t)->force());
+    for (const std::string& t : texts()) benchmark::DoNotOptimize(formatParseM<orlith::OptionalK>(f, t)->force());
 }
 void BM_strptime(benchmark::State& state) {
   for (auto _ : state)

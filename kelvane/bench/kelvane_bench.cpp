@@ -3,7 +3,7 @@
 //
 // Each hashing benchmark hashes 10^6 random values per iteration (TimeLocale:
 // the default locale 10^6 times); the baselines mix the same words with
-// platform::mixWord, reducing p / 10^12 with std::gcd for the rational ones.
+// orlith::mixWord, reducing p / 10^12 with std::gcd for the rational ones.
 #include <benchmark/benchmark.h>
 
 #include <ctime>
@@ -16,13 +16,13 @@
 #include "kelvane/time_hashing.hpp"
 
 using namespace kelvane;
-using platform::mixWord;
+using orlith::mixWord;
 
 namespace {
 
 constexpr std::size_t hashCount = 1000000;
 constexpr std::size_t parseCount = 100000;
-constexpr std::int64_t S = platform::defaultSalt;
+constexpr std::int64_t S = orlith::defaultSalt;
 constexpr std::uint64_t picosPerSecond = 1000000000000;
 
 std::mt19937_64& rng() {
@@ -158,7 +158,7 @@ void BM_hash(benchmark::State& state) {
   const auto& xs = values<T>();
   for (auto _ : state) {
     std::int64_t acc = 0;
-    for (const T& x : xs) acc ^= platform::hash(x);
+    for (const T& x : xs) acc ^= orlith::hash(x);
     benchmark::DoNotOptimize(acc);
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * xs.size()));
@@ -167,7 +167,7 @@ void BM_hash(benchmark::State& state) {
 template <class T>
 void BM_handMix(benchmark::State& state) {
   const auto& xs = values<T>();
-  if (platform::hash(xs.front()) != hand(xs.front())) state.SkipWithError("baseline mixes other words");
+  if (orlith::hash(xs.front()) != hand(xs.front())) state.SkipWithError("baseline mixes other words");
   for (auto _ : state) {
     std::int64_t acc = 0;
     for (const T& x : xs) acc ^= hand(x);
@@ -182,7 +182,7 @@ void BM_hash_TimeLocale(benchmark::State& state) {
     std::int64_t acc = 0;
     for (std::size_t k = 0; k < hashCount; ++k) {
       benchmark::DoNotOptimize(&l);
-      acc ^= platform::hash(l);
+      acc ^= orlith::hash(l);
     }
     benchmark::DoNotOptimize(acc);
   }
@@ -191,7 +191,7 @@ void BM_hash_TimeLocale(benchmark::State& state) {
 
 void BM_handMix_TimeLocale(benchmark::State& state) {
   const TimeLocale& l = defaultLocale();
-  if (platform::hash(l) != hand(l)) state.SkipWithError("baseline mixes other words");
+  if (orlith::hash(l) != hand(l)) state.SkipWithError("baseline mixes other words");
   for (auto _ : state) {
     std::int64_t acc = 0;
     for (std::size_t k = 0; k < hashCount; ++k) {

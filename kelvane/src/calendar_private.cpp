@@ -3,7 +3,7 @@
 #include <charconv>
 #include <limits>
 
-#include "platform/utf8.hpp"
+#include "orlith/text/utf8.hpp"
 
 namespace kelvane {
 
@@ -21,10 +21,10 @@ std::string showPadded(const PadOption& option, std::string_view s) {
   const Pad* pad = std::get_if<Pad>(&option);
   if (!pad || pad->width <= 0) return std::string(s);
   std::size_t length = 0;
-  platform::forEachCodePointLenient(s, [&](char32_t) { ++length; });
+  orlith::forEachCodePointLenient(s, [&](char32_t) { ++length; });
   if (static_cast<std::uint64_t>(pad->width) <= length) return std::string(s);
   std::string fill;
-  platform::appendUtf8(fill, pad->padChar);
+  orlith::appendUtf8(fill, pad->padChar);
   const std::size_t copies = static_cast<std::size_t>(pad->width) - length;
   std::string out;
   out.reserve(copies * fill.size() + s.size());

@@ -2,9 +2,9 @@
 
 namespace kelvane {
 
-const platform::ErrorCall& formatShowError() {
-  static const platform::ErrorCall error =
-      platform::errorAt("formatShow: bad value", "kelvane", "Kelvane.Format", "src/Kelvane/Format", 89, 16, 21);
+const orlith::ErrorCall& formatShowError() {
+  static const orlith::ErrorCall error =
+      orlith::errorAt("formatShow: bad value", "kelvane", "Kelvane.Format", "src/Kelvane/Format", 89, 16, 21);
   return error;
 }
 

@@ -17,8 +17,8 @@
 #include <optional>
 #include <vector>
 
-#include "platform/error.hpp"
-#include "platform/show.hpp"
+#include "orlith/value/error.hpp"
+#include "orlith/text/show.hpp"
 
 #include "kelvane/month.hpp"
 #include "kelvane/time_format.hpp"
@@ -36,7 +36,7 @@ std::size_t skipSpace(std::string_view s) {
 }
 
 void throwNoParse(std::string_view input, bool multiple) {
-  throw platform::ErrorCall((multiple ? "multiple parses of " : "no parse of ") + platform::show(std::string(input)));
+  throw orlith::ErrorCall((multiple ? "multiple parses of " : "no parse of ") + orlith::show(std::string(input)));
 }
 
 }  // namespace internal

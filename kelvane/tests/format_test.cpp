@@ -9,9 +9,9 @@
 #include "kelvane/format.hpp"
 
 using namespace kelvane;
-using platform::Either;
-using platform::OptionalK;
-using platform::Unit;
+using orlith::Either;
+using orlith::OptionalK;
+using orlith::Unit;
 using std::int64_t;
 using SO = kelvane::SignOption;
 
@@ -26,7 +26,7 @@ std::optional<T> parse(const Format<T>& f, std::string_view in) {
 }
 template <class T>
 std::string parseMessage(const Format<T>& f, std::string_view in) {
-  auto r = formatParseM<platform::EitherK<std::string>>(f, in);
+  auto r = formatParseM<orlith::EitherK<std::string>>(f, in);
   return r.isLeft() ? r.fromLeft() : "parsed";
 }
 
@@ -54,7 +54,7 @@ TEST(Format, PairsPrintLeftFirstAndStopAtTheFirstMissingText) {
   // Every result of A with every result of B on its rest.
   auto opt = integerFormat<int64_t>(SO::NoSign, std::nullopt);
   auto one = optionalFormat<int64_t>(0, opt);
-  auto all = platform::runParser(pairOf(one, one).parser, "7");
+  auto all = orlith::runParser(pairOf(one, one).parser, "7");
   ASSERT_EQ(all.size(), 3u);  // (0,0) on "7", (0,7) and (7,0) on ""
   EXPECT_EQ(all[0].first.get(), (std::pair<int64_t, int64_t>(0, 0)));
   EXPECT_EQ(all[0].second, "7");
@@ -121,7 +121,7 @@ TEST(Format, FailuresOfConversionsSurfaceWhenTheValueIsUsed) {
   // No digits at all: the conversion fails, on use.
   auto none = formatParseM<OptionalK>(integerFormat<int64_t>(SO::NoSign, 0), "");
   ASSERT_TRUE(none.has_value());
-  EXPECT_THROW(none->force(), platform::ErrorCall);
+  EXPECT_THROW(none->force(), orlith::ErrorCall);
   // Outside the type's range: raised, never wrapped.
   auto big = formatParseM<OptionalK>(integerFormat<std::int8_t>(SO::NegSign, std::nullopt), "300");
   ASSERT_TRUE(big.has_value());
@@ -149,7 +149,7 @@ TEST(Format, ParseReaderCountsCompleteParsesAndQuotesTheInput) {
   EXPECT_EQ(formatShow(ab, Either<int64_t, int64_t>::right(5)), "a05");
   // Parsing stops at the second complete parse.
   int seen = 0;
-  platform::Parser<Parsed<int>> endless([&seen](std::string_view in, int, platform::Sink<Parsed<int>> k) {
+  orlith::Parser<Parsed<int>> endless([&seen](std::string_view in, int, orlith::Sink<Parsed<int>> k) {
     for (int i = 0; i < 1000; ++i) {
       ++seen;
       if (!k(Parsed<int>::ok(i), in.substr(in.size()))) return false;
@@ -164,7 +164,7 @@ TEST(Format, FormatShowRaisesItsOneErrorWithItsRecord) {
   try {
     (void)formatShow(clipFormat<int64_t>({1, 12}, int2()), int64_t{13});
     FAIL();
-  } catch (const platform::ErrorCall& e) {
+  } catch (const orlith::ErrorCall& e) {
     EXPECT_STREQ(e.what(), "formatShow: bad value");
     ASSERT_TRUE(e.callStack());
     const auto& loc = e.callStack()->entries.at(0);

@@ -71,7 +71,7 @@ std::int64_t model(std::int64_t salt, const std::vector<Item>& items) {
 
 Word word(std::int64_t v) { return Word{static_cast<std::uint64_t>(v)}; }
 Text text(const std::string& utf8) {
-  const std::u32string cps = platform::decodeUtf8Lenient(utf8);
+  const std::u32string cps = orlith::decodeUtf8Lenient(utf8);
   return Text{std::vector<char32_t>(cps.begin(), cps.end())};
 }
 
@@ -110,8 +110,8 @@ std::vector<Item> itemsOf(const TimeLocale& l) {
 // Both hashes of x against the model of its items.
 template <class T>
 void checkAgainstModel(const T& x, const std::vector<Item>& items, std::int64_t salt) {
-  RC_ASSERT(platform::hashWithSalt(salt, x) == model(salt, items));
-  RC_ASSERT(platform::hash(x) == model(S, items));
+  RC_ASSERT(orlith::hashWithSalt(salt, x) == model(salt, items));
+  RC_ASSERT(orlith::hash(x) == model(S, items));
 }
 
 rc::Gen<Fixed12> genFixed() { return rc::gen::map(genInteger(), [](mpz_class p) { return Fixed12(std::move(p)); }); }
@@ -179,42 +179,42 @@ RC_GTEST_PROP(DateTimeHashing, ZonesAndLocales, (std::int64_t salt)) {
 
 TEST(DateTimeHashing, DefaultLocale) {
   const TimeLocale& l = defaultLocale();
-  EXPECT_EQ(platform::hash(l), model(S, itemsOf(l)));
+  EXPECT_EQ(orlith::hash(l), model(S, itemsOf(l)));
   TimeLocale noDays = l;
   noDays.wDays.clear();  // an empty list mixes its count 0 alone
   std::vector<Item> items = itemsOf(noDays);
   EXPECT_EQ(items.front().w, 0u);
-  EXPECT_EQ(platform::hash(noDays), model(S, items));
+  EXPECT_EQ(orlith::hash(noDays), model(S, items));
 }
 
 TEST(DateTimeHashing, EnumerationsMixTheirPositionFromOne) {
   const auto sp4 = static_cast<std::int64_t>(0x4d25767f9dce13f5ULL);  // S * P^4
-  EXPECT_EQ(platform::hash(DayOfWeek::Monday), sp4 ^ 1);
-  EXPECT_EQ(static_cast<std::uint64_t>(platform::hash(DayOfWeek::Monday)), 0x4d25767f9dce13f4ULL);
-  EXPECT_EQ(static_cast<std::uint64_t>(platform::hash(DayOfWeek::Sunday)), 0x4d25767f9dce13f2ULL);
-  EXPECT_EQ(static_cast<std::uint64_t>(platform::hash(QuarterOfYear::Q4)), 0x4d25767f9dce13f1ULL);
+  EXPECT_EQ(orlith::hash(DayOfWeek::Monday), sp4 ^ 1);
+  EXPECT_EQ(static_cast<std::uint64_t>(orlith::hash(DayOfWeek::Monday)), 0x4d25767f9dce13f4ULL);
+  EXPECT_EQ(static_cast<std::uint64_t>(orlith::hash(DayOfWeek::Sunday)), 0x4d25767f9dce13f2ULL);
+  EXPECT_EQ(static_cast<std::uint64_t>(orlith::hash(QuarterOfYear::Q4)), 0x4d25767f9dce13f1ULL);
   for (int k = 1; k <= 7; ++k)
-    EXPECT_EQ(platform::hashWithSalt(5, static_cast<DayOfWeek>(k)), static_cast<std::int64_t>(5 * P * P * P * P) ^ k);
-  for (int k = 1; k <= 4; ++k) EXPECT_EQ(platform::hash(static_cast<QuarterOfYear>(k)), sp4 ^ k);
+    EXPECT_EQ(orlith::hashWithSalt(5, static_cast<DayOfWeek>(k)), static_cast<std::int64_t>(5 * P * P * P * P) ^ k);
+  for (int k = 1; k <= 4; ++k) EXPECT_EQ(orlith::hash(static_cast<QuarterOfYear>(k)), sp4 ^ k);
 }
 
 TEST(DateTimeHashing, Constants) {
-  EXPECT_EQ(static_cast<std::uint64_t>(platform::hash(Day{0})), 0x4d25767f9dce13f5ULL);
-  EXPECT_EQ(static_cast<std::uint64_t>(platform::hashWithSalt(7, Day{0})), 7 * P * P * P * P);
-  EXPECT_EQ(static_cast<std::uint64_t>(platform::hash(TimeOfDay{0, 0, Fixed12()})), 0x5467b0da1d106495ULL);
+  EXPECT_EQ(static_cast<std::uint64_t>(orlith::hash(Day{0})), 0x4d25767f9dce13f5ULL);
+  EXPECT_EQ(static_cast<std::uint64_t>(orlith::hashWithSalt(7, Day{0})), 7 * P * P * P * P);
+  EXPECT_EQ(static_cast<std::uint64_t>(orlith::hash(TimeOfDay{0, 0, Fixed12()})), 0x5467b0da1d106495ULL);
   // 1.5 s mixes 3 and 2, not 1.5e12 and 1e12.
   const DiffTime oneAndAHalf{Fixed12::fromPicoseconds(1500000000000)};
-  EXPECT_EQ(static_cast<std::uint64_t>(platform::hash(oneAndAHalf)), 0x48c2a43a7e4ff654ULL);
-  EXPECT_EQ(platform::hash(oneAndAHalf), model(S, {mpz_class(3), mpz_class(2)}));
-  EXPECT_EQ(platform::hash(TimeOfDay{0, 0, Fixed12::fromPicoseconds(1500000000000)}),
+  EXPECT_EQ(static_cast<std::uint64_t>(orlith::hash(oneAndAHalf)), 0x48c2a43a7e4ff654ULL);
+  EXPECT_EQ(orlith::hash(oneAndAHalf), model(S, {mpz_class(3), mpz_class(2)}));
+  EXPECT_EQ(orlith::hash(TimeOfDay{0, 0, Fixed12::fromPicoseconds(1500000000000)}),
             model(S, {word(0), word(0), mpz_class(1500000000000L)}));
 }
 
 TEST(DateTimeHashing, ZoneFlagAndNegativeOffsets) {
   const TimeZone winter{-300, false, "EST"};
   const TimeZone summer{-300, true, "EST"};
-  EXPECT_NE(platform::hash(winter), platform::hash(summer));
-  EXPECT_EQ(platform::hash(winter), model(S, {Word{0xFFFFFFFFFFFFFED4ULL}, Word{0}, text("EST")}));
+  EXPECT_NE(orlith::hash(winter), orlith::hash(summer));
+  EXPECT_EQ(orlith::hash(winter), model(S, {Word{0xFFFFFFFFFFFFFED4ULL}, Word{0}, text("EST")}));
 }
 
 TEST(DateTimeHashing, PicosecondCountsBeyondTheMachineRange) {
@@ -222,13 +222,13 @@ TEST(DateTimeHashing, PicosecondCountsBeyondTheMachineRange) {
   const TimeOfDay plus{1, 2, Fixed12(big)};
   const TimeOfDay minus{1, 2, Fixed12(-big)};
   const std::int64_t prefix = model(S, {word(1), word(2)});
-  EXPECT_EQ(platform::hashWithSalt(prefix, Fixed12(big).picoseconds),
-            static_cast<std::int64_t>(0 - static_cast<std::uint64_t>(platform::hashWithSalt(prefix, mpz_class(-big)))));
-  EXPECT_EQ(platform::hash(plus), model(S, itemsOf(plus)));
-  EXPECT_EQ(platform::hash(minus), model(S, itemsOf(minus)));
+  EXPECT_EQ(orlith::hashWithSalt(prefix, Fixed12(big).picoseconds),
+            static_cast<std::int64_t>(0 - static_cast<std::uint64_t>(orlith::hashWithSalt(prefix, mpz_class(-big)))));
+  EXPECT_EQ(orlith::hash(plus), model(S, itemsOf(plus)));
+  EXPECT_EQ(orlith::hash(minus), model(S, itemsOf(minus)));
   // A reduced numerator beyond 2^63 (p = 10^12 * (2^64 + 1), reduced to 2^64 + 1 over 1).
   const DiffTime d{Fixed12((mpz_class(1) << 64) * mpz_class("1000000000000") + mpz_class("1000000000000"))};
-  EXPECT_EQ(platform::hash(d), model(S, {mpz_class((mpz_class(1) << 64) + 1), mpz_class(1)}));
+  EXPECT_EQ(orlith::hash(d), model(S, {mpz_class((mpz_class(1) << 64) + 1), mpz_class(1)}));
 }
 
 TEST(DateTimeHashing, StdHashServesUnorderedContainers) {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "kelvane/time_format.hpp"
-#include "platform/error.hpp"
+#include "orlith/value/error.hpp"
 
 #include "support.hpp"
 
@@ -245,7 +245,7 @@ TEST(ReadTime, OneCompleteParseOrAnError) {
   auto message = [&](const char* format, const char* input) -> std::string {
     try {
       readTime<TimeOfDay>(l, format, input);
-    } catch (const platform::ErrorCall& e) {
+    } catch (const orlith::ErrorCall& e) {
       return e.what();
     }
     return "no error";

@@ -9,7 +9,7 @@
 #include <gmpxx.h>
 #include <rapidcheck.h>
 
-#include "platform/utf8.hpp"
+#include "orlith/text/utf8.hpp"
 
 namespace kelvane_test {
 
@@ -53,7 +53,7 @@ inline rc::Gen<std::string> genText() {
   return rc::gen::map(rc::gen::container<std::u32string>(rc::gen::oneOf(
                           rc::gen::inRange<char32_t>(0x20, 0x7F), rc::gen::inRange<char32_t>(0xA0, 0xD7FF),
                           rc::gen::inRange<char32_t>(0x10000, 0x10FFFF))),
-                      [](const std::u32string& cps) { return platform::encodeUtf8(cps); });
+                      [](const std::u32string& cps) { return orlith::encodeUtf8(cps); });
 }
 
 }  // namespace kelvane_test

@@ -5,11 +5,11 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/error.hpp"
+#include "orlith/value/error.hpp"
 #include "taskarn/config.hpp"
 #include "taskarn/exceptions.hpp"
 #include "taskarn/handle.hpp"
-#include "platform/show.hpp"
+#include "orlith/text/show.hpp"
 #include "taskarn/types.hpp"
 
 namespace taskarn {
@@ -39,7 +39,7 @@ namespace internal {
 namespace {
 
 std::string showWord(const std::string& w) {
-  if (w.find_first_of(" \\\"'") != std::string::npos) return platform::show(w);  // quoted text literal
+  if (w.find_first_of(" \\\"'") != std::string::npos) return orlith::show(w);  // quoted text literal
   if (w.empty()) return "\"\"";
   return w;
 }
@@ -148,7 +148,7 @@ std::string showException(int prec, const std::exception_ptr& e) {
     return showsPrec(prec, x);
   } catch (const ByteStringOutputException& x) {
     return showsPrec(prec, x);
-  } catch (const platform::ErrorCall& x) {
+  } catch (const orlith::ErrorCall& x) {
     return x.describe();
   } catch (const std::exception& x) {
     return x.what();

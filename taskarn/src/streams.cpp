@@ -2,10 +2,10 @@
 // device, the missing-pipe error, and the byte-string reader and writer.
 #include <variant>
 
-#include "platform/error.hpp"
+#include "orlith/value/error.hpp"
 #include "taskarn/byte_streams.hpp"
 #include "taskarn/internal/task.hpp"
-#include "platform/utf8.hpp"
+#include "orlith/text/utf8.hpp"
 
 namespace taskarn {
 
@@ -50,7 +50,7 @@ void withNullDevice(const std::function<void(const StdStream&)>& k) {
 }
 
 void throwMissingPipeHandle() {
-  throw platform::errorAt("Invariant violation: making StreamSpec with CreatePipe unexpectedly did not return a Handle",
+  throw orlith::errorAt("Invariant violation: making StreamSpec with CreatePipe unexpectedly did not return a Handle",
                           "taskarn-0.1.0.0", "System.Taskarn.Internal", "src/System/Taskarn/Internal", 470, 20, 25);
 }
 
@@ -67,7 +67,7 @@ using CaptureOutcome = std::variant<LazyByteString, ByteStringOutputException>;
 }  // namespace internal
 
 std::string packChars(std::string_view text) {
-  std::u32string cs = platform::decodeUtf8Lenient(text);
+  std::u32string cs = orlith::decodeUtf8Lenient(text);
   std::string out;
   out.reserve(cs.size());
   for (char32_t c : cs) out.push_back(static_cast<char>(static_cast<unsigned char>(c & 0xFF)));

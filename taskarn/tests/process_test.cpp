@@ -110,7 +110,7 @@ TEST(Start, ShowsTheRunningProcess) {
   const std::string expected = "Running process: Raw command: true\nRun from: /\nModified environment:\nA=1\n";
   EXPECT_EQ(show(p), expected);
   EXPECT_EQ(showsPrec(11, p), expected);
-  EXPECT_EQ(platform::show(p), expected);
+  EXPECT_EQ(orlith::show(p), expected);
   stopProcess(p);
   // The configuration kept by the record has its streams inherited.
   EXPECT_EQ(show(p.pConfig), show(setEnv({{"A", "1"}}, setWorkingDir("/", proc("true", {})))));

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/error.hpp"
+#include "orlith/value/error.hpp"
 #include "taskarn/taskarn.hpp"
 
 using namespace taskarn;
@@ -126,11 +126,11 @@ void expectInvariantError(const S& spec) {
   try {
     spec.ssCreate(defaultProcessConfig(), std::nullopt).runCleanup();
     FAIL() << "no error";
-  } catch (const platform::ErrorCall& e) {
+  } catch (const orlith::ErrorCall& e) {
     EXPECT_STREQ(e.what(), "Invariant violation: making StreamSpec with CreatePipe unexpectedly did not return a Handle");
     ASSERT_TRUE(e.callStack());
     ASSERT_EQ(e.callStack()->entries.size(), 1u);
-    const platform::SrcLoc& loc = e.callStack()->entries[0];
+    const orlith::SrcLoc& loc = e.callStack()->entries[0];
     EXPECT_EQ(loc.function, "error");
     EXPECT_EQ(loc.package.rfind("taskarn", 0), 0u);
     EXPECT_EQ(loc.module, "System.Taskarn.Internal");

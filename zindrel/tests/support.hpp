@@ -9,7 +9,7 @@
 
 #include <gmpxx.h>
 
-#include "platform/utf8.hpp"
+#include "orlith/text/utf8.hpp"
 
 namespace zindrel_test {
 
@@ -53,7 +53,7 @@ inline std::u32string widen(std::string_view ascii) {
 }
 
 // UTF-8 encoding of code points (up to 0x1FFFFF in four bytes at most).
-using platform::encodeUtf8;
+using orlith::encodeUtf8;
 
 // A copy of the bytes in a heap block of exactly their size, so that the address
 // sanitizer catches any read past the end.

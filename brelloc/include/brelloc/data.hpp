@@ -1,8 +1,8 @@
 #pragma once
-// Generic reflection of maps (`platform::Data<HashMap<K, V>>`, see platform/data.hpp).
+// Generic reflection of maps (`orlith::Data<HashMap<K, V>>`, see orlith/generic/data.hpp).
 //
 // To generic code a map is one constructor, "fromList", whose one child is the
-// list of its (key, value) pairs in entry order, as a `platform::List` (so a
+// list of its (key, value) pairs in entry order, as a `orlith::List` (so a
 // traversal steps through it in constant time per cell). Rebuilding goes through
 // `fromList`: a later pair wins over an earlier one with an equal key, and the
 // result is the canonical trie of its keys, sharing no node with the old map.
@@ -15,15 +15,15 @@
 
 #include "brelloc/hash_map.hpp"
 #include "brelloc/internal/errors.hpp"
-#include "platform/data.hpp"
-#include "platform/list.hpp"
+#include "orlith/generic/data.hpp"
+#include "orlith/value/list.hpp"
 
 namespace brelloc {
 
 // The shared descriptors: the data type "Brelloc.HashMap.Internal.HashMap" and its
 // one constructor "fromList" (index 1, prefix, no field names).
-const platform::DataType& hashMapDataType();
-const platform::Constr& fromListConstr();
+const orlith::DataType& hashMapDataType();
+const orlith::Constr& fromListConstr();
 
 // Kind tags for the casts: `HashMapK1<K>` is HashMap<K, .>, `HashMapK2` is HashMap.
 template <class K>
@@ -37,16 +37,16 @@ struct HashMapK2 {
 };
 
 namespace internal {
-inline platform::TyCon hashMapTyCon() { return platform::TyCon{"HashMap", "Brelloc.HashMap.Internal", packageId, 2}; }
+inline orlith::TyCon hashMapTyCon() { return orlith::TyCon{"HashMap", "Brelloc.HashMap.Internal", packageId, 2}; }
 }  // namespace internal
 
 }  // namespace brelloc
 
 template <class K, class V>
-  requires platform::DataT<K> && platform::DataT<V>
-struct platform::Data<brelloc::HashMap<K, V>> : platform::DataDefaults<brelloc::HashMap<K, V>> {
+  requires orlith::DataT<K> && orlith::DataT<V>
+struct orlith::Data<brelloc::HashMap<K, V>> : orlith::DataDefaults<brelloc::HashMap<K, V>> {
   using T = brelloc::HashMap<K, V>;
-  using Pairs = platform::List<std::pair<K, V>>;
+  using Pairs = orlith::List<std::pair<K, V>>;
 
   static TypeRep typeRep() { return mkTyConApp(brelloc::internal::hashMapTyCon(), {Data<K>::typeRep(), Data<V>::typeRep()}); }
   static Constr toConstr(const T&) { return brelloc::fromListConstr(); }

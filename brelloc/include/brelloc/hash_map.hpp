@@ -14,14 +14,14 @@
 // level) and copy only the nodes on it, so every older version stays valid and shares
 // all the rest; size() walks the whole map. Whole-map operations (union_, filter, map,
 // the folds) visit every entry once. Keys need operator== and a
-// platform::Hashable<K> specialisation; a missing one is reported where the map type is
+// orlith::Hashable<K> specialisation; a missing one is reported where the map type is
 // used. Maps may be read from any number of threads at once.
 //
 // Values are stored as passed: a plain value is stored evaluated, a
-// platform::Lazy<V> is stored as that very cell and evaluated on first read. The
+// orlith::Lazy<V> is stored as that very cell and evaluated on first read. The
 // combining forms (insertWith, adjust, fromListWith, fromListWithKey) store a
 // deferred application of the caller's function. Keys use operator== and
-// platform::Hashable<K>.
+// orlith::Hashable<K>.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -31,9 +31,9 @@
 
 #include "brelloc/internal/errors.hpp"
 #include "brelloc/internal/hash_map_type.hpp"
-#include "platform/functor.hpp"
-#include "platform/lazy.hpp"
-#include "platform/unit.hpp"
+#include "orlith/capability/functor.hpp"
+#include "orlith/value/lazy.hpp"
+#include "orlith/value/unit.hpp"
 
 namespace brelloc {
 
@@ -53,13 +53,13 @@ struct LookupRes {
 
 // The caller's call-stack context for `at`.
 struct CallContext {
-  platform::CallStack stack;
+  orlith::CallStack stack;
   bool frozen = false;
 };
 
 // The entry of a key as the raw alteration functions see it: computed on demand.
 template <class V>
-using Entry = platform::Lazy<std::optional<Value<V>>>;
+using Entry = orlith::Lazy<std::optional<Value<V>>>;
 
 namespace internal {
 
@@ -122,7 +122,7 @@ template <class K, class V>
   return internal::adoptRoot(internal::newLeaf<K, V>(h, std::move(k), Value<V>(std::move(v))));
 }
 template <class K, class V>
-[[nodiscard]] HashMap<K, V> singleton(K k, platform::Lazy<V> v) {
+[[nodiscard]] HashMap<K, V> singleton(K k, orlith::Lazy<V> v) {
   const Hash h = internal::hash(k);
   return internal::adoptRoot(internal::newLeaf<K, V>(h, std::move(k), Value<V>(std::move(v))));
 }
@@ -259,7 +259,7 @@ namespace internal {
 // A new cell computing f(inputs...) on first use, the inputs forced without recursion.
 template <class V, class F, class... A>
 Value<V> deferApply(const F& f, const Value<A>&... in) {
-  return Value<V>(platform::Lazy<V>::deferOn(f, in.toLazy()...));
+  return Value<V>(orlith::Lazy<V>::deferOn(f, in.toLazy()...));
 }
 }  // namespace internal
 
@@ -331,7 +331,7 @@ template <class T, class K, class V, class F>
     if (!entry.force()) return m;
     return deleteHashed<K, V>(h, k, m);
   };
-  return platform::Functor<T>::fmap(finish, fa);
+  return orlith::Functor<T>::fmap(finish, fa);
 }
 
 // The eager form: one lookup with the position at once, then a finishing step that
@@ -352,7 +352,7 @@ template <class T, class K, class V, class F>
     if (v->sameObject(*found.value)) return m;
     return insertKeyExists<K, V>(found.position, h, k, *v, m);
   };
-  return platform::Functor<T>::fmap(finish, fa);
+  return orlith::Functor<T>::fmap(finish, fa);
 }
 
 // alterFEager with two further arguments that it ignores.
@@ -363,13 +363,13 @@ template <class T, class K, class V, class A, class B, class F>
 
 // A value that raises when evaluated (again on every evaluation).
 template <class T>
-[[nodiscard]] const platform::Lazy<T>& test_bottom() {
-  static const platform::Lazy<T> cell = platform::Lazy<T>::defer([]() -> T { throw internal::testBottomError(); });
+[[nodiscard]] const orlith::Lazy<T>& test_bottom() {
+  static const orlith::Lazy<T> cell = orlith::Lazy<T>::defer([]() -> T { throw internal::testBottomError(); });
   return cell;
 }
 
 // bogus#: raises when called.
-[[noreturn]] inline void bogus(platform::Unit) { throw internal::bogusError(); }
+[[noreturn]] inline void bogus(orlith::Unit) { throw internal::bogusError(); }
 
 // ---- in-place insertion and construction from lists ----
 
@@ -429,7 +429,7 @@ template <class K, class V>
   });
 }
 template <class K, class V>
-[[nodiscard]] HashMap<K, V> fromList(const std::vector<std::pair<K, platform::Lazy<V>>>& pairs) {
+[[nodiscard]] HashMap<K, V> fromList(const std::vector<std::pair<K, orlith::Lazy<V>>>& pairs) {
   return internal::buildFrom<K, V>(pairs, [](const K& k, const Value<V>& v, HashMap<K, V>&& m) {
     return unsafeInsert<K, V>(k, v, std::move(m));
   });

@@ -3,7 +3,7 @@
 //
 // Every value an operation stores that came from the caller, and every result of a
 // caller's combining or mapping function, is evaluated before the operation
-// returns: a plain value is stored inline, a platform::Lazy<V> is forced and stored
+// returns: a plain value is stored inline, a orlith::Lazy<V> is forced and stored
 // as that very cell (so identity keeps its meaning), a function's Lazy or Value
 // result likewise. No stored value is a new deferred cell. Caller functions run at
 // once; a failing result fails the whole operation and no map is returned. Values
@@ -90,7 +90,7 @@ HashMap<K, V> singleton(K k, V v) {
   return internal::adoptRoot(internal::newLeaf<K, V>(h, std::move(k), Value<V>(std::move(v))));
 }
 template <class K, class V>
-HashMap<K, V> singleton(K k, platform::Lazy<V> v) {
+HashMap<K, V> singleton(K k, orlith::Lazy<V> v) {
   (void)v.force();
   const Hash h = internal::hash(k);
   return internal::adoptRoot(internal::newLeaf<K, V>(h, std::move(k), Value<V>(std::move(v))));
@@ -148,7 +148,7 @@ HashMap<K, V> fromList(const std::vector<std::pair<K, V>>& pairs) {
   return detail::fromPairs<K, V>(pairs);
 }
 template <class K, class V>
-HashMap<K, V> fromList(const std::vector<std::pair<K, platform::Lazy<V>>>& pairs) {
+HashMap<K, V> fromList(const std::vector<std::pair<K, orlith::Lazy<V>>>& pairs) {
   return detail::fromPairs<K, V>(pairs);
 }
 
@@ -221,7 +221,7 @@ template <class T, class K, class V, class F>
 auto alterF(F f, const detail::Id<K>& k, const HashMap<K, V>& m) {
   const Hash h = internal::hash(k);
   Entry<V> entry = Entry<V>::defer([h, k = K(k), m] { return internal::lookupEntry(h, k, m); });
-  auto removed = platform::Lazy<HashMap<K, V>>::defer([h, k = K(k), m] { return brelloc::deleteHashed<K, V>(h, k, m); });
+  auto removed = orlith::Lazy<HashMap<K, V>>::defer([h, k = K(k), m] { return brelloc::deleteHashed<K, V>(h, k, m); });
   auto fa = internal::callAlter<V>(f, entry);
   auto finish = [h, k = K(k), m, entry, removed](const auto& r) -> HashMap<K, V> {
     if (!r) {
@@ -231,7 +231,7 @@ auto alterF(F f, const detail::Id<K>& k, const HashMap<K, V>& m) {
     Value<V> v = detail::is::forced<V>(*r);
     return brelloc::insertHashed<K, V>(h, k, v, m);
   };
-  return platform::Functor<T>::fmap(finish, fa);
+  return orlith::Functor<T>::fmap(finish, fa);
 }
 
 // One lookup before f; the finishing step follows the hash and position without
@@ -251,7 +251,7 @@ auto alterFEager(F f, const detail::Id<K>& k, const HashMap<K, V>& m) {
     if (v.sameObject(*found.value)) return m;
     return brelloc::insertKeyExists<K, V>(found.position, h, k, v, m);
   };
-  return platform::Functor<T>::fmap(finish, fa);
+  return orlith::Functor<T>::fmap(finish, fa);
 }
 
 // alterFEager; the two probe arguments are never looked at.
@@ -262,16 +262,16 @@ auto alterFWeird(const A&, const B&, F f, const detail::Id<K>& k, const HashMap<
 
 // Unused error values kept for the probes above: each raises when evaluated.
 template <class T>
-const platform::Lazy<T>& test_bottom() {
-  static const platform::Lazy<T> cell =
-      platform::Lazy<T>::defer([]() -> T { throw internal::strict::testBottomError(); });
+const orlith::Lazy<T>& test_bottom() {
+  static const orlith::Lazy<T> cell =
+      orlith::Lazy<T>::defer([]() -> T { throw internal::strict::testBottomError(); });
   return cell;
 }
-[[noreturn]] inline void bogus(platform::Unit) { throw internal::strict::bogusError(); }
+[[noreturn]] inline void bogus(orlith::Unit) { throw internal::strict::bogusError(); }
 template <class T>
-const platform::Lazy<T>& impossibleAdjust() {
-  static const platform::Lazy<T> cell =
-      platform::Lazy<T>::defer([]() -> T { throw internal::strict::impossibleAdjustError(); });
+const orlith::Lazy<T>& impossibleAdjust() {
+  static const orlith::Lazy<T> cell =
+      orlith::Lazy<T>::defer([]() -> T { throw internal::strict::impossibleAdjustError(); });
   return cell;
 }
 

@@ -28,7 +28,7 @@ HashSet<T> empty() {
 template <class T>
 HashSet<T> singleton(T x) {
   const Hash h = internal::hash(x);
-  return HashSet<T>(internal::adoptRoot(internal::newLeaf<T, platform::Unit>(h, std::move(x), internal::setUnit())));
+  return HashSet<T>(internal::adoptRoot(internal::newLeaf<T, orlith::Unit>(h, std::move(x), internal::setUnit())));
 }
 
 // fromList of a list of elements (the map's fromList takes pairs): a strict left
@@ -37,8 +37,8 @@ HashSet<T> singleton(T x) {
 template <class Range>
 auto setFromList(const Range& xs) {
   using T = std::decay_t<decltype(*std::begin(xs))>;
-  HashMap<T, platform::Unit> acc;
-  for (const auto& x : xs) acc = unsafeInsert<T, platform::Unit>(x, internal::setUnit(), std::move(acc));
+  HashMap<T, orlith::Unit> acc;
+  for (const auto& x : xs) acc = unsafeInsert<T, orlith::Unit>(x, internal::setUnit(), std::move(acc));
   return HashSet<T>(std::move(acc));
 }
 template <class T>
@@ -68,13 +68,13 @@ bool member(const internal::Id<T>& x, const HashSet<T>& s) {
 
 template <class T>
 HashSet<T> insert(const internal::Id<T>& x, const HashSet<T>& s) {
-  return HashSet<T>(insertHashed<T, platform::Unit>(internal::hash(x), x, internal::setUnit(), s.asMap()));
+  return HashSet<T>(insertHashed<T, orlith::Unit>(internal::hash(x), x, internal::setUnit(), s.asMap()));
 }
 
 // A non-member gives back the very same set.
 template <class T>
 HashSet<T> delete_(const internal::Id<T>& x, const HashSet<T>& s) {
-  return HashSet<T>(deleteHashed<T, platform::Unit>(internal::hash(x), x, s.asMap()));
+  return HashSet<T>(deleteHashed<T, orlith::Unit>(internal::hash(x), x, s.asMap()));
 }
 
 // ---- combining sets ----
@@ -116,8 +116,8 @@ template <class T>
 bool isSubsetOf(const HashSet<T>& a, const HashSet<T>& b) {
   const auto* t1 = internal::rootOf(a.asMap());
   if (!t1) return true;
-  auto any = [](const Value<platform::Unit>&, const Value<platform::Unit>&) { return true; };
-  return internal::SubmapWalk<T, platform::Unit, platform::Unit, decltype(any)>{any}.go(0, t1,
+  auto any = [](const Value<orlith::Unit>&, const Value<orlith::Unit>&) { return true; };
+  return internal::SubmapWalk<T, orlith::Unit, orlith::Unit, decltype(any)>{any}.go(0, t1,
                                                                                        internal::rootOf(b.asMap()));
 }
 
@@ -127,7 +127,7 @@ bool isSubsetOf(const HashSet<T>& a, const HashSet<T>& b) {
 // branch and collision node is new.
 template <class T, class P>
 HashSet<T> filter(P p, const HashSet<T>& s) {
-  auto pred = [&p](const T& x, const Value<platform::Unit>&) -> bool { return std::invoke(p, x); };
+  auto pred = [&p](const T& x, const Value<orlith::Unit>&) -> bool { return std::invoke(p, x); };
   return HashSet<T>(internal::filterEntries(s.asMap(), pred));
 }
 
@@ -135,10 +135,10 @@ HashSet<T> filter(P p, const HashSet<T>& s) {
 template <class T, class F>
 auto map(F f, const HashSet<T>& s) {
   using U = std::decay_t<std::invoke_result_t<F&, const T&>>;
-  HashMap<U, platform::Unit> acc;
-  auto step = [&](const T& x, const Value<platform::Unit>&) {
+  HashMap<U, orlith::Unit> acc;
+  auto step = [&](const T& x, const Value<orlith::Unit>&) {
     U y = std::invoke(f, x);
-    acc = unsafeInsert<U, platform::Unit>(y, internal::setUnit(), std::move(acc));
+    acc = unsafeInsert<U, orlith::Unit>(y, internal::setUnit(), std::move(acc));
   };
   if (const auto* root = internal::rootOf(s.asMap())) internal::forEachEntry(root, step);
   return HashSet<U>(std::move(acc));
@@ -150,7 +150,7 @@ auto map(F f, const HashSet<T>& s) {
 template <class T, class A, class F>
 A foldlStrict(F f, A z, const HashSet<T>& s) {
   if (null(s)) return z;
-  auto step = [&](const T& x, const Value<platform::Unit>&) { z = std::invoke(f, std::move(z), x); };
+  auto step = [&](const T& x, const Value<orlith::Unit>&) { z = std::invoke(f, std::move(z), x); };
   internal::forEachEntry(internal::rootOf(s.asMap()), step);
   return z;
 }
@@ -159,26 +159,26 @@ A foldlStrict(F f, A z, const HashSet<T>& s) {
 template <class T, class A, class F>
 A foldrStrict(F f, A z, const HashSet<T>& s) {
   if (null(s)) return z;
-  auto step = [&](const T& x, const Value<platform::Unit>&) { z = std::invoke(f, x, std::move(z)); };
+  auto step = [&](const T& x, const Value<orlith::Unit>&) { z = std::invoke(f, x, std::move(z)); };
   internal::forEachEntryReverse(internal::rootOf(s.asMap()), step);
   return z;
 }
 
-// f(x1, rest) where rest, the fold of the remaining elements, is a platform::Lazy<A>
+// f(x1, rest) where rest, the fold of the remaining elements, is a orlith::Lazy<A>
 // computed only when forced (f may also take a const A&, which forces it).
 template <class T, class A, class F>
 A foldr(F f, A z, const HashSet<T>& s) {
-  auto step = [f = std::move(f)](const T& x, const Value<platform::Unit>&, const platform::Lazy<A>& rest) mutable -> A {
+  auto step = [f = std::move(f)](const T& x, const Value<orlith::Unit>&, const orlith::Lazy<A>& rest) mutable -> A {
     return internal::callWithRest<A>(f, rest, x);
   };
   return internal::lazyFoldr<A>(std::move(step), std::move(z), s.asMap());
 }
 
-// f(p, xn) where p, the fold of the elements before the last, is a platform::Lazy<A>
+// f(p, xn) where p, the fold of the elements before the last, is a orlith::Lazy<A>
 // (or a const A&, which forces it).
 template <class T, class A, class F>
 A foldl(F f, A z, const HashSet<T>& s) {
-  auto step = [f = std::move(f)](const platform::Lazy<A>& acc, const T& x, const Value<platform::Unit>&) mutable -> A {
+  auto step = [f = std::move(f)](const orlith::Lazy<A>& acc, const T& x, const Value<orlith::Unit>&) mutable -> A {
     return internal::callWithAcc<A>(f, acc, x);
   };
   return internal::lazyFoldl<A>(std::move(step), std::move(z), s.asMap());
@@ -193,16 +193,16 @@ std::vector<T> toList(const HashSet<T>& s) {
 // ---- the map underneath ----
 
 template <class T>
-const HashMap<T, platform::Unit>& asMap(const HashSet<T>& s) noexcept {
+const HashMap<T, orlith::Unit>& asMap(const HashSet<T>& s) noexcept {
   return s.asMap();
 }
 template <class T>
-const HashMap<T, platform::Unit>& toMap(const HashSet<T>& s) noexcept {
+const HashMap<T, orlith::Unit>& toMap(const HashSet<T>& s) noexcept {
   return s.asMap();
 }
 // The set of m's keys with m's own values (deferred units included).
 template <class T>
-HashSet<T> fromMap(HashMap<T, platform::Unit> m) noexcept {
+HashSet<T> fromMap(HashMap<T, orlith::Unit> m) noexcept {
   return HashSet<T>(std::move(m));
 }
 

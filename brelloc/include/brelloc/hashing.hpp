@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "brelloc/equality.hpp"
-#include "platform/hashable.hpp"
+#include "orlith/capability/hashable.hpp"
 
 namespace brelloc {
 namespace internal {
@@ -20,7 +20,7 @@ namespace internal {
 // The salt after a collision node of hash h, pairs hashed by hk and hv.
 template <class View, class HK, class HV>
 std::int64_t hashCollision(std::int64_t s, const View& c, HK& hk, HV& hv) {
-  const std::int64_t s1 = platform::mixWord(s, c.hash());
+  const std::int64_t s1 = orlith::mixWord(s, c.hash());
   std::vector<std::int64_t> es(static_cast<std::size_t>(c.pairCount()));
   for (int i = 0; i < c.pairCount(); ++i) {
     const std::int64_t sk = std::invoke(hk, s1, c.key(i));
@@ -28,7 +28,7 @@ std::int64_t hashCollision(std::int64_t s, const View& c, HK& hk, HV& hv) {
   }
   std::sort(es.begin(), es.end());
   std::int64_t r = s1;
-  for (std::int64_t e : es) r = platform::mixWord(r, static_cast<std::uint64_t>(e));
+  for (std::int64_t e : es) r = orlith::mixWord(r, static_cast<std::uint64_t>(e));
   return r;
 }
 
@@ -71,7 +71,7 @@ class SaltWalk {
 
  private:
   void flush() {
-    for (int i = 0; i < n_; ++i) s_ = std::invoke(hv_, platform::mixWord(s_, hashes_[i]), values_[i]->force());
+    for (int i = 0; i < n_; ++i) s_ = std::invoke(hv_, orlith::mixWord(s_, hashes_[i]), values_[i]->force());
     n_ = 0;
   }
 
@@ -87,7 +87,7 @@ class SaltWalk {
 struct HashWithSalt {
   template <class A>
   std::int64_t operator()(std::int64_t s, const A& x) const {
-    return platform::hashWithSalt(s, x);
+    return orlith::hashWithSalt(s, x);
   }
 };
 
@@ -115,7 +115,7 @@ std::int64_t liftHashWithSalt(HV&& hv, std::int64_t s, const HashMap<K, V>& m) {
 
 }  // namespace brelloc
 
-namespace platform {
+namespace orlith {
 
 template <class K, class V>
 struct Hashable<brelloc::HashMap<K, V>> {
@@ -128,11 +128,11 @@ struct Hashable<brelloc::HashMap<K, V>> {
   static std::int64_t hash(const brelloc::HashMap<K, V>& m) { return hashWithSalt(defaultSalt, m); }
 };
 
-}  // namespace platform
+}  // namespace orlith
 
 template <class K, class V>
 struct std::hash<brelloc::HashMap<K, V>> {
   std::size_t operator()(const brelloc::HashMap<K, V>& m) const {
-    return static_cast<std::size_t>(platform::Hashable<brelloc::HashMap<K, V>>::hash(m));
+    return static_cast<std::size_t>(orlith::Hashable<brelloc::HashMap<K, V>>::hash(m));
   }
 };

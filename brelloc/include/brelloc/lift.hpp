@@ -1,6 +1,6 @@
 #pragma once
-// Source rendering of maps and stored pairs (`platform::Lift`), and the table that
-// turns such a rendering into C++ (`brelloc::cppNames()`, for platform::toCpp).
+// Source rendering of maps and stored pairs (`orlith::Lift`), and the table that
+// turns such a rendering into C++ (`brelloc::cppNames()`, for orlith::toCpp).
 //
 // A map renders as its exact trie, one constructor per node applied to its fields:
 //   Empty
@@ -25,22 +25,22 @@
 #include "brelloc/hash_map.hpp"
 #include "brelloc/internal/array.hpp"
 #include "brelloc/internal/inspect.hpp"
-#include "platform/expr.hpp"
-#include "platform/expr_cpp.hpp"
+#include "orlith/text/expr.hpp"
+#include "orlith/text/expr_cpp.hpp"
 
 namespace brelloc {
 
 namespace internal {
 
-inline platform::Name nodeName(std::string occ) {
-  return platform::Name{"con", packageId, "Brelloc.HashMap.Internal", std::move(occ)};
+inline orlith::Name nodeName(std::string occ) {
+  return orlith::Name{"con", packageId, "Brelloc.HashMap.Internal", std::move(occ)};
 }
 // The platform's strict application operator.
-inline platform::Name strictApplyName() { return platform::Name{"var", "platform", "Platform.Base", "$!"}; }
+inline orlith::Name strictApplyName() { return orlith::Name{"var", "platform", "Platform.Base", "$!"}; }
 
 // The names a rendering uses, made once and shared by every expression.
 struct RenderNames {
-  std::shared_ptr<const platform::Name> leaf, pair, collision, bitmapIndexed, full, empty, strictApply;
+  std::shared_ptr<const orlith::Name> leaf, pair, collision, bitmapIndexed, full, empty, strictApply;
   static const RenderNames& get() {
     static const RenderNames names{share(nodeName("Leaf")),          share(nodeName("L")),
                                    share(nodeName("Collision")),     share(nodeName("BitmapIndexed")),
@@ -48,23 +48,23 @@ struct RenderNames {
                                    share(strictApplyName())};
     return names;
   }
-  static std::shared_ptr<const platform::Name> share(platform::Name n) {
-    return std::make_shared<const platform::Name>(std::move(n));
+  static std::shared_ptr<const orlith::Name> share(orlith::Name n) {
+    return std::make_shared<const orlith::Name>(std::move(n));
   }
 };
 
 // L k' $! x'
 template <class K, class V>
-platform::Expr liftPair(const K& k, const Value<V>& v) {
+orlith::Expr liftPair(const K& k, const Value<V>& v) {
   const RenderNames& names = RenderNames::get();
-  platform::Expr l = platform::Expr::app(platform::Expr::con(names.pair), platform::Lift<K>::lift(k));
-  platform::Expr op = platform::Expr::var(names.strictApply);
-  return platform::Expr::infixApp(std::move(l), std::move(op), platform::Lift<V>::lift(v.force()));
+  orlith::Expr l = orlith::Expr::app(orlith::Expr::con(names.pair), orlith::Lift<K>::lift(k));
+  orlith::Expr op = orlith::Expr::var(names.strictApply);
+  return orlith::Expr::infixApp(std::move(l), std::move(op), orlith::Lift<V>::lift(v.force()));
 }
 
 template <class K, class V>
-platform::Expr liftNode(NodeView<K, V> t) {
-  using platform::Expr;
+orlith::Expr liftNode(NodeView<K, V> t) {
+  using orlith::Expr;
   const RenderNames& names = RenderNames::get();
   switch (t.kind()) {
     case Kind::Empty:
@@ -97,12 +97,12 @@ platform::Expr liftNode(NodeView<K, V> t) {
 
 // The C++ callees of every name a map's rendering uses (the platform's base names
 // included); add the names of your own key and value types' renderings to it.
-inline platform::CppNames cppNames() {
-  platform::CppNames t = platform::baseCppNames();
+inline orlith::CppNames cppNames() {
+  orlith::CppNames t = orlith::baseCppNames();
   for (const char* occ : {"Empty", "BitmapIndexed", "Leaf", "Full", "Collision", "L"}) {
     t.add(internal::nodeName(occ), std::string("brelloc::raw::") + occ);
   }
-  t.add(platform::Name{"var", internal::packageId, "Brelloc.HashMap.Internal.Array", "fromList'"},
+  t.add(orlith::Name{"var", internal::packageId, "Brelloc.HashMap.Internal.Array", "fromList'"},
         "brelloc::raw::fromListStrict");
   t.add(internal::strictApplyName(), "brelloc::raw::strictApply");
   t.listCallee("brelloc::raw::list");
@@ -112,13 +112,13 @@ inline platform::CppNames cppNames() {
 }  // namespace brelloc
 
 template <class K, class V>
-  requires platform::LiftType<K> && platform::LiftType<V>
-struct platform::Lift<brelloc::HashMap<K, V>> {
+  requires orlith::LiftType<K> && orlith::LiftType<V>
+struct orlith::Lift<brelloc::HashMap<K, V>> {
   static Expr lift(const brelloc::HashMap<K, V>& m) { return brelloc::internal::liftNode(brelloc::internal::view(m)); }
 };
 
 template <class K, class V>
-  requires platform::LiftType<K> && platform::LiftType<V>
-struct platform::Lift<brelloc::internal::Pair<K, V>> {
+  requires orlith::LiftType<K> && orlith::LiftType<V>
+struct orlith::Lift<brelloc::internal::Pair<K, V>> {
   static Expr lift(const brelloc::internal::Pair<K, V>& p) { return brelloc::internal::liftPair<K, V>(p.key, p.value); }
 };

@@ -11,13 +11,13 @@
 
 #include "brelloc/equality.hpp"
 #include "brelloc/internal/list.hpp"
-#include "platform/ordering.hpp"
+#include "orlith/value/ordering.hpp"
 
 namespace brelloc {
 
 template <class K1, class V1, class K2, class V2, class CmpK, class CmpV>
-platform::Ordering cmp(CmpK&& cmpk, CmpV&& cmpv, const HashMap<K1, V1>& t1, const HashMap<K2, V2>& t2) {
-  using platform::Ordering;
+orlith::Ordering cmp(CmpK&& cmpk, CmpV&& cmpv, const HashMap<K1, V1>& t1, const HashMap<K2, V2>& t2) {
+  using orlith::Ordering;
   using internal::Kind;
   auto lb = leavesAndCollisions(t2);
   auto la = leavesAndCollisions(t1);
@@ -56,55 +56,55 @@ platform::Ordering cmp(CmpK&& cmpk, CmpV&& cmpv, const HashMap<K1, V1>& t1, cons
 namespace internal {
 struct CompareWith {
   template <class A>
-  platform::Ordering operator()(const A& x, const A& y) const {
-    return platform::compare(x, y);
+  orlith::Ordering operator()(const A& x, const A& y) const {
+    return orlith::compare(x, y);
   }
 };
 }  // namespace internal
 
 // cmp with K's order and cmpv.
 template <class K, class V1, class V2, class CmpV>
-platform::Ordering liftCompare(CmpV&& cmpv, const HashMap<K, V1>& t1, const HashMap<K, V2>& t2) {
+orlith::Ordering liftCompare(CmpV&& cmpv, const HashMap<K, V1>& t1, const HashMap<K, V2>& t2) {
   return cmp(internal::CompareWith{}, std::forward<CmpV>(cmpv), t1, t2);
 }
 
 // The comparison of two-parameter maps: cmp itself.
 template <class K1, class V1, class K2, class V2, class CmpK, class CmpV>
-platform::Ordering liftCompare2(CmpK&& cmpk, CmpV&& cmpv, const HashMap<K1, V1>& t1, const HashMap<K2, V2>& t2) {
+orlith::Ordering liftCompare2(CmpK&& cmpk, CmpV&& cmpv, const HashMap<K1, V1>& t1, const HashMap<K2, V2>& t2) {
   return cmp(std::forward<CmpK>(cmpk), std::forward<CmpV>(cmpv), t1, t2);
 }
 
 // cmp with K's and V's own orders.
 template <class K, class V>
-platform::Ordering compare(const HashMap<K, V>& x, const HashMap<K, V>& y) {
+orlith::Ordering compare(const HashMap<K, V>& x, const HashMap<K, V>& y) {
   return cmp(internal::CompareWith{}, internal::CompareWith{}, x, y);
 }
 
 // Each operator makes one cmp call; < and >= pass the maps swapped.
 template <class K, class V>
 bool operator<(const HashMap<K, V>& x, const HashMap<K, V>& y) {
-  return brelloc::compare(y, x) == platform::Ordering::GT;
+  return brelloc::compare(y, x) == orlith::Ordering::GT;
 }
 template <class K, class V>
 bool operator<=(const HashMap<K, V>& x, const HashMap<K, V>& y) {
-  return brelloc::compare(x, y) != platform::Ordering::GT;
+  return brelloc::compare(x, y) != orlith::Ordering::GT;
 }
 template <class K, class V>
 bool operator>(const HashMap<K, V>& x, const HashMap<K, V>& y) {
-  return brelloc::compare(x, y) == platform::Ordering::GT;
+  return brelloc::compare(x, y) == orlith::Ordering::GT;
 }
 template <class K, class V>
 bool operator>=(const HashMap<K, V>& x, const HashMap<K, V>& y) {
-  return brelloc::compare(y, x) != platform::Ordering::GT;
+  return brelloc::compare(y, x) != orlith::Ordering::GT;
 }
 template <class K, class V>
 std::weak_ordering operator<=>(const HashMap<K, V>& x, const HashMap<K, V>& y) {
   switch (compare(x, y)) {
-    case platform::Ordering::LT:
+    case orlith::Ordering::LT:
       return std::weak_ordering::less;
-    case platform::Ordering::GT:
+    case orlith::Ordering::GT:
       return std::weak_ordering::greater;
-    case platform::Ordering::EQ:
+    case orlith::Ordering::EQ:
       break;
   }
   return std::weak_ordering::equivalent;
@@ -114,11 +114,11 @@ std::weak_ordering operator<=>(const HashMap<K, V>& x, const HashMap<K, V>& y) {
 // very argument objects.
 template <class K, class V>
 const HashMap<K, V>& max(const HashMap<K, V>& x, const HashMap<K, V>& y) {
-  return brelloc::compare(x, y) == platform::Ordering::GT ? x : y;
+  return brelloc::compare(x, y) == orlith::Ordering::GT ? x : y;
 }
 template <class K, class V>
 const HashMap<K, V>& min(const HashMap<K, V>& x, const HashMap<K, V>& y) {
-  return brelloc::compare(x, y) == platform::Ordering::GT ? y : x;
+  return brelloc::compare(x, y) == orlith::Ordering::GT ? y : x;
 }
 
 }  // namespace brelloc

@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "brelloc/hash_map.hpp"
-#include "platform/lex.hpp"
-#include "platform/parse.hpp"
-#include "platform/read.hpp"
-#include "platform/show.hpp"
+#include "orlith/text/lex.hpp"
+#include "orlith/text/parse.hpp"
+#include "orlith/text/read.hpp"
+#include "orlith/text/show.hpp"
 
 namespace brelloc {
 
@@ -38,33 +38,33 @@ HashMap<K, V> fromListN(std::int64_t, const std::vector<std::pair<K, V>>& pairs)
 template <class K, class V, class SPK, class SLK, class SPV, class SLV>
 void liftShowsPrec2(SPK&& spk, SLK&&, SPV&& spv, SLV&&, int d, const HashMap<K, V>& m, std::string& out) {
   auto pairs = [&](int, const HashMap<K, V>& mm, std::string& o) {
-    platform::showPairListWith(spk, spv, mm.begin(), mm.end(), o);
+    orlith::showPairListWith(spk, spv, mm.begin(), mm.end(), o);
   };
-  platform::showsUnaryWith(pairs, "fromList", d, m, out);
+  orlith::showsUnaryWith(pairs, "fromList", d, m, out);
 }
 
 template <class K, class V, class SPK, class SLK, class SPV, class SLV>
 void liftShowList2(SPK&& spk, SLK&& slk, SPV&& spv, SLV&& slv, const std::vector<HashMap<K, V>>& ms,
                    std::string& out) {
-  platform::showListWith(
+  orlith::showListWith(
       [&](const HashMap<K, V>& m, std::string& o) { liftShowsPrec2(spk, slk, spv, slv, 0, m, o); }, ms, out);
 }
 
 // Keys by K's printer, values by spv.
 template <class K, class V, class SPV, class SLV>
 void liftShowsPrec(SPV&& spv, SLV&& slv, int d, const HashMap<K, V>& m, std::string& out) {
-  liftShowsPrec2(platform::Show<K>::showsPrec, [](const std::vector<K>&, std::string&) {}, spv, slv, d, m, out);
+  liftShowsPrec2(orlith::Show<K>::showsPrec, [](const std::vector<K>&, std::string&) {}, spv, slv, d, m, out);
 }
 
 template <class K, class V, class SPV, class SLV>
 void liftShowList(SPV&& spv, SLV&& slv, const std::vector<HashMap<K, V>>& ms, std::string& out) {
-  platform::showListWith([&](const HashMap<K, V>& m, std::string& o) { liftShowsPrec(spv, slv, 0, m, o); }, ms, out);
+  orlith::showListWith([&](const HashMap<K, V>& m, std::string& o) { liftShowsPrec(spv, slv, 0, m, o); }, ms, out);
 }
 
 template <class K, class V>
-  requires platform::ShowType<K> && platform::ShowType<V>
+  requires orlith::ShowType<K> && orlith::ShowType<V>
 std::ostream& operator<<(std::ostream& os, const HashMap<K, V>& m) {
-  return os << platform::show(m);
+  return os << orlith::show(m);
 }
 
 // ---- reading ----
@@ -72,39 +72,39 @@ std::ostream& operator<<(std::ostream& os, const HashMap<K, V>& m) {
 // The map form with values read by rp (rl is not used): parentheses needed above
 // precedence 10, optional (any number) otherwise.
 template <class K, class V>
-platform::Parser<HashMap<K, V>> liftReadPrec(
-    platform::Parser<V> rp, platform::Parser<std::vector<V>> = platform::parse::failure<std::vector<V>>()) {
-  return platform::readData(platform::parse::thenRight(
-      platform::lex::ident("fromList"),
-      platform::parse::map([](std::vector<std::pair<K, V>> pairs) { return fromList(pairs); },
-                           platform::pairListOf(platform::readPrec<K>(), std::move(rp)))));
+orlith::Parser<HashMap<K, V>> liftReadPrec(
+    orlith::Parser<V> rp, orlith::Parser<std::vector<V>> = orlith::parse::failure<std::vector<V>>()) {
+  return orlith::readData(orlith::parse::thenRight(
+      orlith::lex::ident("fromList"),
+      orlith::parse::map([](std::vector<std::pair<K, V>> pairs) { return fromList(pairs); },
+                           orlith::pairListOf(orlith::readPrec<K>(), std::move(rp)))));
 }
 
 template <class K, class V>
-platform::Parser<std::vector<HashMap<K, V>>> liftReadListPrec(platform::Parser<V> rp,
-                                                              platform::Parser<std::vector<V>> rl =
-                                                                  platform::parse::failure<std::vector<V>>()) {
-  return platform::listOf(liftReadPrec<K, V>(std::move(rp), std::move(rl)));
+orlith::Parser<std::vector<HashMap<K, V>>> liftReadListPrec(orlith::Parser<V> rp,
+                                                              orlith::Parser<std::vector<V>> rl =
+                                                                  orlith::parse::failure<std::vector<V>>()) {
+  return orlith::listOf(liftReadPrec<K, V>(std::move(rp), std::move(rl)));
 }
 
 // The same with list-of-results readers rp(int d, std::string_view) and rl, at precedence d.
 template <class K, class V, class RP, class RL>
 std::vector<std::pair<HashMap<K, V>, std::string>> liftReadsPrec(RP rp, RL rl, int d, std::string_view text) {
-  return platform::toReadS(liftReadPrec<K, V>(platform::fromReadS<V>(std::move(rp)),
-                                              platform::fromReadS<std::vector<V>>(std::move(rl))),
+  return orlith::toReadS(liftReadPrec<K, V>(orlith::fromReadS<V>(std::move(rp)),
+                                              orlith::fromReadS<std::vector<V>>(std::move(rl))),
                            d, text);
 }
 
 template <class K, class V, class RP, class RL>
 std::vector<std::pair<std::vector<HashMap<K, V>>, std::string>> liftReadList(RP rp, RL rl, std::string_view text) {
-  return platform::toReadS(liftReadListPrec<K, V>(platform::fromReadS<V>(std::move(rp)),
-                                                  platform::fromReadS<std::vector<V>>(std::move(rl))),
+  return orlith::toReadS(liftReadListPrec<K, V>(orlith::fromReadS<V>(std::move(rp)),
+                                                  orlith::fromReadS<std::vector<V>>(std::move(rl))),
                            0, text);
 }
 
 }  // namespace brelloc
 
-namespace platform {
+namespace orlith {
 
 template <class K, class V>
   requires ShowType<K> && ShowType<V>
@@ -132,9 +132,9 @@ template <class K, class V>
   requires ReadType<K> && ReadType<V>
 struct Read<brelloc::HashMap<K, V>> {
   static Parser<brelloc::HashMap<K, V>> readPrec() {
-    static const Parser<brelloc::HashMap<K, V>> p = brelloc::liftReadPrec<K, V>(platform::readPrec<V>());
+    static const Parser<brelloc::HashMap<K, V>> p = brelloc::liftReadPrec<K, V>(orlith::readPrec<V>());
     return p;
   }
 };
 
-}  // namespace platform
+}  // namespace orlith

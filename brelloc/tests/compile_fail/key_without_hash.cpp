@@ -1,4 +1,4 @@
-// Must not compile: the key type has operator== but no platform::Hashable.
+// Must not compile: the key type has operator== but no orlith::Hashable.
 #include <string>
 
 #include "brelloc/hash_map.hpp"

@@ -11,26 +11,26 @@
 #include <utility>
 
 #include "corvex/divisible.hpp"
-#include "platform/contravariant.hpp"
-#include "platform/functor.hpp"
-#include "platform/type_record.hpp"
+#include "orlith/consumer/contravariant.hpp"
+#include "orlith/capability/functor.hpp"
+#include "orlith/generic/type_record.hpp"
 
 namespace corvex {
 
 template <class F, class G, class A>
 struct Compose {
   using input_type = A;
-  platform::Ap<F, platform::Ap<G, A>> getCompose;
+  orlith::Ap<F, orlith::Ap<G, A>> getCompose;
 };
 template <class F, class G, class A>
 struct ComposeFC {
   using input_type = A;
-  platform::Ap<F, platform::Ap<G, A>> getComposeFC;
+  orlith::Ap<F, orlith::Ap<G, A>> getComposeFC;
 };
 template <class F, class G, class A>
 struct ComposeCF {
   using input_type = A;
-  platform::Ap<F, platform::Ap<G, A>> getComposeCF;
+  orlith::Ap<F, orlith::Ap<G, A>> getComposeCF;
 };
 
 template <class F, class G>
@@ -62,7 +62,7 @@ auto constantNeed(B b) {
 
 }  // namespace corvex
 
-namespace platform {
+namespace orlith {
 
 // Compose: mapping h turns F (G a) into F (G b) through G's contramap of h inside
 // F's contramap.
@@ -174,38 +174,38 @@ struct ConstructorRecordOf<corvex::ComposeCF<F, G, A>> {
   static constexpr TypeRecord value{"'ComposeCF", "Corvex.Compose", "corvex"};
 };
 
-}  // namespace platform
+}  // namespace orlith
 
 namespace corvex {
 
 // ComposeFC: G's operation lifted over F's applicative sequencing.
 template <class F, DivisibleTag G>
-  requires requires { sizeof(platform::Applicative<F>); }
-struct Divisible<ComposeFCK<F, G>> : platform::Contravariant<ComposeFCK<F, G>> {
+  requires requires { sizeof(orlith::Applicative<F>); }
+struct Divisible<ComposeFCK<F, G>> : orlith::Contravariant<ComposeFCK<F, G>> {
   template <class A, class H, class X, class Y>
   static ComposeFC<F, G, A> divide(H h, const X& x, const Y& y) {
-    return {platform::Applicative<F>::liftA2(
-        [h](const auto& gx, const auto& gy) -> platform::Ap<G, A> { return Divisible<G>::template divide<A>(h, gx, gy); },
+    return {orlith::Applicative<F>::liftA2(
+        [h](const auto& gx, const auto& gy) -> orlith::Ap<G, A> { return Divisible<G>::template divide<A>(h, gx, gy); },
         operand(x).getComposeFC, operand(y).getComposeFC)};
   }
   template <class A>
   static ComposeFC<F, G, A> conquer() {
     static const Lazy<ComposeFC<F, G, A>> cell = Lazy<ComposeFC<F, G, A>>::defer(
-        [] { return ComposeFC<F, G, A>{platform::Applicative<F>::pure(detail::innerConquer<G, A>().force())}; });
+        [] { return ComposeFC<F, G, A>{orlith::Applicative<F>::pure(detail::innerConquer<G, A>().force())}; });
     return cell.force();
   }
 };
 template <class F, DecidableTag G>
-  requires requires { sizeof(platform::Applicative<F>); }
+  requires requires { sizeof(orlith::Applicative<F>); }
 struct Decidable<ComposeFCK<F, G>> : Divisible<ComposeFCK<F, G>> {
   template <class A, class H>
   static ComposeFC<F, G, A> lose(H h) {
-    return {platform::Applicative<F>::pure(platform::Ap<G, A>(Decidable<G>::template lose<A>(std::move(h))))};
+    return {orlith::Applicative<F>::pure(orlith::Ap<G, A>(Decidable<G>::template lose<A>(std::move(h))))};
   }
   template <class A, class H, class X, class Y>
   static ComposeFC<F, G, A> choose(H h, const X& x, const Y& y) {
-    return {platform::Applicative<F>::liftA2(
-        [h](const auto& gx, const auto& gy) -> platform::Ap<G, A> { return Decidable<G>::template choose<A>(h, gx, gy); },
+    return {orlith::Applicative<F>::liftA2(
+        [h](const auto& gx, const auto& gy) -> orlith::Ap<G, A> { return Decidable<G>::template choose<A>(h, gx, gy); },
         operand(x).getComposeFC, operand(y).getComposeFC)};
   }
 };
@@ -213,29 +213,29 @@ struct Decidable<ComposeFCK<F, G>> : Divisible<ComposeFCK<F, G>> {
 // ComposeCF: F divides G-values; h is mapped over each input once, shared by both
 // halves. conquer is F's and never looks at G.
 template <DivisibleTag F, class G>
-  requires requires { sizeof(platform::Applicative<G>); }
-struct Divisible<ComposeCFK<F, G>> : platform::Contravariant<ComposeCFK<F, G>> {
+  requires requires { sizeof(orlith::Applicative<G>); }
+struct Divisible<ComposeCFK<F, G>> : orlith::Contravariant<ComposeCFK<F, G>> {
   template <class A, class H, class X, class Y>
   static ComposeCF<F, G, A> divide(H h, const X& x, const Y& y) {
-    using T = std::remove_cvref_t<platform::NeedResult<A, H>>;
-    using B = platform::PartValueOf<std::tuple_element_t<0, T>>;
-    using C = platform::PartValueOf<std::tuple_element_t<1, T>>;
-    using GA = platform::Ap<G, A>;
-    using GBC = platform::Ap<G, std::pair<B, C>>;
-    using GB = platform::Ap<G, B>;
-    using GC = platform::Ap<G, C>;
+    using T = std::remove_cvref_t<orlith::NeedResult<A, H>>;
+    using B = orlith::PartValueOf<std::tuple_element_t<0, T>>;
+    using C = orlith::PartValueOf<std::tuple_element_t<1, T>>;
+    using GA = orlith::Ap<G, A>;
+    using GBC = orlith::Ap<G, std::pair<B, C>>;
+    using GB = orlith::Ap<G, B>;
+    using GC = orlith::Ap<G, C>;
     auto pairOf = [h](const A& a) {
-      auto&& r = platform::callNeed<A>(h, Need<A>(a));
-      return std::pair<B, C>(platform::needOf<B>(std::get<0>(r)).get(), platform::needOf<C>(std::get<1>(r)).get());
+      auto&& r = orlith::callNeed<A>(h, Need<A>(a));
+      return std::pair<B, C>(orlith::needOf<B>(std::get<0>(r)).get(), orlith::needOf<C>(std::get<1>(r)).get());
     };
     auto split = [pairOf](Need<GA> ga) {
       Lazy<GA> in = ga.share();
-      auto gbc = Lazy<GBC>::defer([pairOf, in] { return platform::Functor<G>::fmap(pairOf, in.force()); });
+      auto gbc = Lazy<GBC>::defer([pairOf, in] { return orlith::Functor<G>::fmap(pairOf, in.force()); });
       auto gb = Lazy<GB>::deferOn(
-          [](const GBC& g) { return platform::Functor<G>::fmap([](const std::pair<B, C>& p) { return p.first; }, g); },
+          [](const GBC& g) { return orlith::Functor<G>::fmap([](const std::pair<B, C>& p) { return p.first; }, g); },
           gbc);
       auto gc = Lazy<GC>::deferOn(
-          [](const GBC& g) { return platform::Functor<G>::fmap([](const std::pair<B, C>& p) { return p.second; }, g); },
+          [](const GBC& g) { return orlith::Functor<G>::fmap([](const std::pair<B, C>& p) { return p.second; }, g); },
           gbc);
       return std::pair(gb, gc);
     };
@@ -243,7 +243,7 @@ struct Divisible<ComposeCFK<F, G>> : platform::Contravariant<ComposeCFK<F, G>> {
   }
   template <class A>
   static ComposeCF<F, G, A> conquer() {
-    return {detail::innerConquer<F, platform::Ap<G, A>>().force()};
+    return {detail::innerConquer<F, orlith::Ap<G, A>>().force()};
   }
 };
 

@@ -7,55 +7,55 @@
 #include <utility>
 
 #include "corvex/divisible.hpp"
-#include "platform/consumers.hpp"
-#include "platform/functor.hpp"
-#include "platform/io.hpp"
-#include "platform/monoid.hpp"
-#include "platform/ordering.hpp"
+#include "orlith/consumer/consumers.hpp"
+#include "orlith/capability/functor.hpp"
+#include "orlith/capability/io.hpp"
+#include "orlith/capability/monoid.hpp"
+#include "orlith/value/ordering.hpp"
 
 namespace corvex {
 
-using platform::Ordering;
+using orlith::Ordering;
 
 namespace detail {
 
 template <class A, class H>
-PLATFORM_FLATTEN inline decltype(auto) split(const H& h, Need<A> v) {
-  return platform::callNeed<A>(h, v);
+ORLITH_FLATTEN inline decltype(auto) split(const H& h, Need<A> v) {
+  return orlith::callNeed<A>(h, v);
 }
 
 template <class B, class P>
-PLATFORM_FLATTEN inline Need<B> firstOf(const P& p) {
-  return platform::needOf<B>(std::get<0>(p));
+ORLITH_FLATTEN inline Need<B> firstOf(const P& p) {
+  return orlith::needOf<B>(std::get<0>(p));
 }
 template <class C, class P>
-PLATFORM_FLATTEN inline Need<C> secondOf(const P& p) {
-  return platform::needOf<C>(std::get<1>(p));
+ORLITH_FLATTEN inline Need<C> secondOf(const P& p) {
+  return orlith::needOf<C>(std::get<1>(p));
 }
 
 // Applies a function into the empty type; it never returns.
 template <class A, class H>
 [[noreturn]] void loseWith(const H& h, Need<A> v) {
-  const Void& nothing = platform::callNeed<A>(h, v);
-  platform::absurd(nothing);
+  const Void& nothing = orlith::callNeed<A>(h, v);
+  orlith::absurd(nothing);
 }
 
 // The monoid's identity, deferred, one per monoid type.
 template <class M>
 const Lazy<M>& memptyCell() {
-  static const Lazy<M> cell = Lazy<M>::defer([] { return platform::Monoid<M>::mempty(); });
+  static const Lazy<M> cell = Lazy<M>::defer([] { return orlith::Monoid<M>::mempty(); });
   return cell;
 }
 
 }  // namespace detail
 
 template <>
-struct Divisible<platform::PredicateK> : platform::Contravariant<platform::PredicateK> {
+struct Divisible<orlith::PredicateK> : orlith::Contravariant<orlith::PredicateK> {
   template <class A, class H, class X, class Y>
   static auto divide(H h, X x, Y y) {
     using B = OperandInput<X>;
     using C = OperandInput<Y>;
-    return platform::predicate<A>([h = std::move(h), x = std::move(x), y = std::move(y)](Need<A> v) PLATFORM_FLATTEN -> bool {
+    return orlith::predicate<A>([h = std::move(h), x = std::move(x), y = std::move(y)](Need<A> v) ORLITH_FLATTEN -> bool {
       auto&& p = detail::split<A>(h, v);
       if (!operand(x)(detail::firstOf<B>(p))) return false;
       return operand(y)(detail::secondOf<C>(p));
@@ -63,20 +63,20 @@ struct Divisible<platform::PredicateK> : platform::Contravariant<platform::Predi
   }
   template <class A>
   static auto conquer() {
-    return platform::predicate<A>([](Need<A>) { return true; });
+    return orlith::predicate<A>([](Need<A>) { return true; });
   }
 };
 template <>
-struct Decidable<platform::PredicateK> : Divisible<platform::PredicateK> {
+struct Decidable<orlith::PredicateK> : Divisible<orlith::PredicateK> {
   template <class A, class H>
   static auto lose(H h) {
-    return platform::predicate<A>([h = std::move(h)](Need<A> v) -> bool { detail::loseWith<A>(h, v); });
+    return orlith::predicate<A>([h = std::move(h)](Need<A> v) -> bool { detail::loseWith<A>(h, v); });
   }
   template <class A, class H, class X, class Y>
   static auto choose(H h, X x, Y y) {
     using B = OperandInput<X>;
     using C = OperandInput<Y>;
-    return platform::predicate<A>([h = std::move(h), x = std::move(x), y = std::move(y)](Need<A> v) PLATFORM_FLATTEN -> bool {
+    return orlith::predicate<A>([h = std::move(h), x = std::move(x), y = std::move(y)](Need<A> v) ORLITH_FLATTEN -> bool {
       auto&& e = detail::split<A>(h, v);
       return route<B, C>(e, [&](Need<B> b) { return operand(x)(b); }, [&](Need<C> c) { return operand(y)(c); });
     });
@@ -92,7 +92,7 @@ struct Lexicographic {
   static auto divide(H h, X x, Y y) {
     using B = OperandInput<X>;
     using C = OperandInput<Y>;
-    return Make::template make<A>([h = std::move(h), x = std::move(x), y = std::move(y)](Need<A> u, Need<A> w) PLATFORM_FLATTEN -> R {
+    return Make::template make<A>([h = std::move(h), x = std::move(x), y = std::move(y)](Need<A> u, Need<A> w) ORLITH_FLATTEN -> R {
       auto&& p = split<A>(h, u);
       auto&& q = split<A>(h, w);
       R r = operand(x)(firstOf<B>(p), firstOf<B>(q));
@@ -113,13 +113,13 @@ struct Lexicographic {
   static auto chooseWith(H h, X x, Y y) {
     using B = OperandInput<X>;
     using C = OperandInput<Y>;
-    return Make::template make<A>([h = std::move(h), x = std::move(x), y = std::move(y)](Need<A> u, Need<A> w) PLATFORM_FLATTEN -> R {
+    return Make::template make<A>([h = std::move(h), x = std::move(x), y = std::move(y)](Need<A> u, Need<A> w) ORLITH_FLATTEN -> R {
       auto&& e1 = split<A>(h, u);
       auto&& e2 = split<A>(h, w);
       const auto* l1 = e1.leftIf();
       const auto* l2 = e2.leftIf();
-      if (l1 && l2) return operand(x)(platform::needOf<B>(*l1), platform::needOf<B>(*l2));
-      if (!l1 && !l2) return operand(y)(platform::needOf<C>(*e1.rightIf()), platform::needOf<C>(*e2.rightIf()));
+      if (l1 && l2) return operand(x)(orlith::needOf<B>(*l1), orlith::needOf<B>(*l2));
+      if (!l1 && !l2) return operand(y)(orlith::needOf<C>(*e1.rightIf()), orlith::needOf<C>(*e2.rightIf()));
       return l1 ? LeftRight : RightLeft;
     });
   }
@@ -127,13 +127,13 @@ struct Lexicographic {
 struct MakeEquivalence {
   template <class A, class F>
   static auto make(F f) {
-    return platform::equivalence<A>(std::move(f));
+    return orlith::equivalence<A>(std::move(f));
   }
 };
 struct MakeComparison {
   template <class A, class F>
   static auto make(F f) {
-    return platform::comparison<A>(std::move(f));
+    return orlith::comparison<A>(std::move(f));
   }
 };
 using EquivalenceOps = Lexicographic<bool, true, MakeEquivalence>;
@@ -141,7 +141,7 @@ using ComparisonOps = Lexicographic<Ordering, Ordering::EQ, MakeComparison>;
 }  // namespace detail
 
 template <>
-struct Divisible<platform::EquivalenceK> : platform::Contravariant<platform::EquivalenceK> {
+struct Divisible<orlith::EquivalenceK> : orlith::Contravariant<orlith::EquivalenceK> {
   template <class A, class H, class X, class Y>
   static auto divide(H h, X x, Y y) {
     return detail::EquivalenceOps::divide<A>(std::move(h), std::move(x), std::move(y));
@@ -152,7 +152,7 @@ struct Divisible<platform::EquivalenceK> : platform::Contravariant<platform::Equ
   }
 };
 template <>
-struct Decidable<platform::EquivalenceK> : Divisible<platform::EquivalenceK> {
+struct Decidable<orlith::EquivalenceK> : Divisible<orlith::EquivalenceK> {
   template <class A, class H>
   static auto lose(H h) {
     return detail::EquivalenceOps::lose<A>(std::move(h));
@@ -164,7 +164,7 @@ struct Decidable<platform::EquivalenceK> : Divisible<platform::EquivalenceK> {
 };
 
 template <>
-struct Divisible<platform::ComparisonK> : platform::Contravariant<platform::ComparisonK> {
+struct Divisible<orlith::ComparisonK> : orlith::Contravariant<orlith::ComparisonK> {
   template <class A, class H, class X, class Y>
   static auto divide(H h, X x, Y y) {
     return detail::ComparisonOps::divide<A>(std::move(h), std::move(x), std::move(y));
@@ -175,7 +175,7 @@ struct Divisible<platform::ComparisonK> : platform::Contravariant<platform::Comp
   }
 };
 template <>
-struct Decidable<platform::ComparisonK> : Divisible<platform::ComparisonK> {
+struct Decidable<orlith::ComparisonK> : Divisible<orlith::ComparisonK> {
   template <class A, class H>
   static auto lose(H h) {
     return detail::ComparisonOps::lose<A>(std::move(h));
@@ -189,39 +189,39 @@ struct Decidable<platform::ComparisonK> : Divisible<platform::ComparisonK> {
 
 // Output functions into a monoid: the two outputs combined by the by-need
 // `mappendNeed`, left output first; both are computed only if the monoid asks.
-template <platform::MonoidType R>
-struct Divisible<platform::OpK<R>> : platform::Contravariant<platform::OpK<R>> {
+template <orlith::MonoidType R>
+struct Divisible<orlith::OpK<R>> : orlith::Contravariant<orlith::OpK<R>> {
   template <class A, class H, class X, class Y>
   static auto divide(H h, X x, Y y) {
     using B = OperandInput<X>;
     using C = OperandInput<Y>;
-    return platform::op<R, A>([h = std::move(h), x = std::move(x), y = std::move(y)](Need<A> v) -> R {
+    return orlith::op<R, A>([h = std::move(h), x = std::move(x), y = std::move(y)](Need<A> v) -> R {
       auto&& p = detail::split<A>(h, v);
       Need<B> b = detail::firstOf<B>(p);
       Need<C> c = detail::secondOf<C>(p);
       auto left = [&x, b]() -> R { return operand(x)(b); };
       auto right = [&y, c]() -> R { return operand(y)(c); };
-      platform::Thunk<R, decltype(left)> l(left);
-      platform::Thunk<R, decltype(right)> r(right);
-      return platform::mappendNeed<R>(l.need(), r.need());
+      orlith::Thunk<R, decltype(left)> l(left);
+      orlith::Thunk<R, decltype(right)> r(right);
+      return orlith::mappendNeed<R>(l.need(), r.need());
     });
   }
   template <class A>
   static auto conquer() {
-    return platform::op<R, A>([](Need<A>) -> R { return detail::memptyCell<R>().force(); });
+    return orlith::op<R, A>([](Need<A>) -> R { return detail::memptyCell<R>().force(); });
   }
 };
-template <platform::MonoidType R>
-struct Decidable<platform::OpK<R>> : Divisible<platform::OpK<R>> {
+template <orlith::MonoidType R>
+struct Decidable<orlith::OpK<R>> : Divisible<orlith::OpK<R>> {
   template <class A, class H>
   static auto lose(H h) {
-    return platform::op<R, A>([h = std::move(h)](Need<A> v) -> R { detail::loseWith<A>(h, v); });
+    return orlith::op<R, A>([h = std::move(h)](Need<A> v) -> R { detail::loseWith<A>(h, v); });
   }
   template <class A, class H, class X, class Y>
   static auto choose(H h, X x, Y y) {
     using B = OperandInput<X>;
     using C = OperandInput<Y>;
-    return platform::op<R, A>([h = std::move(h), x = std::move(x), y = std::move(y)](Need<A> v) -> R {
+    return orlith::op<R, A>([h = std::move(h), x = std::move(x), y = std::move(y)](Need<A> v) -> R {
       auto&& e = detail::split<A>(h, v);
       return route<B, C>(e, [&](Need<B> b) -> R { return operand(x)(b); },
                          [&](Need<C> c) -> R { return operand(y)(c); });
@@ -233,14 +233,14 @@ struct Decidable<platform::OpK<R>> : Divisible<platform::OpK<R>> {
 // splits the input, runs the left action, then the right one, and gives the right
 // one's result.
 template <>
-struct Divisible<platform::SettableStateVarK> : platform::Contravariant<platform::SettableStateVarK> {
-  using Action = platform::IO<Unit>;
+struct Divisible<orlith::SettableStateVarK> : orlith::Contravariant<orlith::SettableStateVarK> {
+  using Action = orlith::IO<Unit>;
   template <class A, class H, class X, class Y>
   static auto divide(H h, X x, Y y) {
     using B = OperandInput<X>;
     using C = OperandInput<Y>;
     auto parts = std::make_shared<const std::tuple<H, X, Y>>(std::move(h), std::move(x), std::move(y));
-    return platform::settableStateVar<A>([parts](Need<A> v) {
+    return orlith::settableStateVar<A>([parts](Need<A> v) {
       return Action([parts, in = v.share()]() -> Unit {
         const auto& [h, x, y] = *parts;
         auto&& p = detail::split<A>(h, Need<A>(in));
@@ -251,21 +251,21 @@ struct Divisible<platform::SettableStateVarK> : platform::Contravariant<platform
   }
   template <class A>
   static auto conquer() {
-    return platform::settableStateVar<A>([](Need<A>) { return platform::returnIO(Unit{}); });
+    return orlith::settableStateVar<A>([](Need<A>) { return orlith::returnIO(Unit{}); });
   }
 };
 template <>
-struct Decidable<platform::SettableStateVarK> : Divisible<platform::SettableStateVarK> {
-  using Action = platform::IO<Unit>;
+struct Decidable<orlith::SettableStateVarK> : Divisible<orlith::SettableStateVarK> {
+  using Action = orlith::IO<Unit>;
   template <class A, class H>
   static auto lose(H h) {
-    return platform::settableStateVar<A>([h = std::move(h)](Need<A> v) -> Action { detail::loseWith<A>(h, v); });
+    return orlith::settableStateVar<A>([h = std::move(h)](Need<A> v) -> Action { detail::loseWith<A>(h, v); });
   }
   template <class A, class H, class X, class Y>
   static auto choose(H h, X x, Y y) {
     using B = OperandInput<X>;
     using C = OperandInput<Y>;
-    return platform::settableStateVar<A>([h = std::move(h), x = std::move(x), y = std::move(y)](Need<A> v) -> Action {
+    return orlith::settableStateVar<A>([h = std::move(h), x = std::move(x), y = std::move(y)](Need<A> v) -> Action {
       auto&& e = detail::split<A>(h, v);
       return route<B, C>(e, [&](Need<B> b) -> Action { return operand(x)(b); },
                          [&](Need<C> c) -> Action { return operand(y)(c); });
@@ -275,54 +275,54 @@ struct Decidable<platform::SettableStateVarK> : Divisible<platform::SettableStat
 
 // The constant consumers: the held values combined, the splitter never called.
 // They have no Decidable.
-template <platform::MonoidType R>
-struct Divisible<platform::ConstantK<R>> : platform::Contravariant<platform::ConstantK<R>> {
+template <orlith::MonoidType R>
+struct Divisible<orlith::ConstantK<R>> : orlith::Contravariant<orlith::ConstantK<R>> {
   template <class A, class H, class X, class Y>
-  static platform::Constant<R, A> divide(H&&, const X& x, const Y& y) {
-    return {platform::Monoid<R>::mappend(operand(x).value, operand(y).value)};
+  static orlith::Constant<R, A> divide(H&&, const X& x, const Y& y) {
+    return {orlith::Monoid<R>::mappend(operand(x).value, operand(y).value)};
   }
   template <class A>
-  static platform::Constant<R, A> conquer() {
+  static orlith::Constant<R, A> conquer() {
     return {detail::memptyCell<R>().force()};
   }
 };
-template <platform::MonoidType R>
-struct Divisible<platform::ConstK<R>> : platform::Contravariant<platform::ConstK<R>> {
+template <orlith::MonoidType R>
+struct Divisible<orlith::ConstK<R>> : orlith::Contravariant<orlith::ConstK<R>> {
   template <class A, class H, class X, class Y>
-  static platform::Const<R, A> divide(H&&, const X& x, const Y& y) {
-    return {platform::Monoid<R>::mappend(operand(x).value, operand(y).value)};
+  static orlith::Const<R, A> divide(H&&, const X& x, const Y& y) {
+    return {orlith::Monoid<R>::mappend(operand(x).value, operand(y).value)};
   }
   template <class A>
-  static platform::Const<R, A> conquer() {
+  static orlith::Const<R, A> conquer() {
     return {detail::memptyCell<R>().force()};
   }
 };
 
 // Alt delegates to the wrapped consumer type.
 template <DivisibleTag K>
-struct Divisible<platform::AltK<K>> : platform::Contravariant<platform::AltK<K>> {
+struct Divisible<orlith::AltK<K>> : orlith::Contravariant<orlith::AltK<K>> {
   template <class A, class H, class X, class Y>
   static auto divide(H h, const X& x, const Y& y) {
     auto inner = Divisible<K>::template divide<A>(std::move(h), operand(x).getAlt, operand(y).getAlt);
-    return platform::Alt<K, A, decltype(inner)>{std::move(inner)};
+    return orlith::Alt<K, A, decltype(inner)>{std::move(inner)};
   }
   template <class A>
   static auto conquer() {
     static const auto inner = Divisible<K>::template conquer<A>();
-    return platform::Alt<K, A, std::remove_const_t<decltype(inner)>>{inner};
+    return orlith::Alt<K, A, std::remove_const_t<decltype(inner)>>{inner};
   }
 };
 template <DecidableTag K>
-struct Decidable<platform::AltK<K>> : Divisible<platform::AltK<K>> {
+struct Decidable<orlith::AltK<K>> : Divisible<orlith::AltK<K>> {
   template <class A, class H>
   static auto lose(H h) {
     auto inner = Decidable<K>::template lose<A>(std::move(h));
-    return platform::Alt<K, A, decltype(inner)>{std::move(inner)};
+    return orlith::Alt<K, A, decltype(inner)>{std::move(inner)};
   }
   template <class A, class H, class X, class Y>
   static auto choose(H h, const X& x, const Y& y) {
     auto inner = Decidable<K>::template choose<A>(std::move(h), operand(x).getAlt, operand(y).getAlt);
-    return platform::Alt<K, A, decltype(inner)>{std::move(inner)};
+    return orlith::Alt<K, A, decltype(inner)>{std::move(inner)};
   }
 };
 

@@ -1,7 +1,7 @@
 #pragma once
 // Divisible and decidable consumer types.
 //
-// `Divisible<K>` (extends `platform::Contravariant<K>`) splits one input into two
+// `Divisible<K>` (extends `orlith::Contravariant<K>`) splits one input into two
 // parts, each consumed by its own consumer, and has a consumer that accepts every
 // input; `Decidable<K>` (extends `Divisible<K>`) routes each input to one of two
 // consumers, and has a consumer for inputs of the empty type. Neither has default
@@ -20,21 +20,21 @@
 #include <type_traits>
 #include <utility>
 
-#include "platform/consumers.hpp"
-#include "platform/contravariant.hpp"
-#include "platform/either.hpp"
-#include "platform/lazy.hpp"
-#include "platform/need.hpp"
-#include "platform/type_record.hpp"
-#include "platform/unit.hpp"
+#include "orlith/consumer/consumers.hpp"
+#include "orlith/consumer/contravariant.hpp"
+#include "orlith/value/either.hpp"
+#include "orlith/value/lazy.hpp"
+#include "orlith/value/need.hpp"
+#include "orlith/generic/type_record.hpp"
+#include "orlith/value/unit.hpp"
 
 namespace corvex {
 
-using platform::Either;
-using platform::Lazy;
-using platform::Need;
-using platform::Unit;
-using platform::Void;
+using orlith::Either;
+using orlith::Lazy;
+using orlith::Need;
+using orlith::Unit;
+using orlith::Void;
 
 template <class K>
 struct Divisible;
@@ -42,14 +42,14 @@ template <class K>
 struct Decidable;
 
 template <class K>
-concept DivisibleTag = platform::ContravariantTag<K> && requires { sizeof(Divisible<K>); };
+concept DivisibleTag = orlith::ContravariantTag<K> && requires { sizeof(Divisible<K>); };
 template <class K>
 concept DecidableTag = DivisibleTag<K> && requires { sizeof(Decidable<K>); };
 
 // Operands: a consumer, or a `Lazy` of one evaluated where it is run.
 template <class X>
 const auto& operand(const X& x) {
-  if constexpr (platform::IsLazy<X>::value) {
+  if constexpr (orlith::IsLazy<X>::value) {
     return x.force();
   } else {
     return x;
@@ -64,13 +64,13 @@ struct OperandType<Lazy<X>> {
   using type = X;
 };
 template <class X>
-using OperandInput = platform::InputOf<typename OperandType<std::decay_t<X>>::type>;
+using OperandInput = orlith::InputOf<typename OperandType<std::decay_t<X>>::type>;
 
 // The two sides of a router's answer, as views.
 template <class B, class C, class E, class OnLeft, class OnRight>
 decltype(auto) route(const E& e, OnLeft&& onLeft, OnRight&& onRight) {
-  if (const auto* l = e.leftIf()) return onLeft(platform::needOf<B>(*l));
-  return onRight(platform::needOf<C>(*e.rightIf()));
+  if (const auto* l = e.leftIf()) return onLeft(orlith::needOf<B>(*l));
+  return onRight(orlith::needOf<C>(*e.rightIf()));
 }
 
 template <DivisibleTag K, class A, class H, class X, class Y>
@@ -118,7 +118,7 @@ auto liftD(G g, X x) {
   auto unitConsumer = Lazy<decltype(Divisible<K>::template conquer<Unit>())>::defer(
       [] { return Divisible<K>::template conquer<Unit>(); });
   auto splitter = [g = std::move(g)](Need<A> v) {
-    return std::pair<Unit, platform::Mapped<B, A, G>>(std::piecewise_construct, std::forward_as_tuple(),
+    return std::pair<Unit, orlith::Mapped<B, A, G>>(std::piecewise_construct, std::forward_as_tuple(),
                                                        std::forward_as_tuple(g, v));
   };
   return Divisible<K>::template divide<A>(std::move(splitter), std::move(unitConsumer), std::move(x));
@@ -135,27 +135,27 @@ auto chosen(X x, Y y) {
 }
 
 // Pairs with deferred components, as the lazy transformers consume them.
-using platform::LazyPair;
-using platform::LazyTriple;
+using orlith::LazyPair;
+using orlith::LazyTriple;
 
 // ((b, s), (c, s)) from a deferred pair (a, s), evaluating nothing: s and
 // t = g a are each one deferred computation shared by both halves, so g runs at most
 // once however both halves are used.
 template <class A, class S, class G>
 auto lazyFanout(G g, Lazy<LazyPair<A, S>> p) {
-  using T = std::remove_cvref_t<platform::NeedResult<A, G>>;
-  using B = platform::PartValueOf<std::tuple_element_t<0, T>>;
-  using C = platform::PartValueOf<std::tuple_element_t<1, T>>;
+  using T = std::remove_cvref_t<orlith::NeedResult<A, G>>;
+  using B = orlith::PartValueOf<std::tuple_element_t<0, T>>;
+  using C = orlith::PartValueOf<std::tuple_element_t<1, T>>;
   using PS = LazyPair<A, S>;
   Lazy<S> s = Lazy<S>::deferOn([](const PS& q) -> S { return q.second.force(); }, p);
   Lazy<T> t = Lazy<T>::deferOn(
       [g = std::move(g)](const PS& q) -> T {
-        auto f = [&g](Need<A> a) -> T { return platform::callNeed<A>(g, a); };
+        auto f = [&g](Need<A> a) -> T { return orlith::callNeed<A>(g, a); };
         return f(Need<A>(q.first));
       },
       p);
-  Lazy<B> b = Lazy<B>::deferOn([](const T& r) -> B { return platform::needOf<B>(std::get<0>(r)).get(); }, t);
-  Lazy<C> c = Lazy<C>::deferOn([](const T& r) -> C { return platform::needOf<C>(std::get<1>(r)).get(); }, t);
+  Lazy<B> b = Lazy<B>::deferOn([](const T& r) -> B { return orlith::needOf<B>(std::get<0>(r)).get(); }, t);
+  Lazy<C> c = Lazy<C>::deferOn([](const T& r) -> C { return orlith::needOf<C>(std::get<1>(r)).get(); }, t);
   return std::pair<LazyPair<B, S>, LazyPair<C, S>>({b, s}, {c, s});
 }
 
@@ -163,12 +163,12 @@ auto lazyFanout(G g, Lazy<LazyPair<A, S>> p) {
 // copied as they are.
 template <class A, class S, class G>
 auto strictFanout(const G& g, const std::pair<A, S>& p) {
-  auto&& r = platform::callNeed<A>(g, Need<A>(p.first));
+  auto&& r = orlith::callNeed<A>(g, Need<A>(p.first));
   using T = std::remove_cvref_t<decltype(r)>;
-  using B = platform::PartValueOf<std::tuple_element_t<0, T>>;
-  using C = platform::PartValueOf<std::tuple_element_t<1, T>>;
-  return std::pair<std::pair<B, S>, std::pair<C, S>>({platform::needOf<B>(std::get<0>(r)).get(), p.second},
-                                                      {platform::needOf<C>(std::get<1>(r)).get(), p.second});
+  using B = orlith::PartValueOf<std::tuple_element_t<0, T>>;
+  using C = orlith::PartValueOf<std::tuple_element_t<1, T>>;
+  return std::pair<std::pair<B, S>, std::pair<C, S>>({orlith::needOf<B>(std::get<0>(r)).get(), p.second},
+                                                      {orlith::needOf<C>(std::get<1>(r)).get(), p.second});
 }
 
 // The first component, never the second.
@@ -181,9 +181,9 @@ namespace detail {
 // The inner consumer type's conquer for inputs X in its erased form, computed once
 // per table, at first use.
 template <class M, class X>
-const Lazy<platform::Ap<M, X>>& innerConquer() {
-  static const Lazy<platform::Ap<M, X>> cell =
-      Lazy<platform::Ap<M, X>>::defer([] { return platform::Ap<M, X>(Divisible<M>::template conquer<X>()); });
+const Lazy<orlith::Ap<M, X>>& innerConquer() {
+  static const Lazy<orlith::Ap<M, X>> cell =
+      Lazy<orlith::Ap<M, X>>::defer([] { return orlith::Ap<M, X>(Divisible<M>::template conquer<X>()); });
   return cell;
 }
 }  // namespace detail
@@ -194,10 +194,10 @@ inline constexpr std::string_view package = "corvex";
 }  // namespace corvex
 
 template <class K>
-struct platform::TypeRecordOf<corvex::Divisible<K>> {
+struct orlith::TypeRecordOf<corvex::Divisible<K>> {
   static constexpr TypeRecord value{"Divisible", "Corvex.Divisible", corvex::package};
 };
 template <class K>
-struct platform::TypeRecordOf<corvex::Decidable<K>> {
+struct orlith::TypeRecordOf<corvex::Decidable<K>> {
   static constexpr TypeRecord value{"Decidable", "Corvex.Divisible", corvex::package};
 };

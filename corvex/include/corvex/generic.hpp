@@ -3,12 +3,12 @@
 //
 // Fields of one constructor are combined with `divide`, alternatives with
 // `choose`, a constructor without fields is `conquer` and a type without values is
-// `lose absurd1`. A value is viewed through `platform::from` (no copies),
+// `lose absurd1`. A value is viewed through `orlith::from` (no copies),
 // rearranged by `swizzle` into `Prod` pairs and `Sum` either-values, and the
 // consumer is assembled over that form by `gdeciding`.
 //
 // q is a tag type naming the capability every field type must have
-// (`Q::template has<C>`), r a generic callable that, given `platform::TypeTag<C>`,
+// (`Q::template has<C>`), r a generic callable that, given `orlith::TypeTag<C>`,
 // gives a consumer of C.
 //
 //   deciding<K, Q, T>(r)        static form: every field consumer is built now
@@ -27,10 +27,10 @@
 
 #include "corvex/consumers.hpp"
 #include "corvex/divisible.hpp"
-#include "platform/generic.hpp"
-#include "platform/generic_rep.hpp"
-#include "platform/lazy.hpp"
-#include "platform/type_record.hpp"
+#include "orlith/generic/generic.hpp"
+#include "orlith/generic/generic_rep.hpp"
+#include "orlith/value/lazy.hpp"
+#include "orlith/generic/type_record.hpp"
 
 namespace corvex {
 
@@ -56,7 +56,7 @@ const Either<F, G>& unSum(const Sum<F, G>& s) noexcept {
 
 // Evaluates a value of the empty representation, which cannot exist.
 template <class A>
-[[noreturn]] void absurd1(const platform::V1<A>&) noexcept {
+[[noreturn]] void absurd1(const orlith::V1<A>&) noexcept {
   std::abort();
 }
 
@@ -64,29 +64,29 @@ template <class A>
 // halves, a single field the field itself, no fields `U1`; a sum of alternatives
 // becomes `Sum` of its two halves, a single alternative the view of its fields.
 template <class T, std::size_t Lo, std::size_t Hi>
-auto swizzle(const platform::Fields<T, Lo, Hi>& v) {
+auto swizzle(const orlith::Fields<T, Lo, Hi>& v) {
   constexpr std::size_t n = Hi - Lo;
   if constexpr (n == 0) {
-    return platform::U1<Unit>{};
+    return orlith::U1<Unit>{};
   } else if constexpr (n == 1) {
-    return std::cref(platform::field<T, Lo>(*v.value));
+    return std::cref(orlith::field<T, Lo>(*v.value));
   } else {
     constexpr std::size_t mid = Lo + n / 2;
-    using L = platform::Fields<T, Lo, mid>;
-    using R = platform::Fields<T, mid, Hi>;
+    using L = orlith::Fields<T, Lo, mid>;
+    using R = orlith::Fields<T, mid, Hi>;
     return Prod<L, R>{{L{v.value}, R{v.value}}};
   }
 }
 template <class T, std::size_t Lo, std::size_t Hi>
-auto swizzle(const platform::Alts<T, Lo, Hi>& v) {
+auto swizzle(const orlith::Alts<T, Lo, Hi>& v) {
   constexpr std::size_t n = Hi - Lo;
   static_assert(n > 0, "a type without values has no rearranged form");
   if constexpr (n == 1) {
-    return platform::from(std::get<Lo>(*v.value));
+    return orlith::from(std::get<Lo>(*v.value));
   } else {
     constexpr std::size_t mid = Lo + n / 2;
-    using L = platform::Alts<T, Lo, mid>;
-    using R = platform::Alts<T, mid, Hi>;
+    using L = orlith::Alts<T, Lo, mid>;
+    using R = orlith::Alts<T, mid, Hi>;
     using E = Either<L, R>;
     return Sum<L, R>{v.value->index() < mid ? E::left(L{v.value}) : E::right(R{v.value})};
   }
@@ -117,15 +117,15 @@ struct RouteSum {
 template <std::size_t Lo>
 struct FieldAt {
   template <class T, std::size_t Hi>
-  const auto& operator()(const platform::Fields<T, Lo, Hi>& v) const noexcept {
-    return platform::field<T, Lo>(*v.value);
+  const auto& operator()(const orlith::Fields<T, Lo, Hi>& v) const noexcept {
+    return orlith::field<T, Lo>(*v.value);
   }
 };
 template <std::size_t Lo>
 struct AltAt {
   template <class T, std::size_t Hi>
-  auto operator()(const platform::Alts<T, Lo, Hi>& v) const noexcept {
-    return platform::from(std::get<Lo>(*v.value));
+  auto operator()(const orlith::Alts<T, Lo, Hi>& v) const noexcept {
+    return orlith::from(std::get<Lo>(*v.value));
   }
 };
 struct NoValue {
@@ -138,32 +138,32 @@ struct NoValue {
 template <class RepK>
 struct IsRec1K : std::false_type {};
 template <class P>
-struct IsRec1K<platform::Rec1K<P>> : std::true_type {
+struct IsRec1K<orlith::Rec1K<P>> : std::true_type {
   using inner = P;
 };
 template <class RepK>
 struct IsK1K : std::false_type {};
 template <class X>
-struct IsK1K<platform::K1K<X>> : std::true_type {
+struct IsK1K<orlith::K1K<X>> : std::true_type {
   using field = X;
 };
 template <class RepK>
 struct IsM1K : std::false_type {};
 template <class I, class In>
-struct IsM1K<platform::M1K<I, In>> : std::true_type {
+struct IsM1K<orlith::M1K<I, In>> : std::true_type {
   using inner = In;
 };
 template <class RepK>
 struct IsProd1K : std::false_type {};
 template <class L, class R>
-struct IsProd1K<platform::Prod1K<L, R>> : std::true_type {
+struct IsProd1K<orlith::Prod1K<L, R>> : std::true_type {
   using left = L;
   using right = R;
 };
 template <class RepK>
 struct IsSum1K : std::false_type {};
 template <class L, class R>
-struct IsSum1K<platform::Sum1K<L, R>> : std::true_type {
+struct IsSum1K<orlith::Sum1K<L, R>> : std::true_type {
   using left = L;
   using right = R;
 };
@@ -171,25 +171,25 @@ struct IsSum1K<platform::Sum1K<L, R>> : std::true_type {
 template <class V>
 struct ViewTraits;
 template <class T, std::size_t Lo, std::size_t Hi>
-struct ViewTraits<platform::Fields<T, Lo, Hi>> {
-  using Left = platform::Fields<T, Lo, Lo + (Hi - Lo) / 2>;
-  using Right = platform::Fields<T, Lo + (Hi - Lo) / 2, Hi>;
+struct ViewTraits<orlith::Fields<T, Lo, Hi>> {
+  using Left = orlith::Fields<T, Lo, Lo + (Hi - Lo) / 2>;
+  using Right = orlith::Fields<T, Lo + (Hi - Lo) / 2, Hi>;
 };
 template <class T, std::size_t Lo, std::size_t Hi>
-struct ViewTraits<platform::Alts<T, Lo, Hi>> {
-  using Left = platform::Alts<T, Lo, Lo + (Hi - Lo) / 2>;
-  using Right = platform::Alts<T, Lo + (Hi - Lo) / 2, Hi>;
+struct ViewTraits<orlith::Alts<T, Lo, Hi>> {
+  using Left = orlith::Alts<T, Lo, Lo + (Hi - Lo) / 2>;
+  using Right = orlith::Alts<T, Lo + (Hi - Lo) / 2, Hi>;
 };
 
 template <class V>
 struct ViewFirst;
 template <class T, std::size_t Lo, std::size_t Hi>
-struct ViewFirst<platform::Fields<T, Lo, Hi>> {
-  using Field = platform::FieldType<T, Lo>;
+struct ViewFirst<orlith::Fields<T, Lo, Hi>> {
+  using Field = orlith::FieldType<T, Lo>;
   using Fn = FieldAt<Lo>;
 };
 template <class T, std::size_t Lo, std::size_t Hi>
-struct ViewFirst<platform::Alts<T, Lo, Hi>> {
+struct ViewFirst<orlith::Alts<T, Lo, Hi>> {
   using Alt = std::variant_alternative_t<Lo, T>;
   using Fn = AltAt<Lo>;
 };
@@ -200,12 +200,12 @@ struct ViewFirst<platform::Alts<T, Lo, Hi>> {
 // (`fields.template get<C>()` is the consumer of field type C).
 template <DecidableTag K, class V, class Fields>
 auto gdeciding(const Fields& fields) {
-  if constexpr (platform::IsFields<V>::value) {
+  if constexpr (orlith::IsFields<V>::value) {
     if constexpr (V::size == 0) {
       return Divisible<K>::template conquer<V>();
     } else if constexpr (V::size == 1) {
       using First = detail::ViewFirst<V>;
-      return Divisible<K>::template contramap<V>(platform::projection(typename First::Fn{}),
+      return Divisible<K>::template contramap<V>(orlith::projection(typename First::Fn{}),
                                                  fields.template get<typename First::Field>());
     } else {
       using Tr = detail::ViewTraits<V>;
@@ -217,8 +217,8 @@ auto gdeciding(const Fields& fields) {
       return Decidable<K>::template lose<V>(detail::NoValue{});
     } else if constexpr (V::size == 1) {
       using First = detail::ViewFirst<V>;
-      using Inner = platform::RepView<typename First::Alt>;
-      return Divisible<K>::template contramap<V>(platform::projection(typename First::Fn{}),
+      using Inner = orlith::RepView<typename First::Alt>;
+      return Divisible<K>::template contramap<V>(orlith::projection(typename First::Fn{}),
                                                  gdeciding<K, Inner>(fields));
     } else {
       using Tr = detail::ViewTraits<V>;
@@ -236,24 +236,24 @@ struct BuildEveryField {
   template <class C>
   auto get() const {
     static_assert(RequireFieldCapability<C, Q>::value);
-    return r(platform::TypeTag<C>{});
+    return r(orlith::TypeTag<C>{});
   }
 };
 
 struct From {
   template <class T>
   auto operator()(const T& t) const noexcept {
-    return platform::from(t);
+    return orlith::from(t);
   }
 };
 
 }  // namespace detail
 
 // Static form: r runs for every field now, once; applying the result checks nothing.
-template <DecidableTag K, class Q, platform::GenericType T, class R>
+template <DecidableTag K, class Q, orlith::GenericType T, class R>
 auto deciding(const R& r) {
-  auto assembled = gdeciding<K, platform::RepView<T>>(detail::BuildEveryField<Q, R>{r});
-  return Divisible<K>::template contramap<T>(platform::projection(detail::From{}), std::move(assembled));
+  auto assembled = gdeciding<K, orlith::RepView<T>>(detail::BuildEveryField<Q, R>{r});
+  return Divisible<K>::template contramap<T>(orlith::projection(detail::From{}), std::move(assembled));
 }
 
 // ---- Lists ----
@@ -264,10 +264,10 @@ template <class K>
 struct ListShape;
 
 template <>
-struct ListShape<platform::PredicateK> {
+struct ListShape<orlith::PredicateK> {
   template <class A, class C>
   static auto over(C c) {
-    return platform::predicate<std::vector<A>>([c = std::move(c)](const std::vector<A>& xs) {
+    return orlith::predicate<std::vector<A>>([c = std::move(c)](const std::vector<A>& xs) {
       for (const A& x : xs)
         if (!operand(c)(Need<A>(x))) return false;
       return true;
@@ -293,39 +293,39 @@ R lexicographicLists(const C& c, const std::vector<A>& xs, const std::vector<A>&
 }  // namespace detail
 
 template <>
-struct ListShape<platform::EquivalenceK> {
+struct ListShape<orlith::EquivalenceK> {
   template <class A, class C>
   static auto over(C c) {
-    return platform::equivalence<std::vector<A>>([c = std::move(c)](const std::vector<A>& xs, const std::vector<A>& ys) {
+    return orlith::equivalence<std::vector<A>>([c = std::move(c)](const std::vector<A>& xs, const std::vector<A>& ys) {
       return detail::lexicographicLists<bool>(c, xs, ys, true, false, false);
     });
   }
 };
 template <>
-struct ListShape<platform::ComparisonK> {
+struct ListShape<orlith::ComparisonK> {
   template <class A, class C>
   static auto over(C c) {
-    return platform::comparison<std::vector<A>>([c = std::move(c)](const std::vector<A>& xs, const std::vector<A>& ys) {
+    return orlith::comparison<std::vector<A>>([c = std::move(c)](const std::vector<A>& xs, const std::vector<A>& ys) {
       return detail::lexicographicLists<Ordering>(c, xs, ys, Ordering::EQ, Ordering::LT, Ordering::GT);
     });
   }
 };
-template <platform::MonoidType M>
-struct ListShape<platform::OpK<M>> {
+template <orlith::MonoidType M>
+struct ListShape<orlith::OpK<M>> {
   // x1 <> (x2 <> (... <> mempty)): outputs computed from the left, combined from the
   // right. A monoid with its own by-need combination gets the nested form, so it
   // may leave the rest of the list alone.
   template <class A, class C>
   static auto over(C c) {
-    return platform::op<M, std::vector<A>>([c = std::move(c)](const std::vector<A>& xs) -> M {
-      if constexpr (requires(Need<M> n) { platform::Monoid<M>::mappendNeed(n, n); }) {
+    return orlith::op<M, std::vector<A>>([c = std::move(c)](const std::vector<A>& xs) -> M {
+      if constexpr (requires(Need<M> n) { orlith::Monoid<M>::mappendNeed(n, n); }) {
         return nested(c, xs, 0);
       } else {
         std::vector<M> outs;
         outs.reserve(xs.size());
         for (const A& x : xs) outs.push_back(operand(c)(Need<A>(x)));
-        M acc = platform::Monoid<M>::mempty();
-        for (std::size_t i = outs.size(); i-- > 0;) acc = platform::Monoid<M>::mappend(outs[i], acc);
+        M acc = orlith::Monoid<M>::mempty();
+        for (std::size_t i = outs.size(); i-- > 0;) acc = orlith::Monoid<M>::mappend(outs[i], acc);
         return acc;
       }
     });
@@ -334,22 +334,22 @@ struct ListShape<platform::OpK<M>> {
  private:
   template <class A, class C>
   static M nested(const C& c, const std::vector<A>& xs, std::size_t i) {
-    if (i == xs.size()) return platform::Monoid<M>::mempty();
+    if (i == xs.size()) return orlith::Monoid<M>::mempty();
     auto head = [&] { return operand(c)(Need<A>(xs[i])); };
     auto rest = [&] { return nested(c, xs, i + 1); };
-    platform::Thunk<M, decltype(head)> h(head);
-    platform::Thunk<M, decltype(rest)> r(rest);
-    return platform::mappendNeed<M>(h.need(), r.need());
+    orlith::Thunk<M, decltype(head)> h(head);
+    orlith::Thunk<M, decltype(rest)> r(rest);
+    return orlith::mappendNeed<M>(h.need(), r.need());
   }
 };
 template <>
-struct ListShape<platform::SettableStateVarK> {
+struct ListShape<orlith::SettableStateVarK> {
   template <class A, class C>
   static auto over(C c) {
-    return platform::settableStateVar<std::vector<A>>([c = std::move(c)](Need<std::vector<A>> v) {
-      return platform::IO<Unit>([c, xs = v.share()]() -> Unit {
+    return orlith::settableStateVar<std::vector<A>>([c = std::move(c)](Need<std::vector<A>> v) {
+      return orlith::IO<Unit>([c, xs = v.share()]() -> Unit {
         for (const A& x : xs.force()) operand(c)(Need<A>(x)).run();
-        return platform::unit;
+        return orlith::unit;
       });
     });
   }
@@ -382,7 +382,7 @@ auto deepCall(F&& f) -> decltype(f()) {
   if (depth == 0) recursionBase() = here;
   if (!onLargeStack() && recursionBase() > here &&
       static_cast<std::size_t>(recursionBase() - here) > (std::size_t{256} << 10)) {
-    return platform::runOnLargeStack([&f]() -> decltype(f()) {
+    return orlith::runOnLargeStack([&f]() -> decltype(f()) {
       onLargeStack() = true;
       return f();
     });
@@ -397,7 +397,7 @@ auto deepCall(F&& f) -> decltype(f()) {
 
 template <class K, class Q, class T, class R>
 struct SharedFields {
-  using Self = platform::Ap<K, T>;
+  using Self = orlith::Ap<K, T>;
   const R& r;
   const Self& self;
   template <class C>
@@ -406,15 +406,15 @@ struct SharedFields {
       return ListShape<K>::template over<T>(self);
     } else {
       static_assert(RequireFieldCapability<C, Q>::value);
-      return r(platform::TypeTag<C>{});
+      return r(orlith::TypeTag<C>{});
     }
   }
 };
 
 template <class K, class Q, class T, class R>
-auto assembleShared(const R& r, const platform::Ap<K, T>& self) {
-  auto assembled = gdeciding<K, platform::RepView<T>>(SharedFields<K, Q, T, R>{r, self});
-  return Divisible<K>::template contramap<T>(platform::projection(From{}), std::move(assembled));
+auto assembleShared(const R& r, const orlith::Ap<K, T>& self) {
+  auto assembled = gdeciding<K, orlith::RepView<T>>(SharedFields<K, Q, T, R>{r, self});
+  return Divisible<K>::template contramap<T>(orlith::projection(From{}), std::move(assembled));
 }
 
 }  // namespace detail
@@ -422,9 +422,9 @@ auto assembleShared(const R& r, const platform::Ap<K, T>& self) {
 // Erased form for types whose fields lead back to them: the consumer is assembled
 // once, at its first use, and shared by all copies; a field of type
 // std::vector<T> is consumed by the list shape over this very consumer.
-template <DecidableTag K, class Q, platform::GenericType T, class R>
-platform::Ap<K, T> decidingShared(R r) {
-  using Self = platform::Ap<K, T>;
+template <DecidableTag K, class Q, orlith::GenericType T, class R>
+orlith::Ap<K, T> decidingShared(R r) {
+  using Self = orlith::Ap<K, T>;
   using Assembled = decltype(detail::assembleShared<K, Q, T>(std::declval<const R&>(), std::declval<const Self&>()));
   static constexpr bool twoInputs = std::is_invocable_v<typename Self::fn_type, Need<T>, Need<T>>;
   struct State {
@@ -459,13 +459,13 @@ auto deciding1(const R& r, const C& c);
 // The consumer of the representation RepK applied to A; c consumes the parameter.
 template <DecidableTag K, class Q, class RepK, class A, class R, class C>
 auto gdeciding1(const R& r, const C& c) {
-  using V = platform::Ap<RepK, A>;
-  using platform::projection;
-  if constexpr (std::is_same_v<RepK, platform::U1K>) {
+  using V = orlith::Ap<RepK, A>;
+  using orlith::projection;
+  if constexpr (std::is_same_v<RepK, orlith::U1K>) {
     return Divisible<K>::template conquer<V>();
-  } else if constexpr (std::is_same_v<RepK, platform::V1K>) {
+  } else if constexpr (std::is_same_v<RepK, orlith::V1K>) {
     return Decidable<K>::template lose<V>(detail::NoValue{});
-  } else if constexpr (std::is_same_v<RepK, platform::Par1K>) {
+  } else if constexpr (std::is_same_v<RepK, orlith::Par1K>) {
     return Divisible<K>::template contramap<V>(projection([](const V& p) -> const A& { return p.unPar1; }), c);
   } else if constexpr (requires { typename RepK::template type<A>; } && detail::IsRec1K<RepK>::value) {
     using P = typename detail::IsRec1K<RepK>::inner;
@@ -475,7 +475,7 @@ auto gdeciding1(const R& r, const C& c) {
     using X = typename detail::IsK1K<RepK>::field;
     static_assert(RequireFieldCapability<X, Q>::value);
     return Divisible<K>::template contramap<V>(projection([](const V& p) -> const X& { return p.unK1; }),
-                                               r(platform::TypeTag<X>{}));
+                                               r(orlith::TypeTag<X>{}));
   } else if constexpr (detail::IsM1K<RepK>::value) {
     using In = typename detail::IsM1K<RepK>::inner;
     return Divisible<K>::template contramap<V>(projection([](const V& p) -> const auto& { return p.unM1; }),
@@ -483,7 +483,7 @@ auto gdeciding1(const R& r, const C& c) {
   } else if constexpr (detail::IsProd1K<RepK>::value) {
     using L = typename detail::IsProd1K<RepK>::left;
     using S = typename detail::IsProd1K<RepK>::right;
-    auto halves = [](const V& p) { return std::pair<Lazy<platform::Ap<L, A>>, Lazy<platform::Ap<S, A>>>(p.left, p.right); };
+    auto halves = [](const V& p) { return std::pair<Lazy<orlith::Ap<L, A>>, Lazy<orlith::Ap<S, A>>>(p.left, p.right); };
     return Divisible<K>::template divide<V>(halves, gdeciding1<K, Q, L, A>(r, c), gdeciding1<K, Q, S, A>(r, c));
   } else {
     static_assert(detail::IsSum1K<RepK>::value, "corvex: not a representation type");
@@ -498,12 +498,12 @@ auto gdeciding1(const R& r, const C& c) {
 // through its representation.
 template <DecidableTag K, class Q, class G, class A, class R, class C>
 auto deciding1(const R& r, const C& c) {
-  if constexpr (std::is_same_v<G, platform::VectorK>) {
+  if constexpr (std::is_same_v<G, orlith::VectorK>) {
     return ListShape<K>::template over<A>(c);
   } else {
-    using GA = platform::Ap<G, A>;
-    auto assembled = gdeciding1<K, Q, platform::Rep1<G>, A>(r, c);
-    return Divisible<K>::template contramap<GA>([](const GA& g) { return platform::from1<G, A>(g); },
+    using GA = orlith::Ap<G, A>;
+    auto assembled = gdeciding1<K, Q, orlith::Rep1<G>, A>(r, c);
+    return Divisible<K>::template contramap<GA>([](const GA& g) { return orlith::from1<G, A>(g); },
                                                 std::move(assembled));
   }
 }
@@ -523,7 +523,7 @@ template <class Q, class G>
 struct Deciding1 {};
 }  // namespace corvex
 
-namespace platform {
+namespace orlith {
 #define CORVEX_GENERIC_RECORD(Trait, Params, Type, Name)               \
   template <Params>                                                   \
   struct Trait<Type> {                                                \
@@ -544,4 +544,4 @@ template <>
 struct TypeRecordOf<corvex::GG> {
   static constexpr TypeRecord value{"GG", "Corvex.Generic", "corvex"};
 };
-}  // namespace platform
+}  // namespace orlith

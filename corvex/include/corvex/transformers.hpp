@@ -14,29 +14,29 @@
 
 #include "corvex/consumers.hpp"
 #include "corvex/divisible.hpp"
-#include "platform/transformers.hpp"
+#include "orlith/consumer/transformers.hpp"
 
 namespace corvex {
 
 namespace detail {
 
 template <class T>
-using Part0 = platform::PartValueOf<std::tuple_element_t<0, std::remove_cvref_t<T>>>;
+using Part0 = orlith::PartValueOf<std::tuple_element_t<0, std::remove_cvref_t<T>>>;
 template <class T>
-using Part1 = platform::PartValueOf<std::tuple_element_t<1, std::remove_cvref_t<T>>>;
+using Part1 = orlith::PartValueOf<std::tuple_element_t<1, std::remove_cvref_t<T>>>;
 
 // The sides of a router's answer, as deferred values.
 template <class E>
 struct RouteParts;
 template <class L, class R>
 struct RouteParts<Either<L, R>> {
-  using Left = platform::PartValueOf<L>;
-  using Right = platform::PartValueOf<R>;
+  using Left = orlith::PartValueOf<L>;
+  using Right = orlith::PartValueOf<R>;
 };
 template <class A, class H>
-using RouteOf = RouteParts<std::remove_cvref_t<platform::NeedResult<A, H>>>;
+using RouteOf = RouteParts<std::remove_cvref_t<orlith::NeedResult<A, H>>>;
 template <class A, class H>
-using SplitOf = std::remove_cvref_t<platform::NeedResult<A, H>>;
+using SplitOf = std::remove_cvref_t<orlith::NeedResult<A, H>>;
 
 // ---- Splitters and routers on pairs and triples ----
 
@@ -59,9 +59,9 @@ auto lazyPairRoute(H h) {
     Lazy<LazyPair<A, Z>> p = v.share();
     Lazy<A> a = Lazy<A>::defer([p] { return p.force().first.force(); });
     Lazy<Z> z = Lazy<Z>::defer([p] { return p.force().second.force(); });
-    auto&& e = platform::callNeed<A>(h, Need<A>(a));
-    if (const auto* l = e.leftIf()) return Out::left({platform::lazyOf<B>(*l), z});
-    return Out::right({platform::lazyOf<C>(*e.rightIf()), z});
+    auto&& e = orlith::callNeed<A>(h, Need<A>(a));
+    if (const auto* l = e.leftIf()) return Out::left({orlith::lazyOf<B>(*l), z});
+    return Out::right({orlith::lazyOf<C>(*e.rightIf()), z});
   };
 }
 template <class A, class Z, class H>
@@ -71,9 +71,9 @@ auto strictPairRoute(H h) {
   using C = typename Rt::Right;
   using Out = Either<std::pair<B, Z>, std::pair<C, Z>>;
   return [h = std::move(h)](const std::pair<A, Z>& p) -> Out {
-    auto&& e = platform::callNeed<A>(h, Need<A>(p.first));
-    if (const auto* l = e.leftIf()) return Out::left({platform::needOf<B>(*l).get(), p.second});
-    return Out::right({platform::needOf<C>(*e.rightIf()).get(), p.second});
+    auto&& e = orlith::callNeed<A>(h, Need<A>(p.first));
+    if (const auto* l = e.leftIf()) return Out::left({orlith::needOf<B>(*l).get(), p.second});
+    return Out::right({orlith::needOf<C>(*e.rightIf()).get(), p.second});
   };
 }
 
@@ -88,9 +88,9 @@ auto lazyTripleSplit(H h) {
     Lazy<S> z = Lazy<S>::defer([p] { return std::get<1>(p.force()).force(); });
     Lazy<W> w = Lazy<W>::defer([p] { return std::get<2>(p.force()).force(); });
     Lazy<A> a = Lazy<A>::defer([p] { return std::get<0>(p.force()).force(); });
-    Lazy<T> u = Lazy<T>::defer([h, a]() -> T { return platform::callNeed<A>(h, Need<A>(a)); });
-    Lazy<B> b = Lazy<B>::deferOn([](const T& t) -> B { return platform::needOf<B>(std::get<0>(t)).get(); }, u);
-    Lazy<C> c = Lazy<C>::deferOn([](const T& t) -> C { return platform::needOf<C>(std::get<1>(t)).get(); }, u);
+    Lazy<T> u = Lazy<T>::defer([h, a]() -> T { return orlith::callNeed<A>(h, Need<A>(a)); });
+    Lazy<B> b = Lazy<B>::deferOn([](const T& t) -> B { return orlith::needOf<B>(std::get<0>(t)).get(); }, u);
+    Lazy<C> c = Lazy<C>::deferOn([](const T& t) -> C { return orlith::needOf<C>(std::get<1>(t)).get(); }, u);
     return std::pair<LazyTriple<B, S, W>, LazyTriple<C, S, W>>({b, z, w}, {c, z, w});
   };
 }
@@ -100,10 +100,10 @@ auto strictTripleSplit(H h) {
   using B = Part0<T>;
   using C = Part1<T>;
   return [h = std::move(h)](const std::tuple<A, S, W>& p) {
-    auto&& r = platform::callNeed<A>(h, Need<A>(std::get<0>(p)));
+    auto&& r = orlith::callNeed<A>(h, Need<A>(std::get<0>(p)));
     return std::pair<std::tuple<B, S, W>, std::tuple<C, S, W>>(
-        {platform::needOf<B>(std::get<0>(r)).get(), std::get<1>(p), std::get<2>(p)},
-        {platform::needOf<C>(std::get<1>(r)).get(), std::get<1>(p), std::get<2>(p)});
+        {orlith::needOf<B>(std::get<0>(r)).get(), std::get<1>(p), std::get<2>(p)},
+        {orlith::needOf<C>(std::get<1>(r)).get(), std::get<1>(p), std::get<2>(p)});
   };
 }
 template <class A, class S, class W, class H>
@@ -118,9 +118,9 @@ auto lazyTripleRoute(H h) {
     Lazy<A> a = Lazy<A>::defer([p] { return std::get<0>(p.force()).force(); });
     Lazy<S> z = Lazy<S>::defer([p] { return std::get<1>(p.force()).force(); });
     Lazy<W> w = Lazy<W>::defer([p] { return std::get<2>(p.force()).force(); });
-    auto&& e = platform::callNeed<A>(h, Need<A>(a));
-    if (const auto* l = e.leftIf()) return Out::left({platform::lazyOf<B>(*l), z, w});
-    return Out::right({platform::lazyOf<C>(*e.rightIf()), z, w});
+    auto&& e = orlith::callNeed<A>(h, Need<A>(a));
+    if (const auto* l = e.leftIf()) return Out::left({orlith::lazyOf<B>(*l), z, w});
+    return Out::right({orlith::lazyOf<C>(*e.rightIf()), z, w});
   };
 }
 template <class A, class S, class W, class H>
@@ -130,9 +130,9 @@ auto strictTripleRoute(H h) {
   using C = typename Rt::Right;
   using Out = Either<std::tuple<B, S, W>, std::tuple<C, S, W>>;
   return [h = std::move(h)](const std::tuple<A, S, W>& p) -> Out {
-    auto&& e = platform::callNeed<A>(h, Need<A>(std::get<0>(p)));
-    if (const auto* l = e.leftIf()) return Out::left({platform::needOf<B>(*l).get(), std::get<1>(p), std::get<2>(p)});
-    return Out::right({platform::needOf<C>(*e.rightIf()).get(), std::get<1>(p), std::get<2>(p)});
+    auto&& e = orlith::callNeed<A>(h, Need<A>(std::get<0>(p)));
+    if (const auto* l = e.leftIf()) return Out::left({orlith::needOf<B>(*l).get(), std::get<1>(p), std::get<2>(p)});
+    return Out::right({orlith::needOf<C>(*e.rightIf()).get(), std::get<1>(p), std::get<2>(p)});
   };
 }
 
@@ -162,8 +162,8 @@ struct FirstOfTriple {
 
 // The inner consumer of one operand at one environment or state, deferred.
 template <class M, class X, class F>
-Lazy<platform::Ap<M, X>> deferInner(F f) {
-  return Lazy<platform::Ap<M, X>>::defer(std::move(f));
+Lazy<orlith::Ap<M, X>> deferInner(F f) {
+  return Lazy<orlith::Ap<M, X>>::defer(std::move(f));
 }
 
 }  // namespace detail
@@ -171,32 +171,32 @@ Lazy<platform::Ap<M, X>> deferInner(F f) {
 // ---- ReaderT ----
 
 template <DivisibleTag M, class E>
-struct Divisible<platform::ReaderTK<E, M>> : platform::Contravariant<platform::ReaderTK<E, M>> {
+struct Divisible<orlith::ReaderTK<E, M>> : orlith::Contravariant<orlith::ReaderTK<E, M>> {
   template <class A, class H, class X, class Y>
-  static platform::ReaderT<E, M, A> divide(H h, const X& x, const Y& y) {
-    using B = platform::InputOf<X>;
-    using C = platform::InputOf<Y>;
-    return {[h = std::move(h), rx = x.runReaderT, ry = y.runReaderT](const E& e) -> platform::Ap<M, A> {
+  static orlith::ReaderT<E, M, A> divide(H h, const X& x, const Y& y) {
+    using B = orlith::InputOf<X>;
+    using C = orlith::InputOf<Y>;
+    return {[h = std::move(h), rx = x.runReaderT, ry = y.runReaderT](const E& e) -> orlith::Ap<M, A> {
       return Divisible<M>::template divide<A>(h, detail::deferInner<M, B>([rx, e] { return rx(e); }),
                                               detail::deferInner<M, C>([ry, e] { return ry(e); }));
     }};
   }
   template <class A>
-  static platform::ReaderT<E, M, A> conquer() {
+  static orlith::ReaderT<E, M, A> conquer() {
     return {[](const E&) { return detail::innerConquer<M, A>().force(); }};
   }
 };
 template <DecidableTag M, class E>
-struct Decidable<platform::ReaderTK<E, M>> : Divisible<platform::ReaderTK<E, M>> {
+struct Decidable<orlith::ReaderTK<E, M>> : Divisible<orlith::ReaderTK<E, M>> {
   template <class A, class H>
-  static platform::ReaderT<E, M, A> lose(H h) {
-    return {[h = std::move(h)](const E&) -> platform::Ap<M, A> { return Decidable<M>::template lose<A>(h); }};
+  static orlith::ReaderT<E, M, A> lose(H h) {
+    return {[h = std::move(h)](const E&) -> orlith::Ap<M, A> { return Decidable<M>::template lose<A>(h); }};
   }
   template <class A, class H, class X, class Y>
-  static platform::ReaderT<E, M, A> choose(H h, const X& x, const Y& y) {
-    using B = platform::InputOf<X>;
-    using C = platform::InputOf<Y>;
-    return {[h = std::move(h), rx = x.runReaderT, ry = y.runReaderT](const E& e) -> platform::Ap<M, A> {
+  static orlith::ReaderT<E, M, A> choose(H h, const X& x, const Y& y) {
+    using B = orlith::InputOf<X>;
+    using C = orlith::InputOf<Y>;
+    return {[h = std::move(h), rx = x.runReaderT, ry = y.runReaderT](const E& e) -> orlith::Ap<M, A> {
       return Decidable<M>::template choose<A>(h, detail::deferInner<M, B>([rx, e] { return rx(e); }),
                                               detail::deferInner<M, C>([ry, e] { return ry(e); }));
     }};
@@ -206,24 +206,24 @@ struct Decidable<platform::ReaderTK<E, M>> : Divisible<platform::ReaderTK<E, M>>
 // ---- IdentityT ----
 
 template <DivisibleTag M>
-struct Divisible<platform::IdentityTK<M>> : platform::Contravariant<platform::IdentityTK<M>> {
+struct Divisible<orlith::IdentityTK<M>> : orlith::Contravariant<orlith::IdentityTK<M>> {
   template <class A, class H, class X, class Y>
-  static platform::IdentityT<M, A> divide(H h, const X& x, const Y& y) {
+  static orlith::IdentityT<M, A> divide(H h, const X& x, const Y& y) {
     return {Divisible<M>::template divide<A>(std::move(h), x.runIdentityT, y.runIdentityT)};
   }
   template <class A>
-  static platform::IdentityT<M, A> conquer() {
+  static orlith::IdentityT<M, A> conquer() {
     return {detail::innerConquer<M, A>().force()};
   }
 };
 template <DecidableTag M>
-struct Decidable<platform::IdentityTK<M>> : Divisible<platform::IdentityTK<M>> {
+struct Decidable<orlith::IdentityTK<M>> : Divisible<orlith::IdentityTK<M>> {
   template <class A, class H>
-  static platform::IdentityT<M, A> lose(H h) {
+  static orlith::IdentityT<M, A> lose(H h) {
     return {Decidable<M>::template lose<A>(std::move(h))};
   }
   template <class A, class H, class X, class Y>
-  static platform::IdentityT<M, A> choose(H h, const X& x, const Y& y) {
+  static orlith::IdentityT<M, A> choose(H h, const X& x, const Y& y) {
     return {Decidable<M>::template choose<A>(std::move(h), x.runIdentityT, y.runIdentityT)};
   }
 };
@@ -238,11 +238,11 @@ struct LazyForm {
   template <class A, class S, class W>
   using Triple = LazyTriple<A, S, W>;
   template <class S, class M, class A>
-  using StateT = platform::lazy::StateT<S, M, A>;
+  using StateT = orlith::lazy::StateT<S, M, A>;
   template <class W, class M, class A>
-  using WriterT = platform::lazy::WriterT<W, M, A>;
+  using WriterT = orlith::lazy::WriterT<W, M, A>;
   template <class R, class W, class S, class M, class A>
-  using RWST = platform::lazy::RWST<R, W, S, M, A>;
+  using RWST = orlith::lazy::RWST<R, W, S, M, A>;
   template <class A, class Z, class H>
   static auto pairSplit(H h) {
     return lazyPairSplit<A, Z>(std::move(h));
@@ -267,11 +267,11 @@ struct StrictForm {
   template <class A, class S, class W>
   using Triple = std::tuple<A, S, W>;
   template <class S, class M, class A>
-  using StateT = platform::strict::StateT<S, M, A>;
+  using StateT = orlith::strict::StateT<S, M, A>;
   template <class W, class M, class A>
-  using WriterT = platform::strict::WriterT<W, M, A>;
+  using WriterT = orlith::strict::WriterT<W, M, A>;
   template <class R, class W, class S, class M, class A>
-  using RWST = platform::strict::RWST<R, W, S, M, A>;
+  using RWST = orlith::strict::RWST<R, W, S, M, A>;
   template <class A, class Z, class H>
   static auto pairSplit(H h) {
     return strictPairSplit<A, Z>(std::move(h));
@@ -293,8 +293,8 @@ struct StrictForm {
 
 // lose of the state-like transformers: the first component, then the inner lose.
 template <class M, class In, class A, class Fst, class H>
-platform::Ap<M, In> loseFirst(const H& h) {
-  return platform::Contravariant<M>::template contramap<In>(Fst{}, Decidable<M>::template lose<A>(h));
+orlith::Ap<M, In> loseFirst(const H& h) {
+  return orlith::Contravariant<M>::template contramap<In>(Fst{}, Decidable<M>::template lose<A>(h));
 }
 
 template <class Form, class M, class S>
@@ -306,10 +306,10 @@ struct StateDivide {
 
   template <class A, class H, class X, class Y>
   static T<A> divide(H h, const X& x, const Y& y) {
-    using B = platform::InputOf<X>;
-    using C = platform::InputOf<Y>;
+    using B = orlith::InputOf<X>;
+    using C = orlith::InputOf<Y>;
     return {[split = Form::template pairSplit<A, S>(std::move(h)), rx = x.runStateT,
-             ry = y.runStateT](const S& s) -> platform::Ap<M, P<A>> {
+             ry = y.runStateT](const S& s) -> orlith::Ap<M, P<A>> {
       return Divisible<M>::template divide<P<A>>(split, deferInner<M, P<B>>([rx, s] { return rx(s); }),
                                                  deferInner<M, P<C>>([ry, s] { return ry(s); }));
     }};
@@ -332,10 +332,10 @@ struct StateDecide {
   }
   template <class A, class H, class X, class Y>
   static T<A> choose(H h, const X& x, const Y& y) {
-    using B = platform::InputOf<X>;
-    using C = platform::InputOf<Y>;
+    using B = orlith::InputOf<X>;
+    using C = orlith::InputOf<Y>;
     return {[route = Form::template pairRoute<A, S>(std::move(h)), rx = x.runStateT,
-             ry = y.runStateT](const S& s) -> platform::Ap<M, P<A>> {
+             ry = y.runStateT](const S& s) -> orlith::Ap<M, P<A>> {
       return Decidable<M>::template choose<P<A>>(route, deferInner<M, P<B>>([rx, s] { return rx(s); }),
                                                  deferInner<M, P<C>>([ry, s] { return ry(s); }));
     }};
@@ -386,10 +386,10 @@ struct RWSDivide {
 
   template <class A, class H, class X, class Y>
   static T<A> divide(H h, const X& x, const Y& y) {
-    using B = platform::InputOf<X>;
-    using C = platform::InputOf<Y>;
+    using B = orlith::InputOf<X>;
+    using C = orlith::InputOf<Y>;
     return {[split = Form::template tripleSplit<A, S, W>(std::move(h)), rx = x.runRWST,
-             ry = y.runRWST](const R& e, const S& s) -> platform::Ap<M, P<A>> {
+             ry = y.runRWST](const R& e, const S& s) -> orlith::Ap<M, P<A>> {
       return Divisible<M>::template divide<P<A>>(split, deferInner<M, P<B>>([rx, e, s] { return rx(e, s); }),
                                                  deferInner<M, P<C>>([ry, e, s] { return ry(e, s); }));
     }};
@@ -412,10 +412,10 @@ struct RWSDecide {
   }
   template <class A, class H, class X, class Y>
   static T<A> choose(H h, const X& x, const Y& y) {
-    using B = platform::InputOf<X>;
-    using C = platform::InputOf<Y>;
+    using B = orlith::InputOf<X>;
+    using C = orlith::InputOf<Y>;
     return {[route = Form::template tripleRoute<A, S, W>(std::move(h)), rx = x.runRWST,
-             ry = y.runRWST](const R& e, const S& s) -> platform::Ap<M, P<A>> {
+             ry = y.runRWST](const R& e, const S& s) -> orlith::Ap<M, P<A>> {
       return Decidable<M>::template choose<P<A>>(route, deferInner<M, P<B>>([rx, e, s] { return rx(e, s); }),
                                                  deferInner<M, P<C>>([ry, e, s] { return ry(e, s); }));
     }};
@@ -425,51 +425,51 @@ struct RWSDecide {
 }  // namespace detail
 
 template <DivisibleTag M, class S>
-struct Divisible<platform::lazy::StateTK<S, M>> : platform::Contravariant<platform::lazy::StateTK<S, M>>,
+struct Divisible<orlith::lazy::StateTK<S, M>> : orlith::Contravariant<orlith::lazy::StateTK<S, M>>,
                                                   detail::StateDivide<detail::LazyForm, M, S> {};
 template <DecidableTag M, class S>
-struct Decidable<platform::lazy::StateTK<S, M>> : Divisible<platform::lazy::StateTK<S, M>>,
+struct Decidable<orlith::lazy::StateTK<S, M>> : Divisible<orlith::lazy::StateTK<S, M>>,
                                                   detail::StateDecide<detail::LazyForm, M, S> {};
 template <DivisibleTag M, class S>
-struct Divisible<platform::strict::StateTK<S, M>> : platform::Contravariant<platform::strict::StateTK<S, M>>,
+struct Divisible<orlith::strict::StateTK<S, M>> : orlith::Contravariant<orlith::strict::StateTK<S, M>>,
                                                     detail::StateDivide<detail::StrictForm, M, S> {};
 template <DecidableTag M, class S>
-struct Decidable<platform::strict::StateTK<S, M>> : Divisible<platform::strict::StateTK<S, M>>,
+struct Decidable<orlith::strict::StateTK<S, M>> : Divisible<orlith::strict::StateTK<S, M>>,
                                                     detail::StateDecide<detail::StrictForm, M, S> {};
 
 template <DivisibleTag M, class W>
-struct Divisible<platform::lazy::WriterTK<W, M>> : platform::Contravariant<platform::lazy::WriterTK<W, M>>,
+struct Divisible<orlith::lazy::WriterTK<W, M>> : orlith::Contravariant<orlith::lazy::WriterTK<W, M>>,
                                                    detail::WriterDivide<detail::LazyForm, M, W> {};
 template <DecidableTag M, class W>
-struct Decidable<platform::lazy::WriterTK<W, M>> : Divisible<platform::lazy::WriterTK<W, M>>,
+struct Decidable<orlith::lazy::WriterTK<W, M>> : Divisible<orlith::lazy::WriterTK<W, M>>,
                                                    detail::WriterDecide<detail::LazyForm, M, W> {};
 template <DivisibleTag M, class W>
-struct Divisible<platform::strict::WriterTK<W, M>> : platform::Contravariant<platform::strict::WriterTK<W, M>>,
+struct Divisible<orlith::strict::WriterTK<W, M>> : orlith::Contravariant<orlith::strict::WriterTK<W, M>>,
                                                      detail::WriterDivide<detail::StrictForm, M, W> {};
 template <DecidableTag M, class W>
-struct Decidable<platform::strict::WriterTK<W, M>> : Divisible<platform::strict::WriterTK<W, M>>,
+struct Decidable<orlith::strict::WriterTK<W, M>> : Divisible<orlith::strict::WriterTK<W, M>>,
                                                      detail::WriterDecide<detail::StrictForm, M, W> {};
 
 template <DivisibleTag M, class R, class W, class S>
-struct Divisible<platform::lazy::RWSTK<R, W, S, M>> : platform::Contravariant<platform::lazy::RWSTK<R, W, S, M>>,
+struct Divisible<orlith::lazy::RWSTK<R, W, S, M>> : orlith::Contravariant<orlith::lazy::RWSTK<R, W, S, M>>,
                                                       detail::RWSDivide<detail::LazyForm, M, R, W, S> {};
 template <DecidableTag M, class R, class W, class S>
-struct Decidable<platform::lazy::RWSTK<R, W, S, M>> : Divisible<platform::lazy::RWSTK<R, W, S, M>>,
+struct Decidable<orlith::lazy::RWSTK<R, W, S, M>> : Divisible<orlith::lazy::RWSTK<R, W, S, M>>,
                                                       detail::RWSDecide<detail::LazyForm, M, R, W, S> {};
 template <DivisibleTag M, class R, class W, class S>
-struct Divisible<platform::strict::RWSTK<R, W, S, M>>
-    : platform::Contravariant<platform::strict::RWSTK<R, W, S, M>>, detail::RWSDivide<detail::StrictForm, M, R, W, S> {};
+struct Divisible<orlith::strict::RWSTK<R, W, S, M>>
+    : orlith::Contravariant<orlith::strict::RWSTK<R, W, S, M>>, detail::RWSDivide<detail::StrictForm, M, R, W, S> {};
 template <DecidableTag M, class R, class W, class S>
-struct Decidable<platform::strict::RWSTK<R, W, S, M>> : Divisible<platform::strict::RWSTK<R, W, S, M>>,
+struct Decidable<orlith::strict::RWSTK<R, W, S, M>> : Divisible<orlith::strict::RWSTK<R, W, S, M>>,
                                                         detail::RWSDecide<detail::StrictForm, M, R, W, S> {};
 
 // ---- MaybeT: Decidable needs only the inner Divisible ----
 
 template <DivisibleTag M>
-struct Divisible<platform::MaybeTK<M>> : platform::Contravariant<platform::MaybeTK<M>> {
+struct Divisible<orlith::MaybeTK<M>> : orlith::Contravariant<orlith::MaybeTK<M>> {
   // (first, second) from one shared deferred evaluation of the input and of h.
   template <class A, class H, class X, class Y>
-  static platform::MaybeT<M, A> divide(H h, const X& x, const Y& y) {
+  static orlith::MaybeT<M, A> divide(H h, const X& x, const Y& y) {
     using T = detail::SplitOf<A, H>;
     using B = detail::Part0<T>;
     using C = detail::Part1<T>;
@@ -479,18 +479,18 @@ struct Divisible<platform::MaybeTK<M>> : platform::Contravariant<platform::Maybe
       auto u = Lazy<std::optional<T>>::defer([h, o]() -> std::optional<T> {
         const OA& in = o.force();
         if (!in) return std::nullopt;
-        return platform::callNeed<A>(h, Need<A>(*in));
+        return orlith::callNeed<A>(h, Need<A>(*in));
       });
       auto first = Lazy<std::optional<B>>::deferOn(
           [](const std::optional<T>& t) -> std::optional<B> {
             if (!t) return std::nullopt;
-            return platform::needOf<B>(std::get<0>(*t)).get();
+            return orlith::needOf<B>(std::get<0>(*t)).get();
           },
           u);
       auto second = Lazy<std::optional<C>>::deferOn(
           [](const std::optional<T>& t) -> std::optional<C> {
             if (!t) return std::nullopt;
-            return platform::needOf<C>(std::get<1>(*t)).get();
+            return orlith::needOf<C>(std::get<1>(*t)).get();
           },
           u);
       return std::pair(first, second);
@@ -498,20 +498,20 @@ struct Divisible<platform::MaybeTK<M>> : platform::Contravariant<platform::Maybe
     return {Divisible<M>::template divide<OA>(std::move(split), x.runMaybeT, y.runMaybeT)};
   }
   template <class A>
-  static platform::MaybeT<M, A> conquer() {
+  static orlith::MaybeT<M, A> conquer() {
     return {detail::innerConquer<M, std::optional<A>>().force()};
   }
 };
 template <DivisibleTag M>
-struct Decidable<platform::MaybeTK<M>> : Divisible<platform::MaybeTK<M>> {
+struct Decidable<orlith::MaybeTK<M>> : Divisible<orlith::MaybeTK<M>> {
   // Every input is accepted as the inner conquer accepts it; h is never called.
   template <class A, class H>
-  static platform::MaybeT<M, A> lose(H&&) {
+  static orlith::MaybeT<M, A> lose(H&&) {
     return {detail::innerConquer<M, std::optional<A>>().force()};
   }
   // Routed with the inner divide: both inner consumers always get an optional value.
   template <class A, class H, class X, class Y>
-  static platform::MaybeT<M, A> choose(H h, const X& x, const Y& y) {
+  static orlith::MaybeT<M, A> choose(H h, const X& x, const Y& y) {
     using Rt = detail::RouteOf<A, H>;
     using B = typename Rt::Left;
     using C = typename Rt::Right;
@@ -519,9 +519,9 @@ struct Decidable<platform::MaybeTK<M>> : Divisible<platform::MaybeTK<M>> {
     using Out = std::pair<std::optional<B>, std::optional<C>>;
     auto route = [h = std::move(h)](const OA& o) -> Out {
       if (!o) return Out(std::nullopt, std::nullopt);
-      auto&& e = platform::callNeed<A>(h, Need<A>(*o));
-      if (const auto* l = e.leftIf()) return Out(platform::needOf<B>(*l).get(), std::nullopt);
-      return Out(std::nullopt, platform::needOf<C>(*e.rightIf()).get());
+      auto&& e = orlith::callNeed<A>(h, Need<A>(*o));
+      if (const auto* l = e.leftIf()) return Out(orlith::needOf<B>(*l).get(), std::nullopt);
+      return Out(std::nullopt, orlith::needOf<C>(*e.rightIf()).get());
     };
     return {Divisible<M>::template divide<OA>(std::move(route), x.runMaybeT, y.runMaybeT)};
   }
@@ -530,11 +530,11 @@ struct Decidable<platform::MaybeTK<M>> : Divisible<platform::MaybeTK<M>> {
 // ---- ExceptT: no Decidable ----
 
 template <DivisibleTag M, class E>
-struct Divisible<platform::ExceptTK<E, M>> : platform::Contravariant<platform::ExceptTK<E, M>> {
+struct Divisible<orlith::ExceptTK<E, M>> : orlith::Contravariant<orlith::ExceptTK<E, M>> {
   // A Left input goes to both sides as that same Left value (copied into each side's
   // type); a Right input is split by h at most once.
   template <class A, class H, class X, class Y>
-  static platform::ExceptT<E, M, A> divide(H h, const X& x, const Y& y) {
+  static orlith::ExceptT<E, M, A> divide(H h, const X& x, const Y& y) {
     using T = detail::SplitOf<A, H>;
     using B = detail::Part0<T>;
     using C = detail::Part1<T>;
@@ -544,18 +544,18 @@ struct Divisible<platform::ExceptTK<E, M>> : platform::Contravariant<platform::E
       auto u = Lazy<Either<E, T>>::defer([h, in]() -> Either<E, T> {
         const EA& e = in.force();
         if (const E* l = e.leftIf()) return Either<E, T>::left(*l);
-        return Either<E, T>::right(platform::callNeed<A>(h, Need<A>(e.fromRight())));
+        return Either<E, T>::right(orlith::callNeed<A>(h, Need<A>(e.fromRight())));
       });
       auto first = Lazy<Either<E, B>>::deferOn(
           [](const Either<E, T>& t) {
             if (const E* l = t.leftIf()) return Either<E, B>::left(*l);
-            return Either<E, B>::right(platform::needOf<B>(std::get<0>(t.fromRight())).get());
+            return Either<E, B>::right(orlith::needOf<B>(std::get<0>(t.fromRight())).get());
           },
           u);
       auto second = Lazy<Either<E, C>>::deferOn(
           [](const Either<E, T>& t) {
             if (const E* l = t.leftIf()) return Either<E, C>::left(*l);
-            return Either<E, C>::right(platform::needOf<C>(std::get<1>(t.fromRight())).get());
+            return Either<E, C>::right(orlith::needOf<C>(std::get<1>(t.fromRight())).get());
           },
           u);
       return std::pair(first, second);
@@ -563,7 +563,7 @@ struct Divisible<platform::ExceptTK<E, M>> : platform::Contravariant<platform::E
     return {Divisible<M>::template divide<EA>(std::move(split), x.runExceptT, y.runExceptT)};
   }
   template <class A>
-  static platform::ExceptT<E, M, A> conquer() {
+  static orlith::ExceptT<E, M, A> conquer() {
     return {detail::innerConquer<M, Either<E, A>>().force()};
   }
 };

@@ -8,9 +8,9 @@
 
 #include "corvex/consumers.hpp"
 #include "corvex/divisible.hpp"
-#include "platform/contravariant_wrappers.hpp"
-#include "platform/generic_rep.hpp"
-#include "platform/wrappers.hpp"
+#include "orlith/consumer/contravariant_wrappers.hpp"
+#include "orlith/generic/generic_rep.hpp"
+#include "orlith/capability/wrappers.hpp"
 
 namespace corvex {
 
@@ -68,7 +68,7 @@ struct DelegatingChoice {
 template <class P>
 struct WrapRec1 {
   template <class A, class X>
-  static platform::Rec1<P, A> wrap(X x) {
+  static orlith::Rec1<P, A> wrap(X x) {
     return {std::move(x)};
   }
   template <class X>
@@ -79,7 +79,7 @@ struct WrapRec1 {
 template <class I, class R>
 struct WrapM1 {
   template <class A, class X>
-  static platform::M1<I, R, A> wrap(X x) {
+  static orlith::M1<I, R, A> wrap(X x) {
     return {std::move(x)};
   }
   template <class X>
@@ -90,7 +90,7 @@ struct WrapM1 {
 template <class P>
 struct WrapBackwards {
   template <class A, class X>
-  static platform::Backwards<P, A> wrap(X x) {
+  static orlith::Backwards<P, A> wrap(X x) {
     return {std::move(x)};
   }
   template <class X>
@@ -101,7 +101,7 @@ struct WrapBackwards {
 template <class P>
 struct WrapReverse {
   template <class A, class X>
-  static platform::Reverse<P, A> wrap(X x) {
+  static orlith::Reverse<P, A> wrap(X x) {
     return {std::move(x)};
   }
   template <class X>
@@ -117,13 +117,13 @@ struct ProductOps {
   static T<A> divide(H h, const X& x, const Y& y) {
     const auto& l = operand(x);
     const auto& r = operand(y);
-    return {Lazy<platform::Ap<P, A>>::deferOn(
-                [h](const auto& xl, const auto& yl) -> platform::Ap<P, A> {
+    return {Lazy<orlith::Ap<P, A>>::deferOn(
+                [h](const auto& xl, const auto& yl) -> orlith::Ap<P, A> {
                   return Divisible<P>::template divide<A>(h, xl, yl);
                 },
                 l.left, r.left),
-            Lazy<platform::Ap<Q, A>>::deferOn(
-                [h](const auto& xr, const auto& yr) -> platform::Ap<Q, A> {
+            Lazy<orlith::Ap<Q, A>>::deferOn(
+                [h](const auto& xr, const auto& yr) -> orlith::Ap<Q, A> {
                   return Divisible<Q>::template divide<A>(h, xr, yr);
                 },
                 l.right, r.right)};
@@ -131,8 +131,8 @@ struct ProductOps {
   template <class A>
   static T<A> conquer() {
     static const Lazy<T<A>> cell = Lazy<T<A>>::defer([] {
-      return T<A>{Lazy<platform::Ap<P, A>>::defer([] { return innerConquer<P, A>().force(); }),
-                  Lazy<platform::Ap<Q, A>>::defer([] { return innerConquer<Q, A>().force(); })};
+      return T<A>{Lazy<orlith::Ap<P, A>>::defer([] { return innerConquer<P, A>().force(); }),
+                  Lazy<orlith::Ap<Q, A>>::defer([] { return innerConquer<Q, A>().force(); })};
     });
     return cell.force();
   }
@@ -141,20 +141,20 @@ template <template <class> class T, class P, class Q>
 struct ProductChoice {
   template <class A, class H>
   static T<A> lose(H h) {
-    return {Lazy<platform::Ap<P, A>>::defer([h]() -> platform::Ap<P, A> { return Decidable<P>::template lose<A>(h); }),
-            Lazy<platform::Ap<Q, A>>::defer([h]() -> platform::Ap<Q, A> { return Decidable<Q>::template lose<A>(h); })};
+    return {Lazy<orlith::Ap<P, A>>::defer([h]() -> orlith::Ap<P, A> { return Decidable<P>::template lose<A>(h); }),
+            Lazy<orlith::Ap<Q, A>>::defer([h]() -> orlith::Ap<Q, A> { return Decidable<Q>::template lose<A>(h); })};
   }
   template <class A, class H, class X, class Y>
   static T<A> choose(H h, const X& x, const Y& y) {
     const auto& l = operand(x);
     const auto& r = operand(y);
-    return {Lazy<platform::Ap<P, A>>::deferOn(
-                [h](const auto& xl, const auto& yl) -> platform::Ap<P, A> {
+    return {Lazy<orlith::Ap<P, A>>::deferOn(
+                [h](const auto& xl, const auto& yl) -> orlith::Ap<P, A> {
                   return Decidable<P>::template choose<A>(h, xl, yl);
                 },
                 l.left, r.left),
-            Lazy<platform::Ap<Q, A>>::deferOn(
-                [h](const auto& xr, const auto& yr) -> platform::Ap<Q, A> {
+            Lazy<orlith::Ap<Q, A>>::deferOn(
+                [h](const auto& xr, const auto& yr) -> orlith::Ap<Q, A> {
                   return Decidable<Q>::template choose<A>(h, xr, yr);
                 },
                 l.right, r.right)};
@@ -166,14 +166,14 @@ template <template <class> class T, class F, class G, class Field>
 struct ComposeOps {
   template <class A, class H, class X, class Y>
   static T<A> divide(H h, const X& x, const Y& y) {
-    return {platform::Applicative<F>::liftA2(
-        [h](const auto& gx, const auto& gy) -> platform::Ap<G, A> { return Divisible<G>::template divide<A>(h, gx, gy); },
+    return {orlith::Applicative<F>::liftA2(
+        [h](const auto& gx, const auto& gy) -> orlith::Ap<G, A> { return Divisible<G>::template divide<A>(h, gx, gy); },
         Field::get(operand(x)), Field::get(operand(y)))};
   }
   template <class A>
   static T<A> conquer() {
     static const Lazy<T<A>> cell =
-        Lazy<T<A>>::defer([] { return T<A>{platform::Applicative<F>::pure(innerConquer<G, A>().force())}; });
+        Lazy<T<A>>::defer([] { return T<A>{orlith::Applicative<F>::pure(innerConquer<G, A>().force())}; });
     return cell.force();
   }
 };
@@ -181,12 +181,12 @@ template <template <class> class T, class F, class G, class Field>
 struct ComposeChoice {
   template <class A, class H>
   static T<A> lose(H h) {
-    return {platform::Applicative<F>::pure(platform::Ap<G, A>(Decidable<G>::template lose<A>(std::move(h))))};
+    return {orlith::Applicative<F>::pure(orlith::Ap<G, A>(Decidable<G>::template lose<A>(std::move(h))))};
   }
   template <class A, class H, class X, class Y>
   static T<A> choose(H h, const X& x, const Y& y) {
-    return {platform::Applicative<F>::liftA2(
-        [h](const auto& gx, const auto& gy) -> platform::Ap<G, A> { return Decidable<G>::template choose<A>(h, gx, gy); },
+    return {orlith::Applicative<F>::liftA2(
+        [h](const auto& gx, const auto& gy) -> orlith::Ap<G, A> { return Decidable<G>::template choose<A>(h, gx, gy); },
         Field::get(operand(x)), Field::get(operand(y)))};
   }
 };
@@ -206,104 +206,104 @@ struct GetComp1 {
 template <class P, class Q>
 struct FProductOf {
   template <class A>
-  using type = platform::FProduct<P, Q, A>;
+  using type = orlith::FProduct<P, Q, A>;
 };
 template <class P, class Q>
 struct Prod1Of {
   template <class A>
-  using type = platform::Prod1<P, Q, A>;
+  using type = orlith::Prod1<P, Q, A>;
 };
 template <class P, class Q>
 struct ComposeOf {
   template <class A>
-  using type = platform::Compose<P, Q, A>;
+  using type = orlith::Compose<P, Q, A>;
 };
 template <class P, class Q>
 struct Comp1Of {
   template <class A>
-  using type = platform::Comp1<P, Q, A>;
+  using type = orlith::Comp1<P, Q, A>;
 };
 
 }  // namespace detail
 
 template <>
-struct Divisible<platform::ProxyK> : platform::Contravariant<platform::ProxyK>,
-                                     detail::NothingConsumed<platform::Proxy> {
-  using detail::NothingConsumed<platform::Proxy>::divide;
-  using detail::NothingConsumed<platform::Proxy>::conquer;
+struct Divisible<orlith::ProxyK> : orlith::Contravariant<orlith::ProxyK>,
+                                     detail::NothingConsumed<orlith::Proxy> {
+  using detail::NothingConsumed<orlith::Proxy>::divide;
+  using detail::NothingConsumed<orlith::Proxy>::conquer;
 };
 template <>
-struct Decidable<platform::ProxyK> : Divisible<platform::ProxyK> {
-  using detail::NothingConsumed<platform::Proxy>::lose;
-  using detail::NothingConsumed<platform::Proxy>::choose;
+struct Decidable<orlith::ProxyK> : Divisible<orlith::ProxyK> {
+  using detail::NothingConsumed<orlith::Proxy>::lose;
+  using detail::NothingConsumed<orlith::Proxy>::choose;
 };
 template <>
-struct Divisible<platform::U1K> : platform::Contravariant<platform::U1K>, detail::NothingConsumed<platform::U1> {
-  using detail::NothingConsumed<platform::U1>::divide;
-  using detail::NothingConsumed<platform::U1>::conquer;
+struct Divisible<orlith::U1K> : orlith::Contravariant<orlith::U1K>, detail::NothingConsumed<orlith::U1> {
+  using detail::NothingConsumed<orlith::U1>::divide;
+  using detail::NothingConsumed<orlith::U1>::conquer;
 };
 template <>
-struct Decidable<platform::U1K> : Divisible<platform::U1K> {
-  using detail::NothingConsumed<platform::U1>::lose;
-  using detail::NothingConsumed<platform::U1>::choose;
+struct Decidable<orlith::U1K> : Divisible<orlith::U1K> {
+  using detail::NothingConsumed<orlith::U1>::lose;
+  using detail::NothingConsumed<orlith::U1>::choose;
 };
 
 template <DivisibleTag P>
-struct Divisible<platform::Rec1K<P>> : platform::Contravariant<platform::Rec1K<P>>,
+struct Divisible<orlith::Rec1K<P>> : orlith::Contravariant<orlith::Rec1K<P>>,
                                        detail::Delegating<P, detail::WrapRec1<P>> {};
 template <DecidableTag P>
-struct Decidable<platform::Rec1K<P>> : Divisible<platform::Rec1K<P>>, detail::DelegatingChoice<P, detail::WrapRec1<P>> {};
+struct Decidable<orlith::Rec1K<P>> : Divisible<orlith::Rec1K<P>>, detail::DelegatingChoice<P, detail::WrapRec1<P>> {};
 template <class I, DivisibleTag R>
-struct Divisible<platform::M1K<I, R>> : platform::Contravariant<platform::M1K<I, R>>,
+struct Divisible<orlith::M1K<I, R>> : orlith::Contravariant<orlith::M1K<I, R>>,
                                         detail::Delegating<R, detail::WrapM1<I, R>> {};
 template <class I, DecidableTag R>
-struct Decidable<platform::M1K<I, R>> : Divisible<platform::M1K<I, R>>,
+struct Decidable<orlith::M1K<I, R>> : Divisible<orlith::M1K<I, R>>,
                                         detail::DelegatingChoice<R, detail::WrapM1<I, R>> {};
 template <DivisibleTag P>
-struct Divisible<platform::BackwardsK<P>> : platform::Contravariant<platform::BackwardsK<P>>,
+struct Divisible<orlith::BackwardsK<P>> : orlith::Contravariant<orlith::BackwardsK<P>>,
                                             detail::Delegating<P, detail::WrapBackwards<P>> {};
 template <DecidableTag P>
-struct Decidable<platform::BackwardsK<P>> : Divisible<platform::BackwardsK<P>>,
+struct Decidable<orlith::BackwardsK<P>> : Divisible<orlith::BackwardsK<P>>,
                                             detail::DelegatingChoice<P, detail::WrapBackwards<P>> {};
 template <DivisibleTag P>
-struct Divisible<platform::ReverseK<P>> : platform::Contravariant<platform::ReverseK<P>>,
+struct Divisible<orlith::ReverseK<P>> : orlith::Contravariant<orlith::ReverseK<P>>,
                                           detail::Delegating<P, detail::WrapReverse<P>> {};
 template <DecidableTag P>
-struct Decidable<platform::ReverseK<P>> : Divisible<platform::ReverseK<P>>,
+struct Decidable<orlith::ReverseK<P>> : Divisible<orlith::ReverseK<P>>,
                                           detail::DelegatingChoice<P, detail::WrapReverse<P>> {};
 
 template <DivisibleTag P, DivisibleTag Q>
-struct Divisible<platform::FProductK<P, Q>> : platform::Contravariant<platform::FProductK<P, Q>>,
+struct Divisible<orlith::FProductK<P, Q>> : orlith::Contravariant<orlith::FProductK<P, Q>>,
                                               detail::ProductOps<detail::FProductOf<P, Q>::template type, P, Q> {};
 template <DecidableTag P, DecidableTag Q>
-struct Decidable<platform::FProductK<P, Q>> : Divisible<platform::FProductK<P, Q>>,
+struct Decidable<orlith::FProductK<P, Q>> : Divisible<orlith::FProductK<P, Q>>,
                                               detail::ProductChoice<detail::FProductOf<P, Q>::template type, P, Q> {};
 template <DivisibleTag P, DivisibleTag Q>
-struct Divisible<platform::Prod1K<P, Q>> : platform::Contravariant<platform::Prod1K<P, Q>>,
+struct Divisible<orlith::Prod1K<P, Q>> : orlith::Contravariant<orlith::Prod1K<P, Q>>,
                                            detail::ProductOps<detail::Prod1Of<P, Q>::template type, P, Q> {};
 template <DecidableTag P, DecidableTag Q>
-struct Decidable<platform::Prod1K<P, Q>> : Divisible<platform::Prod1K<P, Q>>,
+struct Decidable<orlith::Prod1K<P, Q>> : Divisible<orlith::Prod1K<P, Q>>,
                                            detail::ProductChoice<detail::Prod1Of<P, Q>::template type, P, Q> {};
 
 template <class F, DivisibleTag G>
-  requires requires { sizeof(platform::Applicative<F>); }
-struct Divisible<platform::ComposeK<F, G>>
-    : platform::Contravariant<platform::ComposeK<F, G>>,
+  requires requires { sizeof(orlith::Applicative<F>); }
+struct Divisible<orlith::ComposeK<F, G>>
+    : orlith::Contravariant<orlith::ComposeK<F, G>>,
       detail::ComposeOps<detail::ComposeOf<F, G>::template type, F, G, detail::GetCompose> {};
 template <class F, DecidableTag G>
-  requires requires { sizeof(platform::Applicative<F>); }
-struct Decidable<platform::ComposeK<F, G>>
-    : Divisible<platform::ComposeK<F, G>>,
+  requires requires { sizeof(orlith::Applicative<F>); }
+struct Decidable<orlith::ComposeK<F, G>>
+    : Divisible<orlith::ComposeK<F, G>>,
       detail::ComposeChoice<detail::ComposeOf<F, G>::template type, F, G, detail::GetCompose> {};
 template <class F, DivisibleTag G>
-  requires requires { sizeof(platform::Applicative<F>); }
-struct Divisible<platform::Comp1K<F, G>>
-    : platform::Contravariant<platform::Comp1K<F, G>>,
+  requires requires { sizeof(orlith::Applicative<F>); }
+struct Divisible<orlith::Comp1K<F, G>>
+    : orlith::Contravariant<orlith::Comp1K<F, G>>,
       detail::ComposeOps<detail::Comp1Of<F, G>::template type, F, G, detail::GetComp1> {};
 template <class F, DecidableTag G>
-  requires requires { sizeof(platform::Applicative<F>); }
-struct Decidable<platform::Comp1K<F, G>>
-    : Divisible<platform::Comp1K<F, G>>,
+  requires requires { sizeof(orlith::Applicative<F>); }
+struct Decidable<orlith::Comp1K<F, G>>
+    : Divisible<orlith::Comp1K<F, G>>,
       detail::ComposeChoice<detail::Comp1Of<F, G>::template type, F, G, detail::GetComp1> {};
 
 }  // namespace corvex

@@ -18,14 +18,14 @@ struct Ord {
 }  // namespace ct
 
 template <>
-struct platform::Describe<ct::Holder> {
+struct orlith::Describe<ct::Holder> {
   static constexpr auto fields = std::make_tuple(&ct::Holder::a, &ct::Holder::b);
 };
 
 int main() {
-  auto r = [](auto tag) { return platform::comparison<typename decltype(tag)::type>([](const auto&, const auto&) {
-                            return platform::Ordering::EQ;
+  auto r = [](auto tag) { return orlith::comparison<typename decltype(tag)::type>([](const auto&, const auto&) {
+                            return orlith::Ordering::EQ;
                           }); };
-  auto cmp = corvex::deciding<platform::ComparisonK, ct::Ord, ct::Holder>(r);
-  return cmp(ct::Holder{}, ct::Holder{}) == platform::Ordering::EQ ? 0 : 1;
+  auto cmp = corvex::deciding<orlith::ComparisonK, ct::Ord, ct::Holder>(r);
+  return cmp(ct::Holder{}, ct::Holder{}) == orlith::Ordering::EQ ? 0 : 1;
 }

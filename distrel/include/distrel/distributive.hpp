@@ -3,7 +3,7 @@
 // functor F, turn inside out into one G of F-values.
 //
 // A provider specialises `distrel::Distributive<G>` on G's kind tag (G needs a
-// `platform::Functor<G>`) with `distribute`, `collect` or both, and optionally the
+// `orlith::Functor<G>`) with `distribute`, `collect` or both, and optionally the
 // sequencing forms; the missing ones are filled in from the others:
 //
 //   template <class F, class X>          static auto distribute(const Lazy<X>& x);        // X = F<G<A>>
@@ -13,21 +13,21 @@
 //
 // Callers use the free functions below, tables first, then the function, then the
 // structure: `distrel::collect<G, F>(h, x)`. The structure is a plain value or a
-// `platform::Lazy` of one; it is only forced where the provider needs it. Given the
+// `orlith::Lazy` of one; it is only forced where the provider needs it. Given the
 // tables (and function) alone, each operation returns a callable of the structure.
 #include <exception>
 #include <functional>
 #include <type_traits>
 #include <utility>
 
-#include "platform/functor.hpp"
-#include "platform/lazy.hpp"
-#include "platform/monad.hpp"
+#include "orlith/capability/functor.hpp"
+#include "orlith/value/lazy.hpp"
+#include "orlith/capability/monad.hpp"
 
 namespace distrel {
 
-using platform::Ap;
-using platform::Lazy;
+using orlith::Ap;
+using orlith::Lazy;
 
 template <class G>
 struct Distributive;
@@ -97,11 +97,11 @@ inline constexpr bool dependentFalse = false;
 
 // F<B> for a structure X = F<A> and a function h: A -> G<B>.
 template <class F, class H, class X>
-using Collected = decltype(platform::Functor<F>::fmap(
+using Collected = decltype(orlith::Functor<F>::fmap(
     std::declval<detail::Probe<detail::ResultArgOf<H>::template type>>(), std::declval<const X&>()));
 // F<A> for a structure X = F<G<A>>.
 template <class F, class X>
-using Distributed = decltype(platform::Functor<F>::fmap(std::declval<detail::Probe<detail::OwnArg>>(),
+using Distributed = decltype(orlith::Functor<F>::fmap(std::declval<detail::Probe<detail::OwnArg>>(),
                                                          std::declval<const X&>()));
 
 // The identity function, handing on what it is given.
@@ -146,11 +146,11 @@ struct Ops {
     if constexpr (OwnCollect<G, F, H, X>) {
       return D::template collect<F>(h, x);
     } else {
-      using Y = decltype(platform::Functor<F>::fmap(h, std::declval<const X&>()));
+      using Y = decltype(orlith::Functor<F>::fmap(h, std::declval<const X&>()));
       static_assert(OwnDistribute<G, F, Y>,
                     "distrel::Distributive<G> defines neither distribute nor collect: a provider must define at "
                     "least one of the two");
-      auto y = Lazy<Y>::deferOn([h](const X& v) { return platform::Functor<F>::fmap(h, v); }, x);
+      auto y = Lazy<Y>::deferOn([h](const X& v) { return orlith::Functor<F>::fmap(h, v); }, x);
       return D::template distribute<F>(y);
     }
   }
@@ -161,10 +161,10 @@ struct Ops {
       return D::template distributeM<M>(x);
     } else {
       // x serves as the adapter structure; every action in the result runs x again.
-      using W = platform::WrappedMonad<M, Arg<X>>;
+      using W = orlith::WrappedMonad<M, Arg<X>>;
       auto wx = Lazy<W>::deferOn([](const X& m) { return W{m}; }, x);
-      auto r = distribute<platform::WrappedMonadK<M>>(wx);
-      return platform::Functor<G>::fmap([](const auto& w) { return w.unwrapMonad; }, r);
+      auto r = distribute<orlith::WrappedMonadK<M>>(wx);
+      return orlith::Functor<G>::fmap([](const auto& w) { return w.unwrapMonad; }, r);
     }
   }
 
@@ -173,8 +173,8 @@ struct Ops {
     if constexpr (OwnCollectM<G, M, H, X>) {
       return D::template collectM<M>(h, x);
     } else {
-      using Y = decltype(platform::liftM<M>(h, std::declval<const X&>()));
-      auto y = Lazy<Y>::deferOn([h](const X& v) { return platform::liftM<M>(h, v); }, x);
+      using Y = decltype(orlith::liftM<M>(h, std::declval<const X&>()));
+      auto y = Lazy<Y>::deferOn([h](const X& v) { return orlith::liftM<M>(h, v); }, x);
       return distributeM<M>(y);
     }
   }
@@ -225,7 +225,7 @@ auto collectM(H h) {
 // (F<A> -> B) and F<G<A>> -> G<B>: h mapped over the distributed structure.
 template <class G, class F, class H, class X>
 auto cotraverse(const H& h, X&& x) {
-  return platform::Functor<G>::fmap(h, distrel::distribute<G, F>(std::forward<X>(x)));
+  return orlith::Functor<G>::fmap(h, distrel::distribute<G, F>(std::forward<X>(x)));
 }
 template <class G, class F, class H>
 auto cotraverse(H h) {
@@ -235,7 +235,7 @@ auto cotraverse(H h) {
 // (M<A> -> B) and M<G<A>> -> G<B>.
 template <class G, class M, class H, class X>
 auto comapM(const H& h, X&& x) {
-  return platform::Functor<G>::fmap(h, distrel::distributeM<G, M>(std::forward<X>(x)));
+  return orlith::Functor<G>::fmap(h, distrel::distributeM<G, M>(std::forward<X>(x)));
 }
 template <class G, class M, class H>
 auto comapM(H h) {

@@ -4,7 +4,7 @@
 // `GDistributive<R>::gcollect<F>(h, x)` exists for exactly the representation
 // shapes U1, Par1, Rec1 P, M1, Prod1 and Comp1 P R. `genericCollect<G, F>` and
 // `genericDistribute<G, F>` turn it into G's own operations through
-// `platform::Generic1<G>` (from1, to1); `Generically<G>` is a ready provider:
+// `orlith::Generic1<G>` (from1, to1); `Generically<G>` is a ready provider:
 //
 //   template <> struct distrel::Distributive<V3K> : distrel::Generically<V3K> {};
 //
@@ -16,7 +16,7 @@
 
 #include "distrel/distributive.hpp"
 #include "distrel/instances.hpp"
-#include "platform/generic_rep.hpp"
+#include "orlith/generic/generic_rep.hpp"
 
 namespace distrel {
 
@@ -26,25 +26,25 @@ enum class Shape { Derivable, Sum, ConstantField, NoConstructor, NotARepresentat
 template <class R>
 struct GenericShape : std::integral_constant<Shape, Shape::NotARepresentation> {};
 template <>
-struct GenericShape<platform::U1K> : std::integral_constant<Shape, Shape::Derivable> {};
+struct GenericShape<orlith::U1K> : std::integral_constant<Shape, Shape::Derivable> {};
 template <>
-struct GenericShape<platform::Par1K> : std::integral_constant<Shape, Shape::Derivable> {};
+struct GenericShape<orlith::Par1K> : std::integral_constant<Shape, Shape::Derivable> {};
 template <class P>
-struct GenericShape<platform::Rec1K<P>> : std::integral_constant<Shape, Shape::Derivable> {};
+struct GenericShape<orlith::Rec1K<P>> : std::integral_constant<Shape, Shape::Derivable> {};
 template <class I, class R>
-struct GenericShape<platform::M1K<I, R>> : GenericShape<R> {};
+struct GenericShape<orlith::M1K<I, R>> : GenericShape<R> {};
 template <class R, class S>
-struct GenericShape<platform::Prod1K<R, S>>
+struct GenericShape<orlith::Prod1K<R, S>>
     : std::integral_constant<Shape, GenericShape<R>::value != Shape::Derivable ? GenericShape<R>::value
                                                                                : GenericShape<S>::value> {};
 template <class P, class R>
-struct GenericShape<platform::Comp1K<P, R>> : GenericShape<R> {};
+struct GenericShape<orlith::Comp1K<P, R>> : GenericShape<R> {};
 template <class R, class S>
-struct GenericShape<platform::Sum1K<R, S>> : std::integral_constant<Shape, Shape::Sum> {};
+struct GenericShape<orlith::Sum1K<R, S>> : std::integral_constant<Shape, Shape::Sum> {};
 template <class C>
-struct GenericShape<platform::K1K<C>> : std::integral_constant<Shape, Shape::ConstantField> {};
+struct GenericShape<orlith::K1K<C>> : std::integral_constant<Shape, Shape::ConstantField> {};
 template <>
-struct GenericShape<platform::V1K> : std::integral_constant<Shape, Shape::NoConstructor> {};
+struct GenericShape<orlith::V1K> : std::integral_constant<Shape, Shape::NoConstructor> {};
 
 template <class R>
 inline constexpr bool derivable = GenericShape<R>::value == Shape::Derivable;
@@ -71,66 +71,66 @@ auto gcollect(const H& h, const Lazy<X>& x) {
 }
 
 template <>
-struct GDistributive<platform::U1K> {
+struct GDistributive<orlith::U1K> {
   template <class F, class H, class X>
   static auto gcollect(const H&, const Lazy<X>&) {
-    return platform::U1<Collected<F, H, X>>{};
+    return orlith::U1<Collected<F, H, X>>{};
   }
 };
 
 template <>
-struct GDistributive<platform::Par1K> {
+struct GDistributive<orlith::Par1K> {
   template <class F, class H, class X>
   static auto gcollect(const H& h, const Lazy<X>& x) {
-    return Distributive<platform::Par1K>::template collect<F>(h, x);
+    return Distributive<orlith::Par1K>::template collect<F>(h, x);
   }
 };
 
 template <class P>
-struct GDistributive<platform::Rec1K<P>> {
+struct GDistributive<orlith::Rec1K<P>> {
   template <class F, class H, class X>
   static auto gcollect(const H& h, const Lazy<X>& x) {
     using C = Collected<F, H, X>;
-    return platform::Rec1<P, C>{Ops<P>::template collect<F>(detail::unwrapped<platform::Rec1K<P>>(h), x)};
+    return orlith::Rec1<P, C>{Ops<P>::template collect<F>(detail::unwrapped<orlith::Rec1K<P>>(h), x)};
   }
 };
 
 template <class I, class R>
-struct GDistributive<platform::M1K<I, R>> {
+struct GDistributive<orlith::M1K<I, R>> {
   template <class F, class H, class X>
   static auto gcollect(const H& h, const Lazy<X>& x) {
     using C = Collected<F, H, X>;
-    return platform::M1<I, R, C>{
-        GDistributive<R>::template gcollect<F>(detail::unwrapped<platform::M1K<I, R>>(h), x)};
+    return orlith::M1<I, R, C>{
+        GDistributive<R>::template gcollect<F>(detail::unwrapped<orlith::M1K<I, R>>(h), x)};
   }
 };
 
 // y = fmap_F h x once, shared by the two deferred halves.
 template <class R, class S>
-struct GDistributive<platform::Prod1K<R, S>> {
+struct GDistributive<orlith::Prod1K<R, S>> {
   static constexpr auto left = [](const auto& p) -> const auto& { return p.left.force(); };
   static constexpr auto right = [](const auto& p) -> const auto& { return p.right.force(); };
 
   template <class F, class H, class X>
   static auto gcollect(const H& h, const Lazy<X>& x) {
     using C = Collected<F, H, X>;
-    using Y = decltype(platform::Functor<F>::fmap(h, std::declval<const X&>()));
-    auto y = Lazy<Y>::deferOn([h](const X& v) { return platform::Functor<F>::fmap(h, v); }, x);
+    using Y = decltype(orlith::Functor<F>::fmap(h, std::declval<const X&>()));
+    auto y = Lazy<Y>::deferOn([h](const X& v) { return orlith::Functor<F>::fmap(h, v); }, x);
     using L = decltype(GDistributive<R>::template gcollect<F>(left, y));
     using RR = decltype(GDistributive<S>::template gcollect<F>(right, y));
-    return platform::Prod1<R, S, C>{Lazy<L>::defer([y] { return GDistributive<R>::template gcollect<F>(left, y); }),
+    return orlith::Prod1<R, S, C>{Lazy<L>::defer([y] { return GDistributive<R>::template gcollect<F>(left, y); }),
                                     Lazy<RR>::defer([y] { return GDistributive<S>::template gcollect<F>(right, y); })};
   }
 };
 
 // P's collect, then R's generic distribute inside every P-element.
 template <class P, class R>
-struct GDistributive<platform::Comp1K<P, R>> {
+struct GDistributive<orlith::Comp1K<P, R>> {
   template <class F, class H, class X>
   static auto gcollect(const H& h, const Lazy<X>& x) {
     using C = Collected<F, H, X>;
-    auto collected = Ops<P>::template collect<F>(detail::unwrapped<platform::Comp1K<P, R>>(h), x);
-    return platform::Comp1<P, R, C>{platform::Functor<P>::fmap(
+    auto collected = Ops<P>::template collect<F>(detail::unwrapped<orlith::Comp1K<P, R>>(h), x);
+    return orlith::Comp1<P, R, C>{orlith::Functor<P>::fmap(
         [](const auto& fr) {
           return GDistributive<R>::template gcollect<F>(Id{}, Lazy<std::decay_t<decltype(fr)>>::value(fr));
         },
@@ -143,18 +143,18 @@ namespace detail {
 // The platform's own functors: they cannot tell whether a mapping that is the
 // identity at run time took place.
 template <class F>
-inline constexpr bool ownFunctor = std::is_same_v<F, platform::VectorK> || std::is_same_v<F, platform::OptionalK> ||
-                                   std::is_same_v<F, platform::IdentityK>;
+inline constexpr bool ownFunctor = std::is_same_v<F, orlith::VectorK> || std::is_same_v<F, orlith::OptionalK> ||
+                                   std::is_same_v<F, orlith::IdentityK>;
 
 template <class Field>
-inline constexpr bool plainField = std::is_same_v<Field, platform::ParField>;
+inline constexpr bool plainField = std::is_same_v<Field, orlith::ParField>;
 template <class P>
-inline constexpr bool plainField<platform::RecField<P>> = true;
+inline constexpr bool plainField<orlith::RecField<P>> = true;
 
 template <class Cs>
 struct SelectorShape : std::false_type {};
 template <class... Fs>
-struct SelectorShape<platform::Cons<platform::Con<Fs...>>>
+struct SelectorShape<orlith::Cons<orlith::Con<Fs...>>>
     : std::bool_constant<(sizeof...(Fs) > 0) && (plainField<Fs> && ...)> {};
 
 // A described record of one constructor whose fields are the parameter or P of
@@ -163,23 +163,23 @@ struct SelectorShape<platform::Cons<platform::Con<Fs...>>>
 // each field is computed from y directly (each field once, as to1 would). A list
 // of records of plain fields is split into its columns in one pass.
 template <class G>
-concept SelectorRecord = platform::Described1<G> && SelectorShape<typename platform::Describe1<G>::Constructors>::value;
+concept SelectorRecord = orlith::Described1<G> && SelectorShape<typename orlith::Describe1<G>::Constructors>::value;
 
 template <class G, class Cs>
 struct Selectors;
 template <class G, class... Fs>
-struct Selectors<G, platform::Cons<platform::Con<Fs...>>> {
-  using D = platform::Describe1<G>;
+struct Selectors<G, orlith::Cons<orlith::Con<Fs...>>> {
+  using D = orlith::Describe1<G>;
 
   template <std::size_t J, class F, class Field, class Y>
   static auto field(const Lazy<Y>& y) {
     auto select = [](const auto& g) -> const auto& {
       return std::get<J>(D::template fields<0, Arg<decltype(g)>>(g));
     };
-    if constexpr (std::is_same_v<Field, platform::ParField>) {
-      return platform::Functor<F>::fmap(select, y.force());
+    if constexpr (std::is_same_v<Field, orlith::ParField>) {
+      return orlith::Functor<F>::fmap(select, y.force());
     } else {
-      return Ops<typename platform::ArgOfRecField<Field>::type>::template collect<F>(select, y);
+      return Ops<typename orlith::ArgOfRecField<Field>::type>::template collect<F>(select, y);
     }
   }
   template <class F, class C, class Y, std::size_t... J>
@@ -202,7 +202,7 @@ struct Selectors<G, platform::Cons<platform::Con<Fs...>>> {
   }
   template <class F, class C, class Y>
   static Ap<G, C> run(const Lazy<Y>& y) {
-    if constexpr (std::is_same_v<F, platform::VectorK> && (std::is_same_v<Fs, platform::ParField> && ...)) {
+    if constexpr (std::is_same_v<F, orlith::VectorK> && (std::is_same_v<Fs, orlith::ParField> && ...)) {
       return columns<C>(y, std::index_sequence_for<Fs...>{});
     } else {
       return build<F, C>(y, std::index_sequence_for<Fs...>{});
@@ -215,41 +215,41 @@ struct Selectors<G, platform::Cons<platform::Con<Fs...>>> {
 // to1 (gcollect (from1 . h) x).
 template <class G, class F, class H, class X>
 auto genericCollect(const H& h, X&& x) {
-  using R = platform::Rep1<G>;
+  using R = orlith::Rep1<G>;
   checkDerivable<R>();
   if constexpr (derivable<R>) {
     auto lx = detail::asLazy(std::forward<X>(x));
     using LX = typename decltype(lx)::value_type;
     using C = Collected<F, H, LX>;
     if constexpr (detail::ownFunctor<F> && detail::SelectorRecord<G>) {
-      using Y = decltype(platform::Functor<F>::fmap(h, std::declval<const LX&>()));
-      auto y = Lazy<Y>::value(platform::Functor<F>::fmap(h, lx.force()));
-      return detail::Selectors<G, typename platform::Describe1<G>::Constructors>::template run<F, C>(y);
+      using Y = decltype(orlith::Functor<F>::fmap(h, std::declval<const LX&>()));
+      auto y = Lazy<Y>::value(orlith::Functor<F>::fmap(h, lx.force()));
+      return detail::Selectors<G, typename orlith::Describe1<G>::Constructors>::template run<F, C>(y);
     }
     auto toRep = [h](const auto& a) {
       auto g = h(a);
-      return platform::from1<G, Arg<decltype(g)>>(g);
+      return orlith::from1<G, Arg<decltype(g)>>(g);
     };
-    return platform::to1<G, C>(GDistributive<R>::template gcollect<F>(toRep, lx));
+    return orlith::to1<G, C>(GDistributive<R>::template gcollect<F>(toRep, lx));
   }
 }
 
 // to1 (gcollect id (fmap_F from1 x)).
 template <class G, class F, class X>
 auto genericDistribute(X&& x) {
-  using R = platform::Rep1<G>;
+  using R = orlith::Rep1<G>;
   checkDerivable<R>();
   if constexpr (derivable<R>) {
     auto lx = detail::asLazy(std::forward<X>(x));
     using LX = typename decltype(lx)::value_type;
     using C = Distributed<F, LX>;
     if constexpr (detail::ownFunctor<F> && detail::SelectorRecord<G>) {
-      return detail::Selectors<G, typename platform::Describe1<G>::Constructors>::template run<F, C>(lx);
+      return detail::Selectors<G, typename orlith::Describe1<G>::Constructors>::template run<F, C>(lx);
     }
-    auto toRep = [](const auto& g) { return platform::from1<G, Arg<decltype(g)>>(g); };
-    using Y = decltype(platform::Functor<F>::fmap(toRep, std::declval<const LX&>()));
-    auto reps = Lazy<Y>::deferOn([toRep](const LX& v) { return platform::Functor<F>::fmap(toRep, v); }, lx);
-    return platform::to1<G, C>(GDistributive<R>::template gcollect<F>(Id{}, reps));
+    auto toRep = [](const auto& g) { return orlith::from1<G, Arg<decltype(g)>>(g); };
+    using Y = decltype(orlith::Functor<F>::fmap(toRep, std::declval<const LX&>()));
+    auto reps = Lazy<Y>::deferOn([toRep](const LX& v) { return orlith::Functor<F>::fmap(toRep, v); }, lx);
+    return orlith::to1<G, C>(GDistributive<R>::template gcollect<F>(Id{}, reps));
   }
 }
 

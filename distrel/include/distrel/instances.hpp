@@ -7,31 +7,31 @@
 #include <utility>
 
 #include "distrel/distributive.hpp"
-#include "platform/complex.hpp"
-#include "platform/function.hpp"
-#include "platform/functor.hpp"
-#include "platform/generic_rep.hpp"
-#include "platform/lazy.hpp"
-#include "platform/monad.hpp"
-#include "platform/monoid_functors.hpp"
-#include "platform/transformers_reader.hpp"
-#include "platform/wrappers.hpp"
+#include "orlith/value/complex.hpp"
+#include "orlith/capability/function.hpp"
+#include "orlith/capability/functor.hpp"
+#include "orlith/generic/generic_rep.hpp"
+#include "orlith/value/lazy.hpp"
+#include "orlith/capability/monad.hpp"
+#include "orlith/capability/monoid_functors.hpp"
+#include "orlith/consumer/transformers_reader.hpp"
+#include "orlith/capability/wrappers.hpp"
 
 namespace distrel {
 
-using platform::Functor;
+using orlith::Functor;
 
 // M<A> for a structure X = M<G<A>> of a sequencing type M.
 template <class M, class X>
 using DistributedM =
-    decltype(platform::liftM<M>(std::declval<detail::Probe<detail::OwnArg>>(), std::declval<const X&>()));
+    decltype(orlith::liftM<M>(std::declval<detail::Probe<detail::OwnArg>>(), std::declval<const X&>()));
 
 namespace detail {
 
 // x, deferred, seen through the wrapped-monad adapter.
 template <class M, class X>
 auto adapt(const Lazy<X>& x) {
-  using W = platform::WrappedMonad<M, Arg<X>>;
+  using W = orlith::WrappedMonad<M, Arg<X>>;
   return Lazy<W>::deferOn([](const X& m) { return W{m}; }, x);
 }
 
@@ -41,74 +41,74 @@ inline constexpr auto unwrapMonad = [](const auto& w) { return w.unwrapMonad; };
 template <class K>
 struct Field;
 template <>
-struct Field<platform::IdentityK> {
+struct Field<orlith::IdentityK> {
   template <class W>
   static auto get(W&& w) {
     return std::forward<W>(w).value;
   }
 };
 template <class S>
-struct Field<platform::TaggedK<S>> : Field<platform::IdentityK> {};
+struct Field<orlith::TaggedK<S>> : Field<orlith::IdentityK> {};
 template <template <class> class W>
-struct Field<platform::ValueWrapperK<W>> : Field<platform::IdentityK> {};
+struct Field<orlith::ValueWrapperK<W>> : Field<orlith::IdentityK> {};
 template <>
-struct Field<platform::Par1K> {
+struct Field<orlith::Par1K> {
   template <class W>
   static auto get(W&& w) {
     return std::forward<W>(w).unPar1;
   }
 };
 template <class P>
-struct Field<platform::BackwardsK<P>> {
+struct Field<orlith::BackwardsK<P>> {
   template <class W>
   static auto get(W&& w) {
     return std::forward<W>(w).forwards;
   }
 };
 template <class P>
-struct Field<platform::ReverseK<P>> {
+struct Field<orlith::ReverseK<P>> {
   template <class W>
   static auto get(W&& w) {
     return std::forward<W>(w).getReverse;
   }
 };
 template <class P>
-struct Field<platform::IdentityTK<P>> {
+struct Field<orlith::IdentityTK<P>> {
   template <class W>
   static auto get(W&& w) {
     return std::forward<W>(w).runIdentityT;
   }
 };
 template <class P>
-struct Field<platform::Rec1K<P>> {
+struct Field<orlith::Rec1K<P>> {
   template <class W>
   static auto get(W&& w) {
     return std::forward<W>(w).unRec1;
   }
 };
 template <class I, class R>
-struct Field<platform::M1K<I, R>> {
+struct Field<orlith::M1K<I, R>> {
   template <class W>
   static auto get(W&& w) {
     return std::forward<W>(w).unM1;
   }
 };
 template <class P>
-struct Field<platform::WrappedMonadK<P>> {
+struct Field<orlith::WrappedMonadK<P>> {
   template <class W>
   static auto get(W&& w) {
     return std::forward<W>(w).unwrapMonad;
   }
 };
 template <class P, class Q>
-struct Field<platform::ComposeK<P, Q>> {
+struct Field<orlith::ComposeK<P, Q>> {
   template <class W>
   static auto get(W&& w) {
     return std::forward<W>(w).getCompose;
   }
 };
 template <class P, class R>
-struct Field<platform::Comp1K<P, R>> {
+struct Field<orlith::Comp1K<P, R>> {
   template <class W>
   static auto get(W&& w) {
     return std::forward<W>(w).unComp1;
@@ -141,24 +141,24 @@ struct SingleValueDistributive {
   }
   template <class M, class X>
   static auto distributeM(const Lazy<X>& x) {
-    auto r = platform::liftM<M>(detail::unwrap<K>, x.force());
+    auto r = orlith::liftM<M>(detail::unwrap<K>, x.force());
     return Ap<K, decltype(r)>{std::move(r)};
   }
   template <class M, class H, class X>
   static auto collectM(const H& h, const Lazy<X>& x) {
-    auto r = platform::liftM<M>(detail::unwrap<K>, platform::liftM<M>(h, x.force()));
+    auto r = orlith::liftM<M>(detail::unwrap<K>, orlith::liftM<M>(h, x.force()));
     return Ap<K, decltype(r)>{std::move(r)};
   }
 };
 
 template <>
-struct Distributive<platform::IdentityK> : SingleValueDistributive<platform::IdentityK> {};
+struct Distributive<orlith::IdentityK> : SingleValueDistributive<orlith::IdentityK> {};
 template <class S>
-struct Distributive<platform::TaggedK<S>> : SingleValueDistributive<platform::TaggedK<S>> {};
+struct Distributive<orlith::TaggedK<S>> : SingleValueDistributive<orlith::TaggedK<S>> {};
 template <template <class> class W>
-struct Distributive<platform::ValueWrapperK<W>> : SingleValueDistributive<platform::ValueWrapperK<W>> {};
+struct Distributive<orlith::ValueWrapperK<W>> : SingleValueDistributive<orlith::ValueWrapperK<W>> {};
 template <>
-struct Distributive<platform::Par1K> : SingleValueDistributive<platform::Par1K> {};
+struct Distributive<orlith::Par1K> : SingleValueDistributive<orlith::Par1K> {};
 
 // No value: every operation is the constant, touching neither function nor structure.
 template <template <class> class T>
@@ -177,21 +177,21 @@ struct ConstantDistributive {
   }
   template <class M, class H, class X>
   static auto collectM(const H&, const Lazy<X>&) {
-    using Y = decltype(platform::liftM<M>(std::declval<const H&>(), std::declval<const X&>()));
+    using Y = decltype(orlith::liftM<M>(std::declval<const H&>(), std::declval<const X&>()));
     return T<DistributedM<M, Y>>{};
   }
 };
 template <>
-struct Distributive<platform::ProxyK> : ConstantDistributive<platform::Proxy> {};
+struct Distributive<orlith::ProxyK> : ConstantDistributive<orlith::Proxy> {};
 template <>
-struct Distributive<platform::U1K> : ConstantDistributive<platform::U1> {};
+struct Distributive<orlith::U1K> : ConstantDistributive<orlith::U1> {};
 
 // Functions from E: every application maps over the structure anew.
 template <class E>
-struct Distributive<platform::FunctionK<E>> {
+struct Distributive<orlith::FunctionK<E>> {
   template <class Fun>
   static auto asFn(Fun f) {
-    return platform::Fn<E, std::invoke_result_t<Fun&, const E&>>(std::move(f));
+    return orlith::Fn<E, std::invoke_result_t<Fun&, const E&>>(std::move(f));
   }
   template <class F, class X>
   static auto distribute(const Lazy<X>& x) {
@@ -204,42 +204,42 @@ struct Distributive<platform::FunctionK<E>> {
   template <class M, class X>
   static auto distributeM(const Lazy<X>& x) {
     return asFn([x](const E& e) {
-      return platform::bind<M>(x.force(), [e](const auto& k) { return platform::Monad<M>::pure(k(e)); });
+      return orlith::bind<M>(x.force(), [e](const auto& k) { return orlith::Monad<M>::pure(k(e)); });
     });
   }
   // The mapped action is formed once and shared by every application.
   template <class M, class H, class X>
   static auto collectM(const H& h, const Lazy<X>& x) {
-    using Y = decltype(platform::liftM<M>(h, std::declval<const X&>()));
-    auto action = Lazy<Y>::deferOn([h](const X& v) { return platform::liftM<M>(h, v); }, x);
+    using Y = decltype(orlith::liftM<M>(h, std::declval<const X&>()));
+    auto action = Lazy<Y>::deferOn([h](const X& v) { return orlith::liftM<M>(h, v); }, x);
     return asFn([action](const E& e) {
-      return platform::bind<M>(action.force(), [e](const auto& k) { return platform::Monad<M>::pure(k(e)); });
+      return orlith::bind<M>(action.force(), [e](const auto& k) { return orlith::Monad<M>::pure(k(e)); });
     });
   }
 };
 
 // ReaderT E P: the reader runs P's collect with every element's reader run at the same e.
 template <class E, class P>
-struct Distributive<platform::ReaderTK<E, P>> {
+struct Distributive<orlith::ReaderTK<E, P>> {
   template <class F, class X>
   static auto distribute(const Lazy<X>& x) {
     using C = Distributed<F, X>;
-    return platform::ReaderT<E, P, C>{[x](const E& e) {
+    return orlith::ReaderT<E, P, C>{[x](const E& e) {
       return Ops<P>::template collect<F>([e](const auto& m) { return m.runReaderT(e); }, x);
     }};
   }
   template <class F, class H, class X>
   static auto collect(const H& h, const Lazy<X>& x) {
     using C = Collected<F, H, X>;
-    return platform::ReaderT<E, P, C>{[h, x](const E& e) {
+    return orlith::ReaderT<E, P, C>{[h, x](const E& e) {
       return Ops<P>::template collect<F>([h, e](const auto& a) { return h(a).runReaderT(e); }, x);
     }};
   }
   template <class M, class X>
   static auto distributeM(const Lazy<X>& x) {
     using C = DistributedM<M, X>;
-    return platform::ReaderT<E, P, C>{[x](const E& e) {
-      auto inner = Ops<P>::template collect<platform::WrappedMonadK<M>>(
+    return orlith::ReaderT<E, P, C>{[x](const E& e) {
+      auto inner = Ops<P>::template collect<orlith::WrappedMonadK<M>>(
           [e](const auto& w) { return w.runReaderT(e); }, detail::adapt<M>(x));
       return Functor<P>::fmap(detail::unwrapMonad, inner);
     }};
@@ -260,36 +260,36 @@ struct DelegatingDistributive {
   }
   template <class M, class X>
   static auto distributeM(const Lazy<X>& x) {
-    auto inner = Ops<P>::template collect<platform::WrappedMonadK<M>>(detail::unwrap<K>, detail::adapt<M>(x));
+    auto inner = Ops<P>::template collect<orlith::WrappedMonadK<M>>(detail::unwrap<K>, detail::adapt<M>(x));
     return W<DistributedM<M, X>>{Functor<P>::fmap(detail::unwrapMonad, inner)};
   }
 };
 
 template <class P>
-struct Distributive<platform::BackwardsK<P>>
-    : DelegatingDistributive<platform::BackwardsK<P>, P, platform::BackwardsK<P>::template type> {};
+struct Distributive<orlith::BackwardsK<P>>
+    : DelegatingDistributive<orlith::BackwardsK<P>, P, orlith::BackwardsK<P>::template type> {};
 template <class P>
-struct Distributive<platform::ReverseK<P>>
-    : DelegatingDistributive<platform::ReverseK<P>, P, platform::ReverseK<P>::template type> {};
+struct Distributive<orlith::ReverseK<P>>
+    : DelegatingDistributive<orlith::ReverseK<P>, P, orlith::ReverseK<P>::template type> {};
 template <class P>
-struct Distributive<platform::IdentityTK<P>>
-    : DelegatingDistributive<platform::IdentityTK<P>, P, platform::IdentityTK<P>::template type> {};
+struct Distributive<orlith::IdentityTK<P>>
+    : DelegatingDistributive<orlith::IdentityTK<P>, P, orlith::IdentityTK<P>::template type> {};
 template <class P>
-struct Distributive<platform::Rec1K<P>>
-    : DelegatingDistributive<platform::Rec1K<P>, P, platform::Rec1K<P>::template type> {};
+struct Distributive<orlith::Rec1K<P>>
+    : DelegatingDistributive<orlith::Rec1K<P>, P, orlith::Rec1K<P>::template type> {};
 template <class I, class R>
-struct Distributive<platform::M1K<I, R>>
-    : DelegatingDistributive<platform::M1K<I, R>, R, platform::M1K<I, R>::template type> {};
+struct Distributive<orlith::M1K<I, R>>
+    : DelegatingDistributive<orlith::M1K<I, R>, R, orlith::M1K<I, R>::template type> {};
 
 // WrappedMonad P: as the wrappers above, but distributeM maps with P's own liftM.
 template <class P>
-struct Distributive<platform::WrappedMonadK<P>>
-    : DelegatingDistributive<platform::WrappedMonadK<P>, P, platform::WrappedMonadK<P>::template type> {
+struct Distributive<orlith::WrappedMonadK<P>>
+    : DelegatingDistributive<orlith::WrappedMonadK<P>, P, orlith::WrappedMonadK<P>::template type> {
   template <class M, class X>
   static auto distributeM(const Lazy<X>& x) {
-    using K = platform::WrappedMonadK<P>;
-    auto inner = Ops<P>::template collect<platform::WrappedMonadK<M>>(detail::unwrap<K>, detail::adapt<M>(x));
-    return platform::WrappedMonad<P, DistributedM<M, X>>{platform::liftM<P>(detail::unwrapMonad, inner)};
+    using K = orlith::WrappedMonadK<P>;
+    auto inner = Ops<P>::template collect<orlith::WrappedMonadK<M>>(detail::unwrap<K>, detail::adapt<M>(x));
+    return orlith::WrappedMonad<P, DistributedM<M, X>>{orlith::liftM<P>(detail::unwrapMonad, inner)};
   }
 };
 
@@ -312,16 +312,16 @@ struct ComposeDistributive {
   }
   template <class M, class X>
   static auto distributeM(const Lazy<X>& x) {
-    auto r = distribute<platform::WrappedMonadK<M>>(detail::adapt<M>(x));
+    auto r = distribute<orlith::WrappedMonadK<M>>(detail::adapt<M>(x));
     return Functor<K>::fmap(detail::unwrapMonad, r);
   }
 };
 template <class P, class Q>
-struct Distributive<platform::ComposeK<P, Q>>
-    : ComposeDistributive<platform::ComposeK<P, Q>, P, Q, platform::ComposeK<P, Q>::template type> {};
+struct Distributive<orlith::ComposeK<P, Q>>
+    : ComposeDistributive<orlith::ComposeK<P, Q>, P, Q, orlith::ComposeK<P, Q>::template type> {};
 template <class P, class R>
-struct Distributive<platform::Comp1K<P, R>>
-    : ComposeDistributive<platform::Comp1K<P, R>, P, R, platform::Comp1K<P, R>::template type> {};
+struct Distributive<orlith::Comp1K<P, R>>
+    : ComposeDistributive<orlith::Comp1K<P, R>, P, R, orlith::Comp1K<P, R>::template type> {};
 
 // Products: two deferred halves; collect maps h once into one shared structure.
 template <class P, class Q, template <class> class W>
@@ -348,7 +348,7 @@ struct ProductDistributive {
   }
   template <class M, class X>
   static auto distributeM(const Lazy<X>& x) {
-    using WM = platform::WrappedMonadK<M>;
+    using WM = orlith::WrappedMonadK<M>;
     using C = DistributedM<M, X>;
     auto wx = detail::adapt<M>(x);
     return W<C>{Lazy<Ap<P, C>>::defer([wx] {
@@ -360,14 +360,14 @@ struct ProductDistributive {
   }
 };
 template <class P, class Q>
-struct Distributive<platform::FProductK<P, Q>>
-    : ProductDistributive<P, Q, platform::FProductK<P, Q>::template type> {};
+struct Distributive<orlith::FProductK<P, Q>>
+    : ProductDistributive<P, Q, orlith::FProductK<P, Q>::template type> {};
 template <class R, class S>
-struct Distributive<platform::Prod1K<R, S>> : ProductDistributive<R, S, platform::Prod1K<R, S>::template type> {};
+struct Distributive<orlith::Prod1K<R, S>> : ProductDistributive<R, S, orlith::Prod1K<R, S>::template type> {};
 
 // Complex numbers: both parts computed when the number is, the real part first.
 template <>
-struct Distributive<platform::ComplexK> {
+struct Distributive<orlith::ComplexK> {
   static constexpr auto real = [](const auto& c) { return c.real; };
   static constexpr auto imag = [](const auto& c) { return c.imag; };
 
@@ -375,7 +375,7 @@ struct Distributive<platform::ComplexK> {
   static auto parts(const Y& y) {
     auto re = Functor<F>::fmap(real, y);
     auto im = Functor<F>::fmap(imag, y);
-    return platform::Complex<decltype(re)>{std::move(re), std::move(im)};
+    return orlith::Complex<decltype(re)>{std::move(re), std::move(im)};
   }
   template <class F, class X>
   static auto distribute(const Lazy<X>& x) {
@@ -387,9 +387,9 @@ struct Distributive<platform::ComplexK> {
   }
   template <class M, class X>
   static auto distributeM(const Lazy<X>& x) {
-    auto re = platform::liftM<M>(real, x.force());
-    auto im = platform::liftM<M>(imag, x.force());
-    return platform::Complex<decltype(re)>{std::move(re), std::move(im)};
+    auto re = orlith::liftM<M>(real, x.force());
+    auto im = orlith::liftM<M>(imag, x.force());
+    return orlith::Complex<decltype(re)>{std::move(re), std::move(im)};
   }
 };
 

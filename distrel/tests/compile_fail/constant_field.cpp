@@ -2,7 +2,7 @@
 #include "described.hpp"
 
 template <>
-struct platform::Describe1<TK> {
+struct orlith::Describe1<TK> {
   using Constructors = Cons<Con<ParField, ConstField<int>>>;
   template <std::size_t C, class A>
   static auto fields(const T<A>& t) {
@@ -14,4 +14,4 @@ struct platform::Describe1<TK> {
   }
 };
 
-int main() { (void)distrel::collect<TK, platform::VectorK>([](int a) { return T<int>{true, a, 0}; }, std::vector<int>{}); }
+int main() { (void)distrel::collect<TK, orlith::VectorK>([](int a) { return T<int>{true, a, 0}; }, std::vector<int>{}); }

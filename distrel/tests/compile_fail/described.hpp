@@ -15,7 +15,7 @@ struct TK {
   using type = T<A>;
 };
 template <>
-struct platform::Functor<TK> {
+struct orlith::Functor<TK> {
   template <class F, class A>
   static T<ResultOf<F, A>> fmap(F&& f, const T<A>& t) {
     return {t.first, std::invoke(f, t.a), t.n};

@@ -3,7 +3,7 @@
 #include "described.hpp"
 
 template <>
-struct platform::Describe1<TK> {
+struct orlith::Describe1<TK> {
   using Constructors = Cons<Con<ParField>>;
   template <std::size_t C, class A>
   static auto fields(const T<A>& t) {
@@ -15,4 +15,4 @@ struct platform::Describe1<TK> {
   }
 };
 
-int main() { (void)distrel::distribute<TK, platform::VectorK>(std::vector<T<int>>{}); }
+int main() { (void)distrel::distribute<TK, orlith::VectorK>(std::vector<T<int>>{}); }

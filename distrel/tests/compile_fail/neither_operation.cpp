@@ -4,6 +4,6 @@
 #include "distrel/distrel.hpp"
 
 template <>
-struct distrel::Distributive<platform::OptionalK> {};
+struct distrel::Distributive<orlith::OptionalK> {};
 
-int main() { (void)distrel::distribute<platform::OptionalK, platform::VectorK>(std::vector<std::optional<int>>{}); }
+int main() { (void)distrel::distribute<orlith::OptionalK, orlith::VectorK>(std::vector<std::optional<int>>{}); }

@@ -2,8 +2,8 @@
 #include "described.hpp"
 
 template <>
-struct platform::Describe1<TK> {
+struct orlith::Describe1<TK> {
   using Constructors = Cons<>;
 };
 
-int main() { (void)distrel::distribute<TK, platform::VectorK>(std::vector<T<int>>{}); }
+int main() { (void)distrel::distribute<TK, orlith::VectorK>(std::vector<T<int>>{}); }

@@ -2,7 +2,7 @@
 #include "described.hpp"
 
 template <>
-struct platform::Describe1<TK> {
+struct orlith::Describe1<TK> {
   using Constructors = Cons<Con<ParField>, Con<>>;
   template <class A>
   static std::size_t which(const T<A>& t) {
@@ -19,4 +19,4 @@ struct platform::Describe1<TK> {
   }
 };
 
-int main() { (void)distrel::distribute<TK, platform::VectorK>(std::vector<T<int>>{}); }
+int main() { (void)distrel::distribute<TK, orlith::VectorK>(std::vector<T<int>>{}); }

@@ -23,7 +23,7 @@
 
 #include "kelvane/fixed.hpp"
 #include "kelvane/rational.hpp"
-#include "platform/lazy.hpp"
+#include "orlith/value/lazy.hpp"
 
 namespace kelvane {
 
@@ -138,24 +138,24 @@ A remainderFrom(const A& d, const A& n, const mpz_class& q) {
 
 // The quotient n / d toward zero, as B.
 template <class B, class A>
-platform::Lazy<B> quotBy(A d, A n) {
-  return platform::Lazy<B>::defer([d = std::move(d), n = std::move(n)] { return fromInteger<B>(detail::exactQuotient(d, n)); });
+orlith::Lazy<B> quotBy(A d, A n) {
+  return orlith::Lazy<B>::defer([d = std::move(d), n = std::move(n)] { return fromInteger<B>(detail::exactQuotient(d, n)); });
 }
 
 // n minus quotBy(d, n) times d.
 template <class A>
-platform::Lazy<A> remBy(A d, A n) {
-  return platform::Lazy<A>::defer([d = std::move(d), n = std::move(n)] {
+orlith::Lazy<A> remBy(A d, A n) {
+  return orlith::Lazy<A>::defer([d = std::move(d), n = std::move(n)] {
     return detail::remainderFrom(d, n, detail::exactQuotient(d, n));
   });
 }
 
 // Both at once; the remainder reuses the quotient, computed once.
 template <class B, class A>
-std::pair<platform::Lazy<B>, platform::Lazy<A>> quotRemBy(A d, A n) {
-  auto exact = platform::Lazy<mpz_class>::defer([d, n] { return detail::exactQuotient(d, n); });
-  auto q = platform::Lazy<B>::deferOn([](const mpz_class& e) { return fromInteger<B>(e); }, exact);
-  auto r = platform::Lazy<A>::deferOn(
+std::pair<orlith::Lazy<B>, orlith::Lazy<A>> quotRemBy(A d, A n) {
+  auto exact = orlith::Lazy<mpz_class>::defer([d, n] { return detail::exactQuotient(d, n); });
+  auto q = orlith::Lazy<B>::deferOn([](const mpz_class& e) { return fromInteger<B>(e); }, exact);
+  auto r = orlith::Lazy<A>::deferOn(
       [d = std::move(d), n = std::move(n)](const B&, const mpz_class& e) { return detail::remainderFrom(d, n, e); },
       q, exact);
   return {std::move(q), std::move(r)};

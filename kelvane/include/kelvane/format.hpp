@@ -5,10 +5,10 @@
 //   auto month = kelvane::clipFormat<std::int64_t>({1, 12}, kelvane::integerFormat<std::int64_t>(NoSign, 2));
 //   auto md    = kelvane::pairOf(kelvane::keepLeft(month, kelvane::literalFormat("-")), day);
 //   kelvane::formatShow(md, {3, 7});                                 // "03-07"
-//   kelvane::formatParseM<platform::OptionalK>(md, "03-07");         // optional Lazy of the pair (3, 7)
+//   kelvane::formatParseM<orlith::OptionalK>(md, "03-07");         // optional Lazy of the pair (3, 7)
 //
 // A `Format<T>` holds a printer (appends T's text to a buffer, or answers that the value
-// has no text) and a backtracking parser (`platform::Parser`) whose results are
+// has no text) and a backtracking parser (`orlith::Parser`) whose results are
 // `Parsed<T>`: a value, or the failure its computation raised, kept and raised when the
 // value is used. Building a format allocates; printing and parsing allocate nothing per
 // combinator step beyond the values themselves.
@@ -29,12 +29,12 @@
 #include <variant>
 #include <vector>
 
-#include "platform/either.hpp"
-#include "platform/lazy.hpp"
-#include "platform/monad.hpp"
-#include "platform/parse.hpp"
-#include "platform/show.hpp"
-#include "platform/unit.hpp"
+#include "orlith/value/either.hpp"
+#include "orlith/value/lazy.hpp"
+#include "orlith/capability/monad.hpp"
+#include "orlith/text/parse.hpp"
+#include "orlith/text/show.hpp"
+#include "orlith/value/unit.hpp"
 
 namespace kelvane {
 
@@ -66,9 +66,9 @@ class Parsed {
   }
   std::exception_ptr error() const noexcept { return failed() ? std::get<1>(v_) : nullptr; }
 
-  platform::Lazy<T> toLazy() && {
-    if (auto* e = std::get_if<1>(&v_)) return platform::Lazy<T>::defer([e = *e]() -> T { std::rethrow_exception(e); });
-    return platform::Lazy<T>::value(std::move(std::get<0>(v_)));
+  orlith::Lazy<T> toLazy() && {
+    if (auto* e = std::get_if<1>(&v_)) return orlith::Lazy<T>::defer([e = *e]() -> T { std::rethrow_exception(e); });
+    return orlith::Lazy<T>::value(std::move(std::get<0>(v_)));
   }
 
   // The value mapped through f, or this failure; what f throws is kept.
@@ -135,7 +135,7 @@ template <class T>
 struct Format {
   using value_type = T;
   Printer<T> printer;
-  platform::Parser<Parsed<T>> parser;
+  orlith::Parser<Parsed<T>> parser;
 
   // The text of x, or nothing when the format cannot represent x.
   std::optional<std::string> formatShowM(const T& x) const {
@@ -143,7 +143,7 @@ struct Format {
     if (!printer.print(&x, out)) return std::nullopt;
     return out;
   }
-  const platform::Parser<Parsed<T>>& formatReadP() const noexcept { return parser; }
+  const orlith::Parser<Parsed<T>>& formatReadP() const noexcept { return parser; }
 };
 
 template <class T>
@@ -151,14 +151,14 @@ std::optional<std::string> formatShowM(const Format<T>& f, const T& x) {
   return f.formatShowM(x);
 }
 template <class T>
-const platform::Parser<Parsed<T>>& formatReadP(const Format<T>& f) {
+const orlith::Parser<Parsed<T>>& formatReadP(const Format<T>& f) {
   return f.parser;
 }
 
 // A format from a printer function `showM(const T&) -> std::optional<std::string>` and a
 // parser of parsed values.
 template <class T, class F>
-Format<T> MkFormat(F showM, platform::Parser<Parsed<T>> readP) {
+Format<T> MkFormat(F showM, orlith::Parser<Parsed<T>> readP) {
   return {Printer<T>::make(true,
                            [showM = std::move(showM)](const T* x, std::string& out) {
                              std::optional<std::string> s = std::invoke(showM, *x);
@@ -224,8 +224,8 @@ auto keepRight(const FU& u, const FA& a) {
     return Productish<K>::keepRight(u, a);
   } else {
     using A = typename KindOf<FA>::arg;
-    return IsoVariant<K>::isoMap([](const std::pair<platform::Unit, A>& p) { return p.second; },
-                                 [](const A& x) { return std::pair<platform::Unit, A>(platform::Unit{}, x); },
+    return IsoVariant<K>::isoMap([](const std::pair<orlith::Unit, A>& p) { return p.second; },
+                                 [](const A& x) { return std::pair<orlith::Unit, A>(orlith::Unit{}, x); },
                                  Productish<K>::pairOf(u, a));
   }
 }
@@ -236,8 +236,8 @@ auto keepLeft(const FA& a, const FU& u) {
     return Productish<K>::keepLeft(a, u);
   } else {
     using A = typename KindOf<FA>::arg;
-    return IsoVariant<K>::isoMap([](const std::pair<A, platform::Unit>& p) { return p.first; },
-                                 [](const A& x) { return std::pair<A, platform::Unit>(x, platform::Unit{}); },
+    return IsoVariant<K>::isoMap([](const std::pair<A, orlith::Unit>& p) { return p.first; },
+                                 [](const A& x) { return std::pair<A, orlith::Unit>(x, orlith::Unit{}); },
                                  Productish<K>::pairOf(a, u));
   }
 }
@@ -253,9 +253,9 @@ struct IsoVariant<FormatK> {
       const A a = std::invoke(backward, *b);
       return inner.print(&a, out);
     });
-    platform::Parser<Parsed<A>> p = fa.parser;
-    auto parser = platform::Parser<Parsed<B>>(
-        [p, forward = std::move(forward)](std::string_view in, int prec, platform::Sink<Parsed<B>> k) {
+    orlith::Parser<Parsed<A>> p = fa.parser;
+    auto parser = orlith::Parser<Parsed<B>>(
+        [p, forward = std::move(forward)](std::string_view in, int prec, orlith::Sink<Parsed<B>> k) {
           return p.run(in, prec, [&](Parsed<A>&& a, std::string_view rest) { return k(a.then(forward), rest); });
         });
     return {std::move(printer), std::move(parser)};
@@ -264,20 +264,20 @@ struct IsoVariant<FormatK> {
 
 template <>
 struct Summish<FormatK> : IsoVariant<FormatK> {
-  static Format<platform::Void> pVoid() {
-    return {Printer<platform::Void>::make(true, [](const platform::Void*, std::string&) { return false; }),
-            platform::parse::failure<Parsed<platform::Void>>()};
+  static Format<orlith::Void> pVoid() {
+    return {Printer<orlith::Void>::make(true, [](const orlith::Void*, std::string&) { return false; }),
+            orlith::parse::failure<Parsed<orlith::Void>>()};
   }
 
   template <class A, class B>
-  static Format<platform::Either<A, B>> eitherOf(const Format<A>& fa, const Format<B>& fb) {
-    using E = platform::Either<A, B>;
+  static Format<orlith::Either<A, B>> eitherOf(const Format<A>& fa, const Format<B>& fb) {
+    using E = orlith::Either<A, B>;
     auto printer = Printer<E>::make(true, [pa = fa.printer, pb = fb.printer](const E* e, std::string& out) {
       if (const A* a = e->leftIf()) return pa.print(a, out);
       return pb.print(&e->fromRight(), out);
     });
-    auto parser = platform::Parser<Parsed<E>>(
-        [qa = fa.parser, qb = fb.parser](std::string_view in, int prec, platform::Sink<Parsed<E>> k) {
+    auto parser = orlith::Parser<Parsed<E>>(
+        [qa = fa.parser, qb = fb.parser](std::string_view in, int prec, orlith::Sink<Parsed<E>> k) {
           if (!qa.run(in, prec, [&](Parsed<A>&& a, std::string_view rest) {
                 return k(a.then([](const A& x) { return E::left(x); }), rest);
               }))
@@ -292,9 +292,9 @@ struct Summish<FormatK> : IsoVariant<FormatK> {
 
 namespace detail {
 // The text of a unit format's printer, computed once per combined format on first use.
-inline platform::Lazy<std::optional<std::string>> unitText(const Printer<platform::Unit>& u) {
-  return platform::Lazy<std::optional<std::string>>::defer([u]() -> std::optional<std::string> {
-    static const platform::Unit unit{};
+inline orlith::Lazy<std::optional<std::string>> unitText(const Printer<orlith::Unit>& u) {
+  return orlith::Lazy<std::optional<std::string>>::defer([u]() -> std::optional<std::string> {
+    static const orlith::Unit unit{};
     std::string s;
     if (!u.print(&unit, s)) return std::nullopt;
     return s;
@@ -304,9 +304,9 @@ inline platform::Lazy<std::optional<std::string>> unitText(const Printer<platfor
 
 template <>
 struct Productish<FormatK> : IsoVariant<FormatK> {
-  static Format<platform::Unit> pUnit() {
-    return {Printer<platform::Unit>::make(false, [](const platform::Unit*, std::string&) { return true; }),
-            platform::parse::pure(Parsed<platform::Unit>::ok({}))};
+  static Format<orlith::Unit> pUnit() {
+    return {Printer<orlith::Unit>::make(false, [](const orlith::Unit*, std::string&) { return true; }),
+            orlith::parse::pure(Parsed<orlith::Unit>::ok({}))};
   }
 
   template <class A, class B>
@@ -316,8 +316,8 @@ struct Productish<FormatK> : IsoVariant<FormatK> {
     auto printer = Printer<P>::make(reads, [pa = fa.printer, pb = fb.printer](const P* p, std::string& out) {
       return pa.print(p ? &p->first : nullptr, out) && pb.print(p ? &p->second : nullptr, out);
     });
-    auto parser = platform::Parser<Parsed<P>>(
-        [qa = fa.parser, qb = fb.parser](std::string_view in, int prec, platform::Sink<Parsed<P>> k) {
+    auto parser = orlith::Parser<Parsed<P>>(
+        [qa = fa.parser, qb = fb.parser](std::string_view in, int prec, orlith::Sink<Parsed<P>> k) {
           return qa.run(in, prec, [&](Parsed<A>&& a, std::string_view mid) {
             return qb.run(mid, prec, [&](Parsed<B>&& b, std::string_view rest) {
               if (a.failed()) return k(Parsed<P>::failure(a.error()), rest);
@@ -330,7 +330,7 @@ struct Productish<FormatK> : IsoVariant<FormatK> {
   }
 
   template <class A>
-  static Format<A> keepLeft(const Format<A>& fa, const Format<platform::Unit>& fu) {
+  static Format<A> keepLeft(const Format<A>& fa, const Format<orlith::Unit>& fu) {
     auto printer = Printer<A>::make(
         fa.printer.readsArg(), [pa = fa.printer, text = detail::unitText(fu.printer)](const A* a, std::string& out) {
           if (!pa.print(a, out)) return false;
@@ -339,11 +339,11 @@ struct Productish<FormatK> : IsoVariant<FormatK> {
           out += *t;
           return true;
         });
-    return {std::move(printer), platform::parse::thenLeft(fa.parser, fu.parser)};
+    return {std::move(printer), orlith::parse::thenLeft(fa.parser, fu.parser)};
   }
 
   template <class A>
-  static Format<A> keepRight(const Format<platform::Unit>& fu, const Format<A>& fa) {
+  static Format<A> keepRight(const Format<orlith::Unit>& fu, const Format<A>& fa) {
     auto printer = Printer<A>::make(
         fa.printer.readsArg(), [pa = fa.printer, text = detail::unitText(fu.printer)](const A* a, std::string& out) {
           const std::optional<std::string>& t = text.force();
@@ -351,14 +351,14 @@ struct Productish<FormatK> : IsoVariant<FormatK> {
           out += *t;
           return pa.print(a, out);
         });
-    return {std::move(printer), platform::parse::thenRight(fu.parser, fa.parser)};
+    return {std::move(printer), orlith::parse::thenRight(fu.parser, fa.parser)};
   }
 };
 
 // ---- entry points ----
 
 // The error of formatShow for a value the format cannot represent.
-const platform::ErrorCall& formatShowError();
+const orlith::ErrorCall& formatShowError();
 
 // The text of x; raises formatShowError() when the format has none for x.
 template <class T>
@@ -372,7 +372,7 @@ std::string formatShow(const Format<T>& f, const T& x) {
 // "no parse of " or "multiple parses of " followed by the input as a string literal.
 // The result is handed on unevaluated; parsing stops at the second complete parse.
 template <class K, class T>
-platform::Ap<K, platform::Lazy<T>> parseReader(const platform::Parser<Parsed<T>>& p, std::string_view input) {
+orlith::Ap<K, orlith::Lazy<T>> parseReader(const orlith::Parser<Parsed<T>>& p, std::string_view input) {
   std::optional<Parsed<T>> found;
   bool several = false;
   p.run(input, 0, [&](Parsed<T>&& x, std::string_view rest) {
@@ -384,14 +384,14 @@ platform::Ap<K, platform::Lazy<T>> parseReader(const platform::Parser<Parsed<T>>
     found.emplace(std::move(x));
     return true;
   });
-  if (found && !several) return platform::Monad<K>::pure(std::move(*found).toLazy());
+  if (found && !several) return orlith::Monad<K>::pure(std::move(*found).toLazy());
   std::string message = several ? "multiple parses of " : "no parse of ";
-  platform::showsPrec(0, std::string(input), message);
-  return platform::MonadFail<K>::template fail<platform::Lazy<T>>(std::move(message));
+  orlith::showsPrec(0, std::string(input), message);
+  return orlith::MonadFail<K>::template fail<orlith::Lazy<T>>(std::move(message));
 }
 
 template <class K, class T>
-platform::Ap<K, platform::Lazy<T>> formatParseM(const Format<T>& f, std::string_view input) {
+orlith::Ap<K, orlith::Lazy<T>> formatParseM(const Format<T>& f, std::string_view input) {
   return parseReader<K>(f.parser, input);
 }
 
@@ -400,9 +400,9 @@ platform::Ap<K, platform::Lazy<T>> formatParseM(const Format<T>& f, std::string_
 namespace detail {
 // Reads exactly the text s (nothing for the empty text) and yields v.
 template <class T>
-platform::Parser<Parsed<T>> literalParser(std::string s, T v) {
-  return platform::Parser<Parsed<T>>(
-      [s = std::move(s), v = std::move(v)](std::string_view in, int, platform::Sink<Parsed<T>> k) {
+orlith::Parser<Parsed<T>> literalParser(std::string s, T v) {
+  return orlith::Parser<Parsed<T>>(
+      [s = std::move(s), v = std::move(v)](std::string_view in, int, orlith::Sink<Parsed<T>> k) {
         return !in.starts_with(s) || k(Parsed<T>::ok(v), in.substr(s.size()));
       });
 }
@@ -449,7 +449,7 @@ Format<T> specialCaseShowFormat(std::pair<T, std::string> special, const Format<
 // the format (both kept).
 template <class T>
 Format<T> specialCaseFormat(std::pair<T, std::string> special, const Format<T>& f) {
-  platform::Parser<Parsed<T>> parser = platform::parse::choice(detail::literalParser(special.second, special.first), f.parser);
+  orlith::Parser<Parsed<T>> parser = orlith::parse::choice(detail::literalParser(special.second, special.first), f.parser);
   return {specialCaseShowFormat(std::move(special), f).printer, std::move(parser)};
 }
 
@@ -473,7 +473,7 @@ Format<T> casesFormat(std::vector<std::pair<T, std::string>> cases) {
     }
     return false;
   });
-  auto parser = platform::Parser<Parsed<T>>([shared](std::string_view in, int, platform::Sink<Parsed<T>> k) {
+  auto parser = orlith::Parser<Parsed<T>>([shared](std::string_view in, int, orlith::Sink<Parsed<T>> k) {
     for (const auto& [v, s] : *shared)
       if (in.starts_with(s)) return k(Parsed<T>::ok(v), in.substr(s.size()));
     return true;
@@ -507,8 +507,8 @@ Format<B> mapMFormat(F forward, G backward, const Format<A>& f) {
     std::optional<A> a = std::invoke(backward, *b);
     return a && inner.print(&*a, out);
   });
-  auto parser = platform::Parser<Parsed<B>>(
-      [p = f.parser, forward = std::move(forward)](std::string_view in, int prec, platform::Sink<Parsed<B>> k) {
+  auto parser = orlith::Parser<Parsed<B>>(
+      [p = f.parser, forward = std::move(forward)](std::string_view in, int prec, orlith::Sink<Parsed<B>> k) {
         return p.run(in, prec, [&](Parsed<A>&& a, std::string_view rest) {
           std::optional<B> b = std::invoke(forward, a.get());
           return !b || k(Parsed<B>::ok(std::move(*b)), rest);
@@ -524,7 +524,7 @@ Format<T> filterFormat(P pred, const Format<T>& f) {
   auto printer = Printer<T>::make(true, [inner = f.printer, keep](const T* x, std::string& out) {
     return std::invoke(*keep, *x) && inner.print(x, out);
   });
-  auto parser = platform::Parser<Parsed<T>>([p = f.parser, keep](std::string_view in, int prec, platform::Sink<Parsed<T>> k) {
+  auto parser = orlith::Parser<Parsed<T>>([p = f.parser, keep](std::string_view in, int prec, orlith::Sink<Parsed<T>> k) {
     return p.run(in, prec, [&](Parsed<T>&& x, std::string_view rest) {
       return !std::invoke(*keep, x.get()) || k(std::move(x), rest);
     });
@@ -539,12 +539,12 @@ Format<T> clipFormat(std::pair<T, T> range, const Format<T>& f) {
 }
 
 // Exactly the text s, for the unit value.
-inline Format<platform::Unit> literalFormat(std::string s) {
-  auto printer = Printer<platform::Unit>::make(false, [s](const platform::Unit*, std::string& out) {
+inline Format<orlith::Unit> literalFormat(std::string s) {
+  auto printer = Printer<orlith::Unit>::make(false, [s](const orlith::Unit*, std::string& out) {
     out += s;
     return true;
   });
-  return {std::move(printer), detail::literalParser(std::move(s), platform::Unit{})};
+  return {std::move(printer), detail::literalParser(std::move(s), orlith::Unit{})};
 }
 
 // ---- number formats ----
@@ -576,8 +576,8 @@ std::optional<std::string> showNumber(SignOption so, std::optional<std::int64_t>
 // at least one otherwise), and with fractionAllowed an optional '.' or ',' and digits; the
 // value converts the text when it is used (a text T cannot read raises then).
 template <class T>
-platform::Parser<Parsed<T>> numberReader(SignOption so, std::optional<std::int64_t> digits, bool fractionAllowed) {
-  return platform::Parser<Parsed<T>>([so, digits, fractionAllowed](std::string_view in, int, platform::Sink<Parsed<T>> k) {
+orlith::Parser<Parsed<T>> numberReader(SignOption so, std::optional<std::int64_t> digits, bool fractionAllowed) {
+  return orlith::Parser<Parsed<T>>([so, digits, fractionAllowed](std::string_view in, int, orlith::Sink<Parsed<T>> k) {
     return detail::scanNumber(so, digits, fractionAllowed, in, [&](std::string_view text, bool neg, std::string_view rest) {
       return k(Parsed<T>::compute([&] {
                  T v = Number<T>::read(text);

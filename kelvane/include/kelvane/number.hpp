@@ -2,7 +2,7 @@
 // The number types of kelvane's formats: machine integers, mpz_class, Fixed12 and double.
 //   Number<T>::append(x, out)   x's printed text (double: fixed notation, shortest digits)
 //   Number<T>::read(text)       the value of a text of digits, optionally '.' and digits;
-//                               platform::ErrorCall "Prelude.read: no parse" when T cannot
+//                               orlith::ErrorCall "Prelude.read: no parse" when T cannot
 //                               read it, std::out_of_range outside a bounded type's range
 //   Number<T>::negate(x)        -x (std::out_of_range where that leaves the range)
 //   Number<T>::fromInt(n)
@@ -18,8 +18,8 @@
 #include <gmpxx.h>
 
 #include "kelvane/fixed.hpp"
-#include "platform/error.hpp"
-#include "platform/read.hpp"
+#include "orlith/value/error.hpp"
+#include "orlith/text/read.hpp"
 
 namespace kelvane {
 
@@ -27,7 +27,7 @@ template <class T>
 struct Number;
 
 namespace detail {
-[[noreturn]] inline void noParse() { throw platform::ErrorCall(platform::readNoParseMessage); }
+[[noreturn]] inline void noParse() { throw orlith::ErrorCall(orlith::readNoParseMessage); }
 inline bool allDigits(std::string_view s) {
   if (s.empty()) return false;
   for (char c : s)

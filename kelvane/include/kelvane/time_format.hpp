@@ -2,7 +2,7 @@
 // Parsing times from text by a strptime-style format:
 //
 //   parseTime<T>(locale, format, input) -> std::optional<T>
-//   readTime<T>(locale, format, input)  -> T, or throws platform::ErrorCall
+//   readTime<T>(locale, format, input)  -> T, or throws orlith::ErrorCall
 //   readsTime<T>(locale, format)        -> reader: input -> every (T, rest)
 //
 // for T in Day, Month, TimeOfDay, LocalTime, TimeZone, UTCTime (FromTimeFields<T>

@@ -1,7 +1,7 @@
 #pragma once
-// platform::Hashable for the date and time values, so they serve as hash-map
+// orlith::Hashable for the date and time values, so they serve as hash-map
 // keys. Each mixes its fields in a fixed order into the salt (machine integers
-// and booleans as words, big integers and rationals by platform/hashable_gmp,
+// and booleans as words, big integers and rationals by orlith/capability/hashable_gmp,
 // texts as their character lists, lists element by element and then their
 // length); `hash(x)` is `hashWithSalt(defaultSalt, x)` for all of them.
 //
@@ -18,15 +18,15 @@
 #include <functional>
 #include <numeric>
 
-#include "platform/hashable.hpp"
-#include "platform/hashable_gmp.hpp"
+#include "orlith/capability/hashable.hpp"
+#include "orlith/capability/hashable_gmp.hpp"
 
 #include "kelvane/time.hpp"
 
 namespace kelvane::internal {
 
 inline std::int64_t mixInt(std::int64_t salt, std::int64_t v) {
-  return platform::mixWord(salt, static_cast<std::uint64_t>(v));
+  return orlith::mixWord(salt, static_cast<std::uint64_t>(v));
 }
 
 // The seconds of a time difference as the rational p / 10^12 in lowest terms.
@@ -39,13 +39,13 @@ inline std::int64_t mixSecondsRational(std::int64_t salt, const Fixed12& x) {
     // v / g cannot overflow: g >= 1, and g == 1 leaves v as it is.
     return mixInt(mixInt(salt, v / static_cast<long>(g)), static_cast<std::int64_t>(1000000000000 / g));
   }
-  return platform::hashWithSalt(salt, x.toRational());
+  return orlith::hashWithSalt(salt, x.toRational());
 }
 
-inline std::int64_t mixText(std::int64_t salt, const std::string& s) { return platform::hashCharList(salt, s); }
+inline std::int64_t mixText(std::int64_t salt, const std::string& s) { return orlith::hashCharList(salt, s); }
 
 inline std::int64_t mixZone(std::int64_t salt, const TimeZone& z) {
-  return mixText(platform::mixWord(mixInt(salt, z.minutes), z.summerOnly ? 1 : 0), z.name);
+  return mixText(orlith::mixWord(mixInt(salt, z.minutes), z.summerOnly ? 1 : 0), z.name);
 }
 
 inline std::int64_t mixNamePairs(std::int64_t salt, const std::vector<std::pair<std::string, std::string>>& names) {
@@ -55,12 +55,12 @@ inline std::int64_t mixNamePairs(std::int64_t salt, const std::vector<std::pair<
 
 template <class T>
 struct DateTimeHashable {
-  static std::int64_t hash(const T& x) { return platform::Hashable<T>::hashWithSalt(platform::defaultSalt, x); }
+  static std::int64_t hash(const T& x) { return orlith::Hashable<T>::hashWithSalt(orlith::defaultSalt, x); }
 };
 
 }  // namespace kelvane::internal
 
-namespace platform {
+namespace orlith {
 
 template <>
 struct Hashable<kelvane::Day> : kelvane::internal::DateTimeHashable<kelvane::Day> {
@@ -158,13 +158,13 @@ struct Hashable<kelvane::TimeLocale> : kelvane::internal::DateTimeHashable<kelva
   }
 };
 
-}  // namespace platform
+}  // namespace orlith
 
 // std::hash over the same hashes, for the standard unordered containers.
 #define KELVANE_STD_HASH(T)                                                                       \
   template <>                                                                                     \
   struct std::hash<T> {                                                                           \
-    std::size_t operator()(const T& x) const { return static_cast<std::size_t>(platform::hash(x)); } \
+    std::size_t operator()(const T& x) const { return static_cast<std::size_t>(orlith::hash(x)); } \
   };
 KELVANE_STD_HASH(kelvane::Day)
 KELVANE_STD_HASH(kelvane::Month)

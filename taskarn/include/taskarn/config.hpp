@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/show.hpp"
+#include "orlith/text/show.hpp"
 #include "taskarn/stream_settings.hpp"
 #include "taskarn/types.hpp"
 
@@ -196,13 +196,13 @@ std::ostream& operator<<(std::ostream& os, const ProcessConfig<I, O, E>& c) {
 // "[" elements joined by "," "]", each printed as by showsPrec 0.
 template <class T>
 std::string showList(const std::vector<T>& xs) {
-  return platform::show(xs);
+  return orlith::show(xs);
 }
 
 }  // namespace taskarn
 
 template <class I, class O, class E>
-struct platform::Show<taskarn::ProcessConfig<I, O, E>> {
+struct orlith::Show<taskarn::ProcessConfig<I, O, E>> {
   static void showsPrec(int prec, const taskarn::ProcessConfig<I, O, E>& c, std::string& out) {
     out += taskarn::showsPrec(prec, c);
   }

@@ -58,7 +58,7 @@ std::ostream& operator<<(std::ostream& os, const ExitCodeException& e);
 std::ostream& operator<<(std::ostream& os, const ByteStringOutputException& e);
 
 // Any exception printed at a precedence: the library's own by their printers,
-// IOError and others by what(), platform::ErrorCall with its call-stack record.
+// IOError and others by what(), orlith::ErrorCall with its call-stack record.
 std::string showException(int prec, const std::exception_ptr& e);
 
 // The exception held by e when it is of type E.
@@ -81,14 +81,14 @@ std::exception_ptr toException(const E& e) {
 }  // namespace taskarn
 
 template <>
-struct platform::Show<taskarn::ExitCodeException> {
+struct orlith::Show<taskarn::ExitCodeException> {
   static void showsPrec(int prec, const taskarn::ExitCodeException& e, std::string& out) {
     out += taskarn::showsPrec(prec, e);
   }
 };
 
 template <>
-struct platform::Show<taskarn::ByteStringOutputException> {
+struct orlith::Show<taskarn::ByteStringOutputException> {
   static void showsPrec(int prec, const taskarn::ByteStringOutputException& e, std::string& out) {
     out += taskarn::showsPrec(prec, e);
   }

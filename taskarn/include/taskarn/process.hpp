@@ -192,7 +192,7 @@ std::ostream& operator<<(std::ostream& os, const Process<I, O, E>& p) {
 }  // namespace taskarn
 
 template <class I, class O, class E>
-struct platform::Show<taskarn::Process<I, O, E>> {
+struct orlith::Show<taskarn::Process<I, O, E>> {
   static void showsPrec(int prec, const taskarn::Process<I, O, E>& p, std::string& out) {
     out += taskarn::showsPrec(prec, p);
   }

@@ -11,13 +11,13 @@
 #include <variant>
 #include <vector>
 
-#include "platform/show.hpp"
-#include "platform/unit.hpp"
+#include "orlith/text/show.hpp"
+#include "orlith/value/unit.hpp"
 
 namespace taskarn {
 
 // The value of stream settings that yield nothing.
-using Unit = platform::Unit;
+using Unit = orlith::Unit;
 
 // How a child ended: success (code 0) or failure with a non-zero code. A child
 // ended by signal n is reported as failure -n.
@@ -123,6 +123,6 @@ class IOError : public std::system_error {
 }  // namespace taskarn
 
 template <>
-struct platform::Show<taskarn::ExitCode> {
+struct orlith::Show<taskarn::ExitCode> {
   static void showsPrec(int prec, const taskarn::ExitCode& e, std::string& out) { out += taskarn::showsPrec(prec, e); }
 };

@@ -2,7 +2,7 @@
 // Small fixed-length arrays of element references, each slot possibly deferred.
 //
 // An array is one reference-counted block holding its count and its slots
-// (platform::Lazy<T> handles). `Array<T>` is the immutable view, `MArray<T>` the
+// (orlith::Lazy<T> handles). `Array<T>` is the immutable view, `MArray<T>` the
 // mutable one over the same kind of block: a fresh MArray is written, then frozen
 // in place. Nothing checks positions or counts: staying in range is the caller's
 // duty (debug builds assert it). Functions given to these operations receive the
@@ -21,17 +21,17 @@
 #include <vector>
 
 #include "brelloc/internal/errors.hpp"
-#include "platform/expr.hpp"
-#include "platform/functor.hpp"
-#include "platform/lazy.hpp"
-#include "platform/monoid.hpp"
-#include "platform/show.hpp"
-#include "platform/unit.hpp"
+#include "orlith/text/expr.hpp"
+#include "orlith/capability/functor.hpp"
+#include "orlith/value/lazy.hpp"
+#include "orlith/capability/monoid.hpp"
+#include "orlith/text/show.hpp"
+#include "orlith/value/unit.hpp"
 
 namespace brelloc::internal::array {
 
 template <class T>
-using Elem = platform::Lazy<T>;
+using Elem = orlith::Lazy<T>;
 
 // The placeholder of slots about to be written: evaluating it raises
 // "Brelloc.HashMap.Internal.Array: Undefined element" (every time).
@@ -175,7 +175,7 @@ Elem<T> read(const MArray<T>& a, std::int64_t i) {
   return a[i];
 }
 template <class T>
-platform::Unit write(const MArray<T>& a, std::int64_t i, Elem<T> x) {
+orlith::Unit write(const MArray<T>& a, std::int64_t i, Elem<T> x) {
   a[i] = std::move(x);
   return {};
 }
@@ -253,12 +253,12 @@ MArray<T> shrink(const MArray<T>& m, std::int64_t n) {
   return m;
 }
 template <class T>
-platform::Unit copy(const Array<T>& src, std::int64_t so, const MArray<T>& dst, std::int64_t d, std::int64_t k) {
+orlith::Unit copy(const Array<T>& src, std::int64_t so, const MArray<T>& dst, std::int64_t d, std::int64_t k) {
   for (std::int64_t i = 0; i < k; ++i) dst[d + i] = src[so + i];
   return {};
 }
 template <class T>
-platform::Unit copyM(const MArray<T>& src, std::int64_t so, const MArray<T>& dst, std::int64_t d, std::int64_t k) {
+orlith::Unit copyM(const MArray<T>& src, std::int64_t so, const MArray<T>& dst, std::int64_t d, std::int64_t k) {
   for (std::int64_t i = 0; i < k; ++i) dst[d + i] = src[so + i];
   return {};
 }
@@ -307,7 +307,7 @@ Array<T> delete_(const Array<T>& a, std::int64_t i) {
 }
 // Writes into a itself: only for an array nothing else can observe yet.
 template <class T>
-platform::Unit unsafeUpdateM(const Array<T>& a, std::int64_t i, Elem<T> x) {
+orlith::Unit unsafeUpdateM(const Array<T>& a, std::int64_t i, Elem<T> x) {
   unsafeThaw(a)[i] = std::move(x);
   return {};
 }
@@ -340,7 +340,7 @@ struct EffectValue<C<A, R...>> {
   using type = A;
 };
 template <class M, class A>
-struct EffectValue<platform::Const<M, A>> {
+struct EffectValue<orlith::Const<M, A>> {
   using type = A;
 };
 }  // namespace detail
@@ -366,14 +366,14 @@ auto traverse(F f, const Array<T>& a) {
       };
     };
   };
-  using Chain = decltype(platform::Applicative<K>::pure(Writer()));
+  using Chain = decltype(orlith::Applicative<K>::pure(Writer()));
   std::function<Chain(std::int64_t)> chain = [&](std::int64_t i) -> Chain {
-    if (i == a.size()) return platform::Applicative<K>::pure(Writer([](const MArray<Val>&) {}));
-    return platform::liftA2Deferred<K>(step(i), std::invoke(f, a[i]), [&chain, i] { return chain(i + 1); });
+    if (i == a.size()) return orlith::Applicative<K>::pure(Writer([](const MArray<Val>&) {}));
+    return orlith::liftA2Deferred<K>(step(i), std::invoke(f, a[i]), [&chain, i] { return chain(i + 1); });
   };
   auto acc = chain(0);
   const std::int64_t n = a.size();
-  return platform::Functor<K>::fmap(
+  return orlith::Functor<K>::fmap(
       [n](const Writer& w) {
         MArray<Val> m = new_<Val>(n);
         w(m);
@@ -450,12 +450,12 @@ B foldl(F f, Elem<B> z, const Array<T>& a) {
 // foldMap: mempty only for an empty array; otherwise mappend(f(x0), mappend(f(x1), ... f(xlast))).
 template <class M, class T, class F>
 M foldMap(F f, const Array<T>& a) {
-  if (a.size() == 0) return platform::Monoid<M>::mempty();
+  if (a.size() == 0) return orlith::Monoid<M>::mempty();
   std::vector<M> parts;
   parts.reserve(static_cast<std::size_t>(a.size()));
   for (const Elem<T>& x : a) parts.push_back(std::invoke(f, x));
   M acc = std::move(parts.back());
-  for (std::size_t i = parts.size() - 1; i-- > 0;) acc = platform::Monoid<M>::mappend(parts[i], acc);
+  for (std::size_t i = parts.size() - 1; i-- > 0;) acc = orlith::Monoid<M>::mappend(parts[i], acc);
   return acc;
 }
 // Stops at the first false.
@@ -482,12 +482,12 @@ bool sameArray1(R r, const Array<T>& a, const Array<U>& b) {
 }
 // Deep evaluation: here, evaluating each slot in order (elements are plain values once forced).
 template <class T>
-platform::Unit rnfArray(const Array<T>& a) {
+orlith::Unit rnfArray(const Array<T>& a) {
   for (const Elem<T>& x : a) x.force();
   return {};
 }
 template <class T, class F>
-platform::Unit liftRnfArray(F rnf, const Array<T>& a) {
+orlith::Unit liftRnfArray(F rnf, const Array<T>& a) {
   for (const Elem<T>& x : a) std::invoke(rnf, x);
   return {};
 }
@@ -515,23 +515,23 @@ Array<T> update32WithStrict(const Array<T>& a, std::int64_t i, G&& g) {
 
 // The rendering of an array of n rendered elements: `fromList'` applied to the
 // count and to the list of the elements.
-inline platform::Expr fromListExpr(std::vector<platform::Expr> items) {
+inline orlith::Expr fromListExpr(std::vector<orlith::Expr> items) {
   const auto n = static_cast<std::int64_t>(items.size());
   static const auto name =
-      std::make_shared<const platform::Name>(platform::Name{"var", packageId, "Brelloc.HashMap.Internal.Array", "fromList'"});
-  return platform::Expr::app(platform::Expr::app(platform::Expr::var(name), platform::Expr::integer(n)),
-                             platform::Expr::list(std::move(items)));
+      std::make_shared<const orlith::Name>(orlith::Name{"var", packageId, "Brelloc.HashMap.Internal.Array", "fromList'"});
+  return orlith::Expr::app(orlith::Expr::app(orlith::Expr::var(name), orlith::Expr::integer(n)),
+                             orlith::Expr::list(std::move(items)));
 }
 
 template <class T>
-platform::TypedExpr liftTyped(const Array<T>& a) {
-  std::vector<platform::Expr> items;
+orlith::TypedExpr liftTyped(const Array<T>& a) {
+  std::vector<orlith::Expr> items;
   items.reserve(static_cast<std::size_t>(a.size()));
-  for (const Elem<T>& x : a) items.push_back(platform::Lift<T>::lift(x.force()));
-  return platform::TypedExpr{fromListExpr(std::move(items))};
+  for (const Elem<T>& x : a) items.push_back(orlith::Lift<T>::lift(x.force()));
+  return orlith::TypedExpr{fromListExpr(std::move(items))};
 }
 template <class T>
-platform::Expr lift(const Array<T>& a) {
+orlith::Expr lift(const Array<T>& a) {
   return liftTyped(a).expr;
 }
 
@@ -539,16 +539,16 @@ platform::Expr lift(const Array<T>& a) {
 
 // Printing: the element list in the element type's own list form, whatever the precedence.
 template <class T>
-struct platform::Show<brelloc::internal::array::Array<T>> {
+struct orlith::Show<brelloc::internal::array::Array<T>> {
   static void showsPrec(int, const brelloc::internal::array::Array<T>& a, std::string& out) {
     std::vector<T> xs;
     xs.reserve(static_cast<std::size_t>(a.size()));
     for (const auto& x : a) xs.push_back(x.force());
-    platform::showList<T>(xs.begin(), xs.end(), out);
+    orlith::showList<T>(xs.begin(), xs.end(), out);
   }
 };
 
 template <class T>
-struct platform::Lift<brelloc::internal::array::Array<T>> {
-  static platform::Expr lift(const brelloc::internal::array::Array<T>& a) { return brelloc::internal::array::lift(a); }
+struct orlith::Lift<brelloc::internal::array::Array<T>> {
+  static orlith::Expr lift(const brelloc::internal::array::Array<T>& a) { return brelloc::internal::array::lift(a); }
 };

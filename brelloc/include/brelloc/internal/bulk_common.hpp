@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "brelloc/hash_map.hpp"
-#include "platform/lazy.hpp"
+#include "orlith/value/lazy.hpp"
 
 namespace brelloc::internal {
 
@@ -215,7 +215,7 @@ template <class Fn>
 auto deferredStep(Fn&& fn) -> std::invoke_result_t<Fn&> {
   int& depth = deferredDepth();
   if (depth >= deferredDepthLimit && !onLargeStack()) {
-    return platform::runOnLargeStack([&]() -> std::invoke_result_t<Fn&> {
+    return orlith::runOnLargeStack([&]() -> std::invoke_result_t<Fn&> {
       onLargeStack() = true;
       return fn();
     });
@@ -234,25 +234,25 @@ auto deferredStep(Fn&& fn) -> std::invoke_result_t<Fn&> {
 // of such cells are forced without recursion; an evaluated v is captured.
 template <class W, class V, class F>
 Value<W> deferMapValue(const std::shared_ptr<F>& f, const Value<V>& v) {
-  if (const platform::Lazy<V>* cell = v.cell()) {
-    return Value<W>(platform::Lazy<W>::deferOn([f](const V& x) -> W { return (*f)(x); }, *cell));
+  if (const orlith::Lazy<V>* cell = v.cell()) {
+    return Value<W>(orlith::Lazy<W>::deferOn([f](const V& x) -> W { return (*f)(x); }, *cell));
   }
-  return Value<W>(platform::Lazy<W>::defer([f, x = v.force()]() -> W { return (*f)(x); }));
+  return Value<W>(orlith::Lazy<W>::defer([f, x = v.force()]() -> W { return (*f)(x); }));
 }
 
 // A new deferred value f(k, v).
 template <class W, class K, class V, class F>
 Value<W> deferMapValueWithKey(const std::shared_ptr<F>& f, const K& k, const Value<V>& v) {
-  if (const platform::Lazy<V>* cell = v.cell()) {
-    return Value<W>(platform::Lazy<W>::deferOn([f, k](const V& x) -> W { return (*f)(k, x); }, *cell));
+  if (const orlith::Lazy<V>* cell = v.cell()) {
+    return Value<W>(orlith::Lazy<W>::deferOn([f, k](const V& x) -> W { return (*f)(k, x); }, *cell));
   }
-  return Value<W>(platform::Lazy<W>::defer([f, k, x = v.force()]() -> W { return (*f)(k, x); }));
+  return Value<W>(orlith::Lazy<W>::defer([f, k, x = v.force()]() -> W { return (*f)(k, x); }));
 }
 
 // A new deferred value f(a, b) of two stored values.
 template <class W, class A, class B, class F>
 Value<W> deferCombine(const F& f, const Value<A>& a, const Value<B>& b) {
-  return Value<W>(platform::Lazy<W>::deferOn(f, a.toLazy(), b.toLazy()));
+  return Value<W>(orlith::Lazy<W>::deferOn(f, a.toLazy(), b.toLazy()));
 }
 
 // What a caller's function returned, as a stored value: a plain value is stored
@@ -262,11 +262,11 @@ Value<W> asStored(Value<W> v) {
   return v;
 }
 template <class W>
-Value<W> asStored(platform::Lazy<W> v) {
+Value<W> asStored(orlith::Lazy<W> v) {
   return Value<W>(std::move(v));
 }
 template <class W, class X>
-  requires(!std::is_same_v<std::decay_t<X>, Value<W>> && !std::is_same_v<std::decay_t<X>, platform::Lazy<W>>)
+  requires(!std::is_same_v<std::decay_t<X>, Value<W>> && !std::is_same_v<std::decay_t<X>, orlith::Lazy<W>>)
 Value<W> asStored(X&& v) {
   return Value<W>(W(std::forward<X>(v)));
 }
@@ -281,7 +281,7 @@ struct StoredType<Value<W>> {
   using type = W;
 };
 template <class W>
-struct StoredType<platform::Lazy<W>> {
+struct StoredType<orlith::Lazy<W>> {
   using type = W;
 };
 template <class R>

@@ -45,7 +45,7 @@ template <class K, class V, class V2>
 }
 
 // differenceWith: a key in both maps keeps what f(m1 value, m2 value) returns:
-// std::nullopt drops it, a value (plain, platform::Lazy or Value) is stored as it is.
+// std::nullopt drops it, a value (plain, orlith::Lazy or Value) is stored as it is.
 template <class K, class V, class V2, class F>
 [[nodiscard]] HashMap<K, V> differenceWith(F f, const HashMap<K, V>& m1, const HashMap<K, V2>& m2) {
   return internal::differenceBy(m1, m2, [&f](const K&, const Value<V>& v, const Value<V2>* w) -> std::optional<Value<V>> {

@@ -133,7 +133,7 @@ template <class K, class V, class P>
 }
 
 // mapMaybe: f(value) returns std::optional of the new value (a plain W, a
-// platform::Lazy<W> or a Value<W>, stored as returned); nothing drops the entry.
+// orlith::Lazy<W> or a Value<W>, stored as returned); nothing drops the entry.
 template <class K, class V, class F>
 [[nodiscard]] auto mapMaybe(F f, const HashMap<K, V>& m) {
   using W = internal::StoredTypeOf<typename std::decay_t<std::invoke_result_t<F&, const V&>>::value_type>;

@@ -3,7 +3,7 @@
 // children in array order, collision pairs in array order).
 //
 // Strict folds are loops over the trie. Lazy folds hand the caller's function the
-// rest of the fold as a platform::Lazy<A> that is computed only when forced, so a
+// rest of the fold as a orlith::Lazy<A> that is computed only when forced, so a
 // function that ignores it stops the fold; a function may also take the rest as a
 // plain `const A&`, which forces it. The list views produce entries on demand and
 // never evaluate values on their own.
@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "brelloc/internal/bulk_common.hpp"
-#include "platform/error.hpp"
-#include "platform/monoid.hpp"
+#include "orlith/value/error.hpp"
+#include "orlith/capability/monoid.hpp"
 
 namespace brelloc {
 
@@ -26,16 +26,16 @@ namespace internal {
 
 // Calls op with the deferred accumulator when it takes one, else with its value.
 template <class A, class Op, class... Before>
-A callWithRest(Op& op, const platform::Lazy<A>& rest, const Before&... before) {
-  if constexpr (std::is_invocable_v<Op&, const Before&..., const platform::Lazy<A>&>) {
+A callWithRest(Op& op, const orlith::Lazy<A>& rest, const Before&... before) {
+  if constexpr (std::is_invocable_v<Op&, const Before&..., const orlith::Lazy<A>&>) {
     return std::invoke(op, before..., rest);
   } else {
     return std::invoke(op, before..., rest.force());
   }
 }
 template <class A, class Op, class... After>
-A callWithAcc(Op& op, const platform::Lazy<A>& acc, const After&... after) {
-  if constexpr (std::is_invocable_v<Op&, const platform::Lazy<A>&, const After&...>) {
+A callWithAcc(Op& op, const orlith::Lazy<A>& acc, const After&... after) {
+  if constexpr (std::is_invocable_v<Op&, const orlith::Lazy<A>&, const After&...>) {
     return std::invoke(op, acc, after...);
   } else {
     return std::invoke(op, acc.force(), after...);
@@ -51,9 +51,9 @@ template <bool Forward, class A, class K, class V, class Op>
 struct LazyFold : std::enable_shared_from_this<LazyFold<Forward, A, K, V, Op>> {
   HashMap<K, V> map;  // keeps the walked nodes alive
   Op op;
-  platform::Lazy<A> start;
+  orlith::Lazy<A> start;
 
-  LazyFold(HashMap<K, V> m, Op o, platform::Lazy<A> z) : map(std::move(m)), op(std::move(o)), start(std::move(z)) {}
+  LazyFold(HashMap<K, V> m, Op o, orlith::Lazy<A> z) : map(std::move(m)), op(std::move(o)), start(std::move(z)) {}
 
   A step(const EntryCursor<K, V>& at) {
     EntryCursor<K, V> c = at;
@@ -67,9 +67,9 @@ struct LazyFold : std::enable_shared_from_this<LazyFold<Forward, A, K, V, Op>> {
       return op(rest(c), k, v);
     }
   }
-  platform::Lazy<A> rest(const EntryCursor<K, V>& c) {
+  orlith::Lazy<A> rest(const EntryCursor<K, V>& c) {
     if (c.done()) return start;
-    return platform::Lazy<A>::defer([self = this->shared_from_this(), m = c.mark()]() -> A {
+    return orlith::Lazy<A>::defer([self = this->shared_from_this(), m = c.mark()]() -> A {
       return deferredStep([&] { return self->step(EntryCursor<K, V>::at(rootOf(self->map), m)); });
     });
   }
@@ -78,7 +78,7 @@ struct LazyFold : std::enable_shared_from_this<LazyFold<Forward, A, K, V, Op>> {
 template <bool Forward, class A, class K, class V, class Op>
 A lazyFold(Op op, A z, const HashMap<K, V>& m) {
   if (m.empty()) return z;
-  auto st = std::make_shared<LazyFold<Forward, A, K, V, Op>>(m, std::move(op), platform::Lazy<A>::value(std::move(z)));
+  auto st = std::make_shared<LazyFold<Forward, A, K, V, Op>>(m, std::move(op), orlith::Lazy<A>::value(std::move(z)));
   const Node<K, V>* root = rootOf(m);
   return st->step(Forward ? EntryCursor<K, V>::first(root) : EntryCursor<K, V>::last(root));
 }
@@ -119,7 +119,7 @@ M foldMapNode(const Node<K, V>* t, Contrib& contrib) {
     case Kind::Empty:
       break;
   }
-  return platform::Monoid<M>::mempty();
+  return orlith::Monoid<M>::mempty();
 }
 // C(i) = contribution(i) <> C(i + 1), the last element alone; element i is computed
 // before the elements after it.
@@ -128,24 +128,24 @@ M foldMapChildren(Node<K, V>* const* c, int i, int n, Contrib& contrib) {
   M here = foldMapNode<M>(c[i], contrib);
   if (i + 1 == n) return here;
   M rest = foldMapChildren<M>(c, i + 1, n, contrib);
-  return platform::Monoid<M>::mappend(here, rest);
+  return orlith::Monoid<M>::mappend(here, rest);
 }
 template <class M, class K, class V, class Contrib>
 M foldMapPairs(const Pair<K, V>* p, int i, int n, Contrib& contrib) {
   M here = contrib(p[i].key, p[i].value);
   if (i + 1 == n) return here;
   M rest = foldMapPairs<M>(p, i + 1, n, contrib);
-  return platform::Monoid<M>::mappend(here, rest);
+  return orlith::Monoid<M>::mappend(here, rest);
 }
 
 template <class M, class K, class V, class Contrib>
 M foldMapWith(const HashMap<K, V>& m, Contrib contrib) {
   const Node<K, V>* root = rootOf(m);
-  if (!root) return platform::Monoid<M>::mempty();
+  if (!root) return orlith::Monoid<M>::mempty();
   return foldMapNode<M>(root, contrib);
 }
 
-inline platform::ErrorCall emptyStructure(const char* op) { return platform::ErrorCall(std::string(op) + ": empty structure"); }
+inline orlith::ErrorCall emptyStructure(const char* op) { return orlith::ErrorCall(std::string(op) + ": empty structure"); }
 
 // The iterator of the list views: entries on demand, in entry order.
 template <class K, class V, class Proj>
@@ -262,11 +262,11 @@ template <class K, class V, class A, class Op>
 // ---- lazy folds ----
 
 // foldr: op(e0, op(e1, ... op(e_last, z))). op receives (value, rest) or, with
-// keys, (key, value, rest); rest is a platform::Lazy<A> computed only when forced
+// keys, (key, value, rest); rest is a orlith::Lazy<A> computed only when forced
 // (or a const A&, which forces it). Only the first entry is visited up front.
 template <class K, class V, class A, class Op>
 [[nodiscard]] A foldr(Op op, A z, const HashMap<K, V>& m) {
-  auto step = [op = std::move(op)](const K&, const Value<V>& v, const platform::Lazy<A>& rest) mutable -> A {
+  auto step = [op = std::move(op)](const K&, const Value<V>& v, const orlith::Lazy<A>& rest) mutable -> A {
     return internal::callWithRest<A>(op, rest, v.force());
   };
   return internal::lazyFoldr<A>(std::move(step), std::move(z), m);
@@ -274,18 +274,18 @@ template <class K, class V, class A, class Op>
 
 template <class K, class V, class A, class Op>
 [[nodiscard]] A foldrWithKey(Op op, A z, const HashMap<K, V>& m) {
-  auto step = [op = std::move(op)](const K& k, const Value<V>& v, const platform::Lazy<A>& rest) mutable -> A {
+  auto step = [op = std::move(op)](const K& k, const Value<V>& v, const orlith::Lazy<A>& rest) mutable -> A {
     return internal::callWithRest<A>(op, rest, k, v.force());
   };
   return internal::lazyFoldr<A>(std::move(step), std::move(z), m);
 }
 
 // foldl: op(... op(op(z, e0), e1) ..., e_last). op receives (acc, value) or, with
-// keys, (acc, key, value); acc is a platform::Lazy<A> (or a const A&, which forces
+// keys, (acc, key, value); acc is a orlith::Lazy<A> (or a const A&, which forces
 // it). Only the last entry is visited up front.
 template <class K, class V, class A, class Op>
 [[nodiscard]] A foldl(Op op, A z, const HashMap<K, V>& m) {
-  auto step = [op = std::move(op)](const platform::Lazy<A>& acc, const K&, const Value<V>& v) mutable -> A {
+  auto step = [op = std::move(op)](const orlith::Lazy<A>& acc, const K&, const Value<V>& v) mutable -> A {
     return internal::callWithAcc<A>(op, acc, v.force());
   };
   return internal::lazyFoldl<A>(std::move(step), std::move(z), m);
@@ -293,7 +293,7 @@ template <class K, class V, class A, class Op>
 
 template <class K, class V, class A, class Op>
 [[nodiscard]] A foldlWithKey(Op op, A z, const HashMap<K, V>& m) {
-  auto step = [op = std::move(op)](const platform::Lazy<A>& acc, const K& k, const Value<V>& v) mutable -> A {
+  auto step = [op = std::move(op)](const orlith::Lazy<A>& acc, const K& k, const Value<V>& v) mutable -> A {
     return internal::callWithAcc<A>(op, acc, k, v.force());
   };
   return internal::lazyFoldl<A>(std::move(step), std::move(z), m);
@@ -325,9 +325,9 @@ template <class K, class V>
 template <class K, class V, class F>
 [[nodiscard]] auto foldMapStrict(F f, const HashMap<K, V>& m) {
   using M = std::decay_t<std::invoke_result_t<F&, const V&>>;
-  M acc = platform::Monoid<M>::mempty();
+  M acc = orlith::Monoid<M>::mempty();
   if (m.empty()) return acc;
-  auto fn = [&](const K&, const Value<V>& v) { acc = platform::Monoid<M>::mappend(acc, f(v.force())); };
+  auto fn = [&](const K&, const Value<V>& v) { acc = orlith::Monoid<M>::mappend(acc, f(v.force())); };
   internal::forEachEntry(internal::rootOf(m), fn);
   return acc;
 }
@@ -388,18 +388,18 @@ template <class K, class V>
 
 template <class K, class V>
 [[nodiscard]] V sum(const HashMap<K, V>& m) {
-  return foldMapStrict([](const V& v) { return platform::Sum<V>{v}; }, m).value;
+  return foldMapStrict([](const V& v) { return orlith::Sum<V>{v}; }, m).value;
 }
 
 template <class K, class V>
 [[nodiscard]] V product(const HashMap<K, V>& m) {
-  return foldMapStrict([](const V& v) { return platform::Product<V>{v}; }, m).value;
+  return foldMapStrict([](const V& v) { return orlith::Product<V>{v}; }, m).value;
 }
 
 // The least value (the first of equal ones); "minimum: empty structure" when empty.
 template <class K, class V>
 [[nodiscard]] V minimum(const HashMap<K, V>& m) {
-  auto r = foldMapStrict([](const V& v) { return platform::MinOf<V>{v}; }, m).value;
+  auto r = foldMapStrict([](const V& v) { return orlith::MinOf<V>{v}; }, m).value;
   if (!r) throw internal::emptyStructure("minimum");
   return std::move(*r);
 }
@@ -407,7 +407,7 @@ template <class K, class V>
 // The greatest value (the last of equal ones); "maximum: empty structure" when empty.
 template <class K, class V>
 [[nodiscard]] V maximum(const HashMap<K, V>& m) {
-  auto r = foldMapStrict([](const V& v) { return platform::MaxOf<V>{v}; }, m).value;
+  auto r = foldMapStrict([](const V& v) { return orlith::MaxOf<V>{v}; }, m).value;
   if (!r) throw internal::emptyStructure("maximum");
   return std::move(*r);
 }
@@ -419,7 +419,7 @@ template <class K, class V>
   requires std::is_same_v<K, V>
 [[nodiscard]] K bifold(const HashMap<K, V>& m) {
   return internal::foldMapWith<K>(
-      m, [](const K& k, const Value<V>& v) -> K { return platform::Monoid<K>::mappend(k, v.force()); });
+      m, [](const K& k, const Value<V>& v) -> K { return orlith::Monoid<K>::mappend(k, v.force()); });
 }
 
 // bifoldMap: f(k) <> g(v) for each entry; f(k) is computed before g(v).
@@ -428,17 +428,17 @@ template <class K, class V, class F, class G>
   using M = std::decay_t<std::invoke_result_t<F&, const K&>>;
   return internal::foldMapWith<M>(m, [&](const K& k, const Value<V>& v) -> M {
     M left = f(k);
-    return platform::Monoid<M>::mappend(left, g(v.force()));
+    return orlith::Monoid<M>::mappend(left, g(v.force()));
   });
 }
 
 // bifoldr: f(k0, g(v0, f(k1, g(v1, ... z)))); f and g receive the rest as a
-// platform::Lazy<A> (or a const A&).
+// orlith::Lazy<A> (or a const A&).
 template <class K, class V, class A, class F, class G>
 [[nodiscard]] A bifoldr(F f, G g, A z, const HashMap<K, V>& m) {
   auto step = [f = std::move(f), g = std::make_shared<G>(std::move(g))](const K& k, const Value<V>& v,
-                                                                          const platform::Lazy<A>& rest) mutable -> A {
-    platform::Lazy<A> inner = platform::Lazy<A>::defer([g, v, rest]() -> A {
+                                                                          const orlith::Lazy<A>& rest) mutable -> A {
+    orlith::Lazy<A> inner = orlith::Lazy<A>::defer([g, v, rest]() -> A {
       return internal::callWithRest<A>(*g, rest, v.force());
     });
     return internal::callWithRest<A>(f, inner, k);
@@ -447,12 +447,12 @@ template <class K, class V, class A, class F, class G>
 }
 
 // bifoldl: g(f(... g(f(z, k0), v0) ..., k_last), v_last); f and g receive the
-// accumulator as a platform::Lazy<A> (or a const A&).
+// accumulator as a orlith::Lazy<A> (or a const A&).
 template <class K, class V, class A, class F, class G>
 [[nodiscard]] A bifoldl(F f, G g, A z, const HashMap<K, V>& m) {
-  auto step = [f = std::make_shared<F>(std::move(f)), g = std::move(g)](const platform::Lazy<A>& acc, const K& k,
+  auto step = [f = std::make_shared<F>(std::move(f)), g = std::move(g)](const orlith::Lazy<A>& acc, const K& k,
                                                                           const Value<V>& v) mutable -> A {
-    platform::Lazy<A> inner = platform::Lazy<A>::defer([f, acc, k]() -> A {
+    orlith::Lazy<A> inner = orlith::Lazy<A>::defer([f, acc, k]() -> A {
       return internal::callWithAcc<A>(*f, acc, k);
     });
     return internal::callWithAcc<A>(g, inner, v.force());

@@ -195,7 +195,7 @@ template <class K, class V1, class V2, class F>
 
 // intersectionWithKey#: f(key, first stored value, second stored value) is called
 // at once, once per common key in the result's entry order, and what it returns (a
-// plain W, a platform::Lazy<W> or a Value<W>) is stored as it is.
+// plain W, a orlith::Lazy<W> or a Value<W>) is stored as it is.
 template <class K, class V1, class V2, class F>
 [[nodiscard]] auto intersectionWithKeyValue(F f, const HashMap<K, V1>& m1, const HashMap<K, V2>& m2) {
   using W = internal::StoredTypeOf<std::invoke_result_t<F&, const K&, const Value<V1>&, const Value<V2>&>>;

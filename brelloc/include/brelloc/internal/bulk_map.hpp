@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "brelloc/internal/bulk_common.hpp"
-#include "platform/functor.hpp"
+#include "orlith/capability/functor.hpp"
 
 namespace brelloc {
 
@@ -77,7 +77,7 @@ struct DeduceFromEffect {};
 template <class T, class W, class R>
 using EffectValue =
     std::conditional_t<std::is_same_v<W, DeduceFromEffect>,
-                       typename ArgInPlaceOfProbe<platform::Ap<T, Probe>, std::decay_t<R>>::type, W>;
+                       typename ArgInPlaceOfProbe<orlith::Ap<T, Probe>, std::decay_t<R>>::type, W>;
 
 // An immutable list built by the applicative chain of one array.
 template <class X>
@@ -93,9 +93,9 @@ using ConsList = std::shared_ptr<const Cons<X>>;
 // liftA2 unevaluated, so an effect type that stops early (an empty std::optional)
 // never produces the later elements' effects. elem(i) -> Ap<T, X>.
 template <class T, class X, class Elem>
-platform::Ap<T, ConsList<X>> sequenceArray(int i, int n, Elem& elem) {
-  if (i == n) return platform::Applicative<T>::pure(ConsList<X>());
-  return platform::liftA2Deferred<T>(
+orlith::Ap<T, ConsList<X>> sequenceArray(int i, int n, Elem& elem) {
+  if (i == n) return orlith::Applicative<T>::pure(ConsList<X>());
+  return orlith::liftA2Deferred<T>(
       [](const X& x, const ConsList<X>& rest) { return std::make_shared<const Cons<X>>(Cons<X>{x, rest}); }, elem(i),
       [&elem, i, n] { return sequenceArray<T, X>(i + 1, n, elem); });
 }
@@ -107,11 +107,11 @@ struct Traversal {
   F& f;
   using Ref = NodeRef<K, W>;
 
-  platform::Ap<T, Ref> go(const Node<K, V>* t) {
+  orlith::Ap<T, Ref> go(const Node<K, V>* t) {
     switch (t->kind) {
       case Kind::Leaf: {
         const LeafNode<K, V>* l = asLeaf(t);
-        return platform::Functor<T>::fmap(
+        return orlith::Functor<T>::fmap(
             [h = l->hash, k = l->key](const W& w) { return Ref::adopt(newLeaf<K, W>(h, k, Value<W>(w))); },
             f(l->key, l->value.force()));
       }
@@ -120,10 +120,10 @@ struct Traversal {
         using P = Pair<K, W>;
         auto pair = [this, c](int i) {
           const Pair<K, V>& p = c->pairs()[i];
-          return platform::Functor<T>::fmap([k = p.key](const W& w) { return P{k, Value<W>(w)}; },
+          return orlith::Functor<T>::fmap([k = p.key](const W& w) { return P{k, Value<W>(w)}; },
                                             f(p.key, p.value.force()));
         };
-        return platform::Functor<T>::fmap(
+        return orlith::Functor<T>::fmap(
             [h = c->hash, n = c->count()](const ConsList<P>& list) {
               const Cons<P>* cell = list.get();
               return Ref::adopt(buildCollision<K, W>(h, n, [&](void* at, int) {
@@ -139,7 +139,7 @@ struct Traversal {
         Node<K, V>* children[maxChildren];
         b->gather(children);
         auto child = [this, &children](int i) { return go(children[i]); };
-        return platform::Functor<T>::fmap(
+        return orlith::Functor<T>::fmap(
             [kind = t->kind, bitmap = Bitmap{b->bitmap}](const ConsList<Ref>& list) {
               ChildBuffer<K, W> out;
               for (const Cons<Ref>* cell = list.get(); cell; cell = cell->tail.get()) {
@@ -152,15 +152,15 @@ struct Traversal {
       case Kind::Empty:
         break;
     }
-    return platform::Applicative<T>::pure(Ref());
+    return orlith::Applicative<T>::pure(Ref());
   }
 };
 
 template <class T, class W, class K, class V, class F>
-platform::Ap<T, HashMap<K, W>> traverseEntries(F& f, const HashMap<K, V>& m) {
+orlith::Ap<T, HashMap<K, W>> traverseEntries(F& f, const HashMap<K, V>& m) {
   const Node<K, V>* root = rootOf(m);
-  if (!root) return platform::Applicative<T>::pure(HashMap<K, W>());
-  return platform::Functor<T>::fmap([](const NodeRef<K, W>& r) { return adoptRoot(retain(r.get())); },
+  if (!root) return orlith::Applicative<T>::pure(HashMap<K, W>());
+  return orlith::Functor<T>::fmap([](const NodeRef<K, W>& r) { return adoptRoot(retain(r.get())); },
                                     Traversal<T, W, K, V, F>{f}.go(root));
 }
 
@@ -190,7 +190,7 @@ template <class K, class V, class W>
   return internal::fillValues(Value<W>(x), m);
 }
 template <class K, class V, class W>
-[[nodiscard]] HashMap<K, W> mapConst(const platform::Lazy<W>& x, const HashMap<K, V>& m) {
+[[nodiscard]] HashMap<K, W> mapConst(const orlith::Lazy<W>& x, const HashMap<K, V>& m) {
   return internal::fillValues(Value<W>(x), m);
 }
 

@@ -9,8 +9,8 @@
 
 #include "brelloc/internal/array.hpp"
 #include "brelloc/internal/bulk_common.hpp"
-#include "platform/error.hpp"
-#include "platform/monoid.hpp"
+#include "orlith/value/error.hpp"
+#include "orlith/capability/monoid.hpp"
 
 namespace brelloc {
 
@@ -243,14 +243,14 @@ template <class N, class K, class V>
 [[nodiscard]] HashMap<K, V> stimes(N n, const HashMap<K, V>& m) {
   if (n > N(0)) return m;
   if (n == N(0)) return HashMap<K, V>();
-  throw platform::ErrorCall("stimes: negative multiplier");
+  throw orlith::ErrorCall("stimes: negative multiplier");
 }
 
 }  // namespace brelloc
 
 // The map's monoid: union with the empty map as identity.
 template <class K, class V>
-struct platform::Monoid<brelloc::HashMap<K, V>> {
+struct orlith::Monoid<brelloc::HashMap<K, V>> {
   static brelloc::HashMap<K, V> mempty() { return brelloc::HashMap<K, V>(); }
   static brelloc::HashMap<K, V> mappend(const brelloc::HashMap<K, V>& a, const brelloc::HashMap<K, V>& b) {
     return brelloc::union_(a, b);

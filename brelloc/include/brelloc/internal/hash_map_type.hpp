@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "brelloc/internal/walks.hpp"
-#include "platform/hashable.hpp"
+#include "orlith/capability/hashable.hpp"
 
 namespace brelloc {
 
@@ -26,8 +26,8 @@ Node<K, V>* rootOf(const HashMap<K, V>& m) noexcept;
 // map handed to them holds alone).
 template <class K, class V>
 class HashMap {
-  static_assert(platform::HashableType<K>,
-                "brelloc::HashMap<K, V>: the key type K needs a platform::Hashable<K> "
+  static_assert(orlith::HashableType<K>,
+                "brelloc::HashMap<K, V>: the key type K needs a orlith::Hashable<K> "
                 "specialisation (hash and hashWithSalt)");
 
  public:

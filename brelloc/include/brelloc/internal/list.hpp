@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/ordering.hpp"
+#include "orlith/value/ordering.hpp"
 
 namespace brelloc::internal {
 
@@ -62,8 +62,8 @@ bool isPermutationBy(F&& f, std::vector<X> xs, std::vector<Y> ys) {
 // stays in range whatever c answers (a comparison whose answers change from call to
 // call only changes the result).
 template <class A, class B, class C>
-platform::Ordering unorderedCompare(C&& c, const std::vector<A>& as, const std::vector<B>& bs) {
-  using platform::Ordering;
+orlith::Ordering unorderedCompare(C&& c, const std::vector<A>& as, const std::vector<B>& bs) {
+  using orlith::Ordering;
   using Rank = std::pair<std::int64_t, std::int64_t>;
   std::vector<Rank> rankB(bs.size(), Rank{0, 0});
   for (std::size_t j = 0; j < bs.size(); ++j) {

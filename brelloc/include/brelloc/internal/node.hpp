@@ -41,7 +41,7 @@
 #include <vector>
 
 #include "brelloc/internal/value.hpp"
-#include "platform/hashable.hpp"
+#include "orlith/capability/hashable.hpp"
 
 namespace brelloc::internal {
 
@@ -61,8 +61,8 @@ inline constexpr Shift maxShift = 60;
 // adds no second error on top of it.
 template <class K>
 Hash hash(const K& k) {
-  if constexpr (platform::HashableType<K>) {
-    return static_cast<Hash>(platform::Hashable<K>::hash(k));
+  if constexpr (orlith::HashableType<K>) {
+    return static_cast<Hash>(orlith::Hashable<K>::hash(k));
   } else {
     return 0;
   }

@@ -7,22 +7,22 @@
 #include <utility>
 
 #include "brelloc/internal/set_type.hpp"
-#include "platform/hashable.hpp"
-#include "platform/ordering.hpp"
+#include "orlith/capability/hashable.hpp"
+#include "orlith/value/ordering.hpp"
 
 namespace brelloc {
 
 namespace internal {
 // The unit values' order: every two units are equal.
 struct CompareUnits {
-  platform::Ordering operator()(const platform::Unit&, const platform::Unit&) const noexcept {
-    return platform::Ordering::EQ;
+  orlith::Ordering operator()(const orlith::Unit&, const orlith::Unit&) const noexcept {
+    return orlith::Ordering::EQ;
   }
 };
 // The unit values' salted hash.
 struct HashUnit {
-  std::int64_t operator()(std::int64_t s, const platform::Unit& u) const {
-    return platform::Hashable<platform::Unit>::hashWithSalt(s, u);
+  std::int64_t operator()(std::int64_t s, const orlith::Unit& u) const {
+    return orlith::Hashable<orlith::Unit>::hashWithSalt(s, u);
   }
 };
 }  // namespace internal
@@ -49,38 +49,38 @@ bool liftEq(Eq&& eq, const HashSet<T1>& a, const HashSet<T2>& b) {
 // ---- ordering: each operation is one cmp call ----
 
 template <class T>
-platform::Ordering compare(const HashSet<T>& x, const HashSet<T>& y) {
+orlith::Ordering compare(const HashSet<T>& x, const HashSet<T>& y) {
   return cmp(internal::CompareWith{}, internal::CompareUnits{}, x.asMap(), y.asMap());
 }
 template <class T>
 bool operator<(const HashSet<T>& x, const HashSet<T>& y) {
-  return brelloc::compare(y, x) == platform::Ordering::GT;
+  return brelloc::compare(y, x) == orlith::Ordering::GT;
 }
 template <class T>
 bool operator<=(const HashSet<T>& x, const HashSet<T>& y) {
-  return brelloc::compare(x, y) != platform::Ordering::GT;
+  return brelloc::compare(x, y) != orlith::Ordering::GT;
 }
 template <class T>
 bool operator>(const HashSet<T>& x, const HashSet<T>& y) {
-  return brelloc::compare(x, y) == platform::Ordering::GT;
+  return brelloc::compare(x, y) == orlith::Ordering::GT;
 }
 template <class T>
 bool operator>=(const HashSet<T>& x, const HashSet<T>& y) {
-  return brelloc::compare(y, x) != platform::Ordering::GT;
+  return brelloc::compare(y, x) != orlith::Ordering::GT;
 }
 // The greater set, y when they are equal; the lesser set, x when they are equal.
 template <class T>
 const HashSet<T>& max(const HashSet<T>& x, const HashSet<T>& y) {
-  return brelloc::compare(x, y) == platform::Ordering::GT ? x : y;
+  return brelloc::compare(x, y) == orlith::Ordering::GT ? x : y;
 }
 template <class T>
 const HashSet<T>& min(const HashSet<T>& x, const HashSet<T>& y) {
-  return brelloc::compare(x, y) == platform::Ordering::GT ? y : x;
+  return brelloc::compare(x, y) == orlith::Ordering::GT ? y : x;
 }
 
 // cmp with f(element of x, element of y) for the elements.
 template <class T1, class T2, class F>
-platform::Ordering liftCompare(F&& f, const HashSet<T1>& x, const HashSet<T2>& y) {
+orlith::Ordering liftCompare(F&& f, const HashSet<T1>& x, const HashSet<T2>& y) {
   return cmp(std::forward<F>(f), internal::CompareUnits{}, x.asMap(), y.asMap());
 }
 
@@ -89,7 +89,7 @@ platform::Ordering liftCompare(F&& f, const HashSet<T1>& x, const HashSet<T2>& y
 // Leaves mix their stored hash word; collision elements are hashed with the salt.
 template <class T>
 std::int64_t hashWithSalt(std::int64_t s, const HashSet<T>& x) {
-  return platform::Hashable<HashMap<T, platform::Unit>>::hashWithSalt(s, x.asMap());
+  return orlith::Hashable<HashMap<T, orlith::Unit>>::hashWithSalt(s, x.asMap());
 }
 
 // Every element hashed by h(salt, element), in entry order.
@@ -101,7 +101,7 @@ std::int64_t liftHashWithSalt(H&& h, std::int64_t s, const HashSet<T>& x) {
 }  // namespace brelloc
 
 template <class T>
-struct platform::Hashable<brelloc::HashSet<T>> {
+struct orlith::Hashable<brelloc::HashSet<T>> {
   static std::int64_t hashWithSalt(std::int64_t s, const brelloc::HashSet<T>& x) { return brelloc::hashWithSalt(s, x); }
   static std::int64_t hash(const brelloc::HashSet<T>& x) { return brelloc::hashWithSalt(defaultSalt, x); }
 };
@@ -109,6 +109,6 @@ struct platform::Hashable<brelloc::HashSet<T>> {
 template <class T>
 struct std::hash<brelloc::HashSet<T>> {
   std::size_t operator()(const brelloc::HashSet<T>& x) const {
-    return static_cast<std::size_t>(platform::Hashable<brelloc::HashSet<T>>::hash(x));
+    return static_cast<std::size_t>(orlith::Hashable<brelloc::HashSet<T>>::hash(x));
   }
 };

@@ -1,9 +1,9 @@
 #pragma once
-// Generic reflection of sets (`platform::Data<HashSet<T>>`, see platform/data.hpp);
+// Generic reflection of sets (`orlith::Data<HashSet<T>>`, see orlith/generic/data.hpp);
 // included by brelloc/hash_set.hpp after the set operations.
 //
 // To generic code a set is one constructor, "fromList", whose one child is the list
-// of its elements in entry order, as a `platform::List`. Rebuilding goes through
+// of its elements in entry order, as a `orlith::List`. Rebuilding goes through
 // setFromList, so equal elements follow its tie-breaks and the result shares no
 // branch node with the old set. The queries never look at the set.
 #include <optional>
@@ -12,15 +12,15 @@
 
 #include "brelloc/internal/errors.hpp"
 #include "brelloc/internal/set_type.hpp"
-#include "platform/data.hpp"
-#include "platform/list.hpp"
+#include "orlith/generic/data.hpp"
+#include "orlith/value/list.hpp"
 
 namespace brelloc {
 
 // The shared descriptors: the data type "Brelloc.HashSet.Internal.HashSet" and its one
 // constructor "fromList" (index 1, prefix, no field names).
-const platform::DataType& hashSetDataType();
-const platform::Constr& hashSetFromListConstr();
+const orlith::DataType& hashSetDataType();
+const orlith::Constr& hashSetFromListConstr();
 
 // Kind tag for the one-parameter cast: HashSet itself.
 struct HashSetK1 {
@@ -29,18 +29,18 @@ struct HashSetK1 {
 };
 
 namespace internal {
-inline platform::TyCon hashSetTyCon() { return platform::TyCon{"HashSet", "Brelloc.HashSet.Internal", packageId, 1}; }
+inline orlith::TyCon hashSetTyCon() { return orlith::TyCon{"HashSet", "Brelloc.HashSet.Internal", packageId, 1}; }
 // `gunfold` asked a set for a constructor other than "fromList".
-platform::ErrorCall setGunfoldError();
+orlith::ErrorCall setGunfoldError();
 }  // namespace internal
 
 }  // namespace brelloc
 
 template <class T>
-  requires platform::DataT<T>
-struct platform::Data<brelloc::HashSet<T>> : platform::DataDefaults<brelloc::HashSet<T>> {
+  requires orlith::DataT<T>
+struct orlith::Data<brelloc::HashSet<T>> : orlith::DataDefaults<brelloc::HashSet<T>> {
   using S = brelloc::HashSet<T>;
-  using Elems = platform::List<T>;
+  using Elems = orlith::List<T>;
 
   static TypeRep typeRep() { return mkTyConApp(brelloc::internal::hashSetTyCon(), {Data<T>::typeRep()}); }
   static Constr toConstr(const S&) { return brelloc::hashSetFromListConstr(); }

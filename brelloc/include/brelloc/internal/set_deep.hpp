@@ -7,40 +7,40 @@
 #include "brelloc/internal/set_type.hpp"
 #include "brelloc/lift.hpp"
 #include "brelloc/nfdata.hpp"
-#include "platform/expr.hpp"
-#include "platform/nfdata.hpp"
+#include "orlith/text/expr.hpp"
+#include "orlith/capability/nfdata.hpp"
 
 namespace brelloc {
 
 namespace internal {
 struct EvaluateUnit {
-  platform::Unit operator()(const platform::Unit&) const noexcept { return {}; }
+  orlith::Unit operator()(const orlith::Unit&) const noexcept { return {}; }
 };
-inline platform::Name hashSetConName() {
-  return platform::Name{"con", packageId, "Brelloc.HashSet.Internal", "HashSet"};
+inline orlith::Name hashSetConName() {
+  return orlith::Name{"con", packageId, "Brelloc.HashSet.Internal", "HashSet"};
 }
 }  // namespace internal
 
 // f of every element, each unit value evaluated, in the map's walk order.
 template <class T, class F>
-platform::Unit liftRnf(F f, const HashSet<T>& s) {
+orlith::Unit liftRnf(F f, const HashSet<T>& s) {
   return liftRnf2(std::move(f), internal::EvaluateUnit{}, s.asMap());
 }
 
 }  // namespace brelloc
 
 template <class T>
-  requires platform::NFDataType<T>
-struct platform::NFData<brelloc::HashSet<T>> {
+  requires orlith::NFDataType<T>
+struct orlith::NFData<brelloc::HashSet<T>> {
   static Unit rnf(const brelloc::HashSet<T>& s) { return brelloc::liftRnf(rnfOf<T>, s); }
 };
 
 // The constructor HashSet applied to the map's rendering (the exact trie).
 template <class T>
-  requires platform::LiftType<T>
-struct platform::Lift<brelloc::HashSet<T>> {
+  requires orlith::LiftType<T>
+struct orlith::Lift<brelloc::HashSet<T>> {
   static Expr lift(const brelloc::HashSet<T>& s) {
     static const std::shared_ptr<const Name> con = std::make_shared<const Name>(brelloc::internal::hashSetConName());
-    return Expr::app(Expr::con(con), platform::Lift<brelloc::HashMap<T, platform::Unit>>::lift(s.asMap()));
+    return Expr::app(Expr::con(con), orlith::Lift<brelloc::HashMap<T, orlith::Unit>>::lift(s.asMap()));
   }
 };

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "brelloc/internal/set_type.hpp"
-#include "platform/error.hpp"
-#include "platform/monoid.hpp"
+#include "orlith/value/error.hpp"
+#include "orlith/capability/monoid.hpp"
 
 namespace brelloc {
 
@@ -49,7 +49,7 @@ template <class N, class T>
 HashSet<T> stimes(N n, const HashSet<T>& s) {
   if (n > N(0)) return s;
   if (n == N(0)) return HashSet<T>();
-  throw platform::ErrorCall("stimes: negative multiplier");
+  throw orlith::ErrorCall("stimes: negative multiplier");
 }
 
 // ---- folding ----
@@ -60,23 +60,23 @@ template <class T, class F>
 auto foldMap(F f, const HashSet<T>& s) {
   using M = std::decay_t<std::invoke_result_t<F&, const T&>>;
   return internal::foldMapWith<M>(s.asMap(),
-                                  [&f](const T& x, const Value<platform::Unit>&) -> M { return std::invoke(f, x); });
+                                  [&f](const T& x, const Value<orlith::Unit>&) -> M { return std::invoke(f, x); });
 }
 
 // The elements themselves, combined as foldMap does.
 template <class T>
 T fold(const HashSet<T>& s) {
-  return internal::foldMapWith<T>(s.asMap(), [](const T& x, const Value<platform::Unit>&) -> T { return x; });
+  return internal::foldMapWith<T>(s.asMap(), [](const T& x, const Value<orlith::Unit>&) -> T { return x; });
 }
 
 // ((mempty <> f(e1)) <> f(e2)) <> ... in entry order.
 template <class T, class F>
 auto foldMapStrict(F f, const HashSet<T>& s) {
   using M = std::decay_t<std::invoke_result_t<F&, const T&>>;
-  M acc = platform::Monoid<M>::mempty();
+  M acc = orlith::Monoid<M>::mempty();
   if (s.empty()) return acc;
-  auto step = [&](const T& x, const Value<platform::Unit>&) {
-    acc = platform::Monoid<M>::mappend(acc, std::invoke(f, x));
+  auto step = [&](const T& x, const Value<orlith::Unit>&) {
+    acc = orlith::Monoid<M>::mappend(acc, std::invoke(f, x));
   };
   internal::forEachEntry(internal::rootOf(s.asMap()), step);
   return acc;
@@ -87,7 +87,7 @@ template <class T, class F>
 T foldr1(F f, const HashSet<T>& s) {
   std::optional<T> acc;
   if (!s.empty()) {
-    auto step = [&](const T& x, const Value<platform::Unit>&) {
+    auto step = [&](const T& x, const Value<orlith::Unit>&) {
       if (acc) {
         acc = std::invoke(f, x, std::move(*acc));
       } else {
@@ -105,7 +105,7 @@ template <class T, class F>
 T foldl1(F f, const HashSet<T>& s) {
   std::optional<T> acc;
   if (!s.empty()) {
-    auto step = [&](const T& x, const Value<platform::Unit>&) {
+    auto step = [&](const T& x, const Value<orlith::Unit>&) {
       if (acc) {
         acc = std::invoke(f, std::move(*acc), x);
       } else {
@@ -127,26 +127,26 @@ std::int64_t length(const HashSet<T>& s) {
 template <class T>
 bool elem(const internal::Id<T>& x, const HashSet<T>& s) {
   if (s.empty()) return false;
-  auto test = [&](const T& e, const Value<platform::Unit>&) { return x == e; };
+  auto test = [&](const T& e, const Value<orlith::Unit>&) { return x == e; };
   return internal::visitEntries<false>(internal::rootOf(s.asMap()), test);
 }
 
 // ((0 + e1) + e2) ... in entry order.
 template <class T>
 T sum(const HashSet<T>& s) {
-  return foldMapStrict([](const T& x) { return platform::Sum<T>{x}; }, s).value;
+  return foldMapStrict([](const T& x) { return orlith::Sum<T>{x}; }, s).value;
 }
 
 // ((1 * e1) * e2) ... in entry order.
 template <class T>
 T product(const HashSet<T>& s) {
-  return foldMapStrict([](const T& x) { return platform::Product<T>{x}; }, s).value;
+  return foldMapStrict([](const T& x) { return orlith::Product<T>{x}; }, s).value;
 }
 
 // "maximum: empty structure" for the empty set.
 template <class T>
 T maximum(const HashSet<T>& s) {
-  auto r = foldMapStrict([](const T& x) { return platform::MaxOf<T>{x}; }, s).value;
+  auto r = foldMapStrict([](const T& x) { return orlith::MaxOf<T>{x}; }, s).value;
   if (!r) throw internal::emptyStructure("maximum");
   return std::move(*r);
 }
@@ -154,7 +154,7 @@ T maximum(const HashSet<T>& s) {
 // "minimum: empty structure" for the empty set.
 template <class T>
 T minimum(const HashSet<T>& s) {
-  auto r = foldMapStrict([](const T& x) { return platform::MinOf<T>{x}; }, s).value;
+  auto r = foldMapStrict([](const T& x) { return orlith::MinOf<T>{x}; }, s).value;
   if (!r) throw internal::emptyStructure("minimum");
   return std::move(*r);
 }
@@ -169,7 +169,7 @@ auto setFromListN(const N&, const Range& xs) {
 
 // The set's monoid: union with the empty set as identity.
 template <class T>
-struct platform::Monoid<brelloc::HashSet<T>> {
+struct orlith::Monoid<brelloc::HashSet<T>> {
   static brelloc::HashSet<T> mempty() { return brelloc::HashSet<T>(); }
   static brelloc::HashSet<T> mappend(const brelloc::HashSet<T>& a, const brelloc::HashSet<T>& b) {
     return brelloc::union_(a, b);

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "brelloc/internal/set_type.hpp"
-#include "platform/lex.hpp"
-#include "platform/parse.hpp"
-#include "platform/read.hpp"
-#include "platform/show.hpp"
+#include "orlith/text/lex.hpp"
+#include "orlith/text/parse.hpp"
+#include "orlith/text/read.hpp"
+#include "orlith/text/show.hpp"
 
 namespace brelloc {
 
@@ -24,18 +24,18 @@ namespace brelloc {
 template <class T, class SP, class SL>
 void liftShowsPrec(SP&&, SL&& sl, int d, const HashSet<T>& s, std::string& out) {
   auto elems = [&sl](int, const HashSet<T>& set, std::string& o) { sl(toList(set), o); };
-  platform::showsUnaryWith(elems, "fromList", d, s, out);
+  orlith::showsUnaryWith(elems, "fromList", d, s, out);
 }
 
 template <class T, class SP, class SL>
 void liftShowList(SP&& sp, SL&& sl, const std::vector<HashSet<T>>& sets, std::string& out) {
-  platform::showListWith([&](const HashSet<T>& s, std::string& o) { liftShowsPrec(sp, sl, 0, s, o); }, sets, out);
+  orlith::showListWith([&](const HashSet<T>& s, std::string& o) { liftShowsPrec(sp, sl, 0, s, o); }, sets, out);
 }
 
 template <class T>
-  requires platform::ShowType<T>
+  requires orlith::ShowType<T>
 std::ostream& operator<<(std::ostream& os, const HashSet<T>& s) {
-  return os << platform::show(s);
+  return os << orlith::show(s);
 }
 
 // ---- reading ----
@@ -43,15 +43,15 @@ std::ostream& operator<<(std::ostream& os, const HashSet<T>& s) {
 // "fromList" and the element type's own list form at precedence 10, in any number of
 // parentheses; no parse above precedence 10 without them.
 template <class T>
-platform::Parser<HashSet<T>> setReadPrec() {
-  return platform::readData(platform::parse::thenRight(
-      platform::lex::ident("fromList"),
-      platform::parse::map([](std::vector<T> xs) { return setFromList(xs); }, platform::readListPrec<T>())));
+orlith::Parser<HashSet<T>> setReadPrec() {
+  return orlith::readData(orlith::parse::thenRight(
+      orlith::lex::ident("fromList"),
+      orlith::parse::map([](std::vector<T> xs) { return setFromList(xs); }, orlith::readListPrec<T>())));
 }
 
 }  // namespace brelloc
 
-namespace platform {
+namespace orlith {
 
 template <class T>
   requires ShowType<T>
@@ -59,7 +59,7 @@ struct Show<brelloc::HashSet<T>> {
   static void showsPrec(int d, const brelloc::HashSet<T>& s, std::string& out) {
     showParen(d > 10, out, [&](std::string& o) {
       o += "fromList ";
-      platform::showList<T>(s.begin(), s.end(), o);
+      orlith::showList<T>(s.begin(), s.end(), o);
     });
   }
 };
@@ -73,4 +73,4 @@ struct Read<brelloc::HashSet<T>> {
   }
 };
 
-}  // namespace platform
+}  // namespace orlith

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "brelloc/hash_map.hpp"
-#include "platform/unit.hpp"
+#include "orlith/value/unit.hpp"
 
 namespace brelloc {
 
@@ -17,8 +17,8 @@ namespace internal {
 
 // The unit every value written by the set's own operations holds: an evaluated unit,
 // which the map treats as the very same object as any other evaluated unit.
-inline const Value<platform::Unit>& setUnit() {
-  static const Value<platform::Unit> u(platform::unit);
+inline const Value<orlith::Unit>& setUnit() {
+  static const Value<orlith::Unit> u(orlith::unit);
   return u;
 }
 
@@ -33,7 +33,7 @@ template <class T>
 class HashSet {
  public:
   using value_type = T;
-  using Map = HashMap<T, platform::Unit>;
+  using Map = HashMap<T, orlith::Unit>;
 
   // The stored elements in entry order; reads no value.
   class const_iterator {

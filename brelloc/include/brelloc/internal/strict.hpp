@@ -148,16 +148,16 @@ Node<K, V>* adjustPath(Hash h, const K& k, F& f, Shift s, Node<K, V>* t) {
 inline constexpr const char* strictModule = "Brelloc.HashMap.Internal.Strict";
 inline constexpr const char* strictFile = "./Brelloc/HashMap/Internal/Strict";
 
-inline platform::ErrorCall testBottomError() {
-  return platform::errorAt("Brelloc.HashMap.alterF internal error: hit test_bottom", packageId, strictModule,
+inline orlith::ErrorCall testBottomError() {
+  return orlith::errorAt("Brelloc.HashMap.alterF internal error: hit test_bottom", packageId, strictModule,
                            strictFile, 344, 15, 20);
 }
-inline platform::ErrorCall bogusError() {
-  return platform::errorAt("Brelloc.HashMap.alterF internal error: hit bogus#", packageId, strictModule, strictFile,
+inline orlith::ErrorCall bogusError() {
+  return orlith::errorAt("Brelloc.HashMap.alterF internal error: hit bogus#", packageId, strictModule, strictFile,
                            347, 12, 17);
 }
-inline platform::ErrorCall impossibleAdjustError() {
-  return platform::errorAt("Brelloc.HashMap.alterF internal error: impossible adjust", packageId, strictModule,
+inline orlith::ErrorCall impossibleAdjustError() {
+  return orlith::errorAt("Brelloc.HashMap.alterF internal error: impossible adjust", packageId, strictModule,
                            strictFile, 350, 20, 25);
 }
 

@@ -6,7 +6,7 @@
 #include <utility>
 #include <variant>
 
-#include "platform/lazy.hpp"
+#include "orlith/value/lazy.hpp"
 
 namespace brelloc {
 
@@ -17,11 +17,11 @@ class Value {
 
   Value(const V& v) : v_(std::in_place_index<0>, v) {}
   Value(V&& v) : v_(std::in_place_index<0>, std::move(v)) {}
-  Value(platform::Lazy<V> cell) : v_(std::in_place_index<1>, std::move(cell)) {}
+  Value(orlith::Lazy<V> cell) : v_(std::in_place_index<1>, std::move(cell)) {}
   // Anything a V can be built from, stored as that V ("text" for a std::string value).
   template <class U>
     requires(std::is_constructible_v<V, U &&> && !std::is_same_v<std::decay_t<U>, V> &&
-             !std::is_same_v<std::decay_t<U>, Value> && !std::is_same_v<std::decay_t<U>, platform::Lazy<V>>)
+             !std::is_same_v<std::decay_t<U>, Value> && !std::is_same_v<std::decay_t<U>, orlith::Lazy<V>>)
   Value(U&& u) : v_(std::in_place_index<0>, std::forward<U>(u)) {}
 
   // The value, evaluating a deferred cell on first use (its failure rethrown).
@@ -30,11 +30,11 @@ class Value {
   // True when the value can be read without running anything.
   bool isEvaluated() const noexcept { return v_.index() == 0 || std::get_if<1>(&v_)->isEvaluated(); }
   // The value as a cell: the stored cell itself, or a new evaluated cell.
-  platform::Lazy<V> toLazy() const {
-    return v_.index() == 1 ? *std::get_if<1>(&v_) : platform::Lazy<V>::value(*std::get_if<0>(&v_));
+  orlith::Lazy<V> toLazy() const {
+    return v_.index() == 1 ? *std::get_if<1>(&v_) : orlith::Lazy<V>::value(*std::get_if<0>(&v_));
   }
   // The stored cell, when the value is deferred.
-  const platform::Lazy<V>* cell() const noexcept { return std::get_if<1>(&v_); }
+  const orlith::Lazy<V>* cell() const noexcept { return std::get_if<1>(&v_); }
 
   bool sameObject(const Value& o) const noexcept {
     if (v_.index() != o.v_.index()) return false;
@@ -43,7 +43,7 @@ class Value {
   }
 
  private:
-  std::variant<V, platform::Lazy<V>> v_;
+  std::variant<V, orlith::Lazy<V>> v_;
 };
 
 }  // namespace brelloc

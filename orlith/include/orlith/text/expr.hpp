@@ -1,0 +1,253 @@
+#pragma once
+// Source expressions: a small expression tree for rendering values as code
+// (names, literals, applications, infix applications, lists, tuples), the
+// rendering capability `Lift<T>` for the basic types, and a printer.
+//
+// Builders move their operands into the new node: a tree is never copied while it
+// is being built, so rendering a large value costs time linear in its size.
+#include <concepts>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "orlith/text/show.hpp"
+#include "orlith/value/unit.hpp"
+
+namespace orlith {
+
+// A global name: its name space ("var" or "con"), package, module and occurrence name.
+struct Name {
+  std::string nameSpace;
+  std::string package;
+  std::string module;
+  std::string occName;
+
+  friend bool operator==(const Name&, const Name&) = default;
+};
+
+struct Expr {
+  enum class Kind { Var, Con, IntegerLit, StringLit, CharLit, App, InfixApp, List, Tuple };
+
+  Kind kind = Kind::Tuple;
+  std::shared_ptr<const Name> nameRef;  // Var, Con: shared, so a name used many times is stored once
+  std::string text;         // IntegerLit (decimal digits, maybe signed), StringLit (UTF-8)
+  char32_t character = 0;   // CharLit
+  std::vector<Expr> items;  // App: {function, argument}; InfixApp: {left, operator, right}; List, Tuple: the items
+
+  // The operands moved into a fresh vector (an initializer list would copy them).
+  template <class... E>
+    requires(std::same_as<std::remove_cvref_t<E>, Expr> && ...)
+  static std::vector<Expr> operands(E&&... es) {
+    std::vector<Expr> v;
+    v.reserve(sizeof...(E));
+    (v.push_back(std::forward<E>(es)), ...);
+    return v;
+  }
+
+  // The name of a Var or Con (an empty name for other kinds).
+  const Name& name() const noexcept {
+    static const Name none{};
+    return nameRef ? *nameRef : none;
+  }
+
+  static Expr var(Name n) { return var(std::make_shared<const Name>(std::move(n))); }
+  static Expr con(Name n) { return con(std::make_shared<const Name>(std::move(n))); }
+  static Expr var(std::shared_ptr<const Name> n) { return Expr{Kind::Var, std::move(n), {}, 0, {}}; }
+  static Expr con(std::shared_ptr<const Name> n) { return Expr{Kind::Con, std::move(n), {}, 0, {}}; }
+  static Expr integer(std::int64_t v) { return Expr{Kind::IntegerLit, {}, std::to_string(v), 0, {}}; }
+  // The unsigned value of a word (never negative).
+  static Expr word(std::uint64_t v) { return Expr{Kind::IntegerLit, {}, std::to_string(v), 0, {}}; }
+  static Expr integerDigits(std::string digits) { return Expr{Kind::IntegerLit, {}, std::move(digits), 0, {}}; }
+  static Expr string(std::string s) { return Expr{Kind::StringLit, {}, std::move(s), 0, {}}; }
+  static Expr character_(char32_t c) { return Expr{Kind::CharLit, {}, {}, c, {}}; }
+  static Expr app(Expr f, Expr x) { return Expr{Kind::App, {}, {}, 0, operands(std::move(f), std::move(x))}; }
+  // The source text `l op r`; op is a name (a variable or a constructor).
+  static Expr infixApp(Expr l, Expr op, Expr r) {
+    return Expr{Kind::InfixApp, {}, {}, 0, operands(std::move(l), std::move(op), std::move(r))};
+  }
+  static Expr list(std::vector<Expr> xs) { return Expr{Kind::List, {}, {}, 0, std::move(xs)}; }
+  static Expr tuple(std::vector<Expr> xs) { return Expr{Kind::Tuple, {}, {}, 0, std::move(xs)}; }
+
+  friend bool operator==(const Expr& a, const Expr& b) {
+    return a.kind == b.kind && a.name() == b.name() && a.text == b.text && a.character == b.character &&
+           a.items == b.items;
+  }
+};
+
+// An expression marked as typed: rendering capabilities hand these out from their typed form.
+struct TypedExpr {
+  Expr expr;
+  friend bool operator==(const TypedExpr&, const TypedExpr&) = default;
+};
+
+namespace detail {
+inline void printExpr(const Expr& e, bool asArgument, std::string& out) {
+  switch (e.kind) {
+    case Expr::Kind::Var:
+    case Expr::Kind::Con:
+      if (!e.name().module.empty()) {
+        out += e.name().module;
+        out += '.';
+      }
+      out += e.name().occName;
+      return;
+    case Expr::Kind::IntegerLit: {
+      bool paren = asArgument && !e.text.empty() && e.text[0] == '-';
+      if (paren) out += '(';
+      out += e.text;
+      if (paren) out += ')';
+      return;
+    }
+    case Expr::Kind::StringLit:
+      Show<std::string>::showsPrec(0, e.text, out);
+      return;
+    case Expr::Kind::CharLit:
+      Show<char32_t>::showsPrec(0, e.character, out);
+      return;
+    case Expr::Kind::App:
+      if (asArgument) out += '(';
+      printExpr(e.items[0], false, out);
+      out += ' ';
+      printExpr(e.items[1], true, out);
+      if (asArgument) out += ')';
+      return;
+    case Expr::Kind::InfixApp: {
+      // Operands that are themselves infix applications get parentheses, so the
+      // text does not depend on operator precedences; so do negative literals.
+      if (asArgument) out += '(';
+      const Expr& l = e.items[0];
+      const Expr& r = e.items[2];
+      auto operand = [](const Expr& x) { return x.kind == Expr::Kind::InfixApp || x.kind == Expr::Kind::IntegerLit; };
+      printExpr(l, operand(l), out);
+      out += ' ';
+      printExpr(e.items[1], false, out);
+      out += ' ';
+      printExpr(r, operand(r), out);
+      if (asArgument) out += ')';
+      return;
+    }
+    case Expr::Kind::List:
+    case Expr::Kind::Tuple: {
+      bool list = e.kind == Expr::Kind::List;
+      out += list ? '[' : '(';
+      for (std::size_t i = 0; i < e.items.size(); ++i) {
+        if (i) out += ", ";
+        printExpr(e.items[i], false, out);
+      }
+      out += list ? ']' : ')';
+      return;
+    }
+  }
+}
+}  // namespace detail
+
+namespace detail {
+// About the printed length (exact but for escapes in text and character literals),
+// so the output is allocated once.
+inline std::size_t printedSize(const Expr& e) {
+  switch (e.kind) {
+    case Expr::Kind::Var:
+    case Expr::Kind::Con:
+      return e.name().module.size() + 1 + e.name().occName.size();
+    case Expr::Kind::IntegerLit:
+      return e.text.size() + 2;
+    case Expr::Kind::StringLit:
+      return e.text.size() + 2;
+    case Expr::Kind::CharLit:
+      return 3;
+    case Expr::Kind::App:
+    case Expr::Kind::InfixApp:
+    case Expr::Kind::List:
+    case Expr::Kind::Tuple:
+      break;
+  }
+  std::size_t n = 2 + 2 * e.items.size();
+  for (const Expr& x : e.items) n += printedSize(x);
+  return n;
+}
+}  // namespace detail
+
+// Prints an expression as source text, names qualified by their module.
+inline std::string pprint(const Expr& e) {
+  std::string out;
+  out.reserve(detail::printedSize(e));
+  detail::printExpr(e, false, out);
+  return out;
+}
+
+template <class T>
+struct Lift;  // specialise with static Expr lift(const T&)
+
+template <class T>
+concept LiftType = requires(const T& x) {
+  { Lift<T>::lift(x) } -> std::same_as<Expr>;
+};
+
+template <class T>
+Expr lift(const T& x) {
+  return Lift<T>::lift(x);
+}
+template <class T>
+TypedExpr liftTyped(const T& x) {
+  return TypedExpr{Lift<T>::lift(x)};
+}
+
+inline Name conName(std::string occ) { return Name{"con", "", "", std::move(occ)}; }
+
+template <class T>
+  requires(std::integral<T> && !std::same_as<T, bool> && !detail::isCharType<T>)
+struct Lift<T> {
+  static Expr lift(T x) {
+    if constexpr (std::is_unsigned_v<T>) {
+      return Expr::word(static_cast<std::uint64_t>(x));
+    } else {
+      return Expr::integer(static_cast<std::int64_t>(x));
+    }
+  }
+};
+template <>
+struct Lift<bool> {
+  static Expr lift(bool x) { return Expr::con(conName(x ? "True" : "False")); }
+};
+template <class C>
+  requires detail::isCharType<C>
+struct Lift<C> {
+  static Expr lift(C c) {
+    return Expr::character_(std::same_as<C, char> ? static_cast<unsigned char>(c) : static_cast<char32_t>(c));
+  }
+};
+template <>
+struct Lift<std::string> {
+  static Expr lift(const std::string& s) { return Expr::string(s); }
+};
+template <>
+struct Lift<Unit> {
+  static Expr lift(Unit) { return Expr::con(conName("()")); }
+};
+template <class A, class B>
+struct Lift<std::pair<A, B>> {
+  static Expr lift(const std::pair<A, B>& p) {
+    return Expr::tuple(Expr::operands(Lift<A>::lift(p.first), Lift<B>::lift(p.second)));
+  }
+};
+template <class A>
+struct Lift<std::vector<A>> {
+  static Expr lift(const std::vector<A>& xs) {
+    std::vector<Expr> items;
+    items.reserve(xs.size());
+    for (const A& x : xs) items.push_back(Lift<A>::lift(x));
+    return Expr::list(std::move(items));
+  }
+};
+template <class A>
+struct Lift<std::optional<A>> {
+  static Expr lift(const std::optional<A>& x) {
+    return x ? Expr::app(Expr::con(conName("Just")), Lift<A>::lift(*x)) : Expr::con(conName("Nothing"));
+  }
+};
+
+}  // namespace orlith

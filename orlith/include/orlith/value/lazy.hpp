@@ -1,0 +1,387 @@
+#pragma once
+// Deferred values: a shared once-cell that runs its computation at most once, on
+// first force, also when several threads force it at the same time. A failure is
+// kept and rethrown by every later force. Forcing a cell from inside its own
+// computation throws instead of deadlocking.
+//
+// Cells that declare their inputs (`deferOn`) are forced with an explicit
+// worklist, so long chains of such cells never recurse; releasing any chain of
+// cells never recurses either.
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <new>
+#include <optional>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include <system_error>
+
+#include <pthread.h>
+#include <sys/mman.h>
+
+#include "orlith/value/error.hpp"
+
+namespace orlith {
+
+template <class T>
+class Lazy;
+
+namespace detail {
+
+enum class CellState : std::uint32_t { Pending, Running, Done, Failed };
+
+class CellBase {
+ public:
+  CellBase(const CellBase&) = delete;
+  CellBase& operator=(const CellBase&) = delete;
+
+  void retain() const noexcept { refs_.fetch_add(1, std::memory_order_relaxed); }
+  inline static void release(const CellBase* cell) noexcept;
+
+  CellState state() const noexcept { return stateOf(word_.load(std::memory_order_acquire)); }
+  bool settled() const noexcept {
+    CellState s = state();
+    return s == CellState::Done || s == CellState::Failed;
+  }
+
+  inline void force() const;
+
+ protected:
+  explicit CellBase(CellState s) noexcept : word_(static_cast<std::uint32_t>(s)) {}
+  virtual ~CellBase() = default;
+
+  // Cells this one reads when it runs; the worklist settles them first.
+  virtual void inputs(std::vector<const CellBase*>&) const {}
+  // Computes and stores the value. Runs once, on the thread that claimed the cell.
+  virtual void run() = 0;
+  // Drops the computation (and with it the references to its inputs) once settled.
+  virtual void dropComputation() noexcept {}
+
+ private:
+  friend struct Forcer;
+  static CellState stateOf(std::uint32_t word) noexcept { return static_cast<CellState>(word & 3); }
+
+  mutable std::atomic<std::uint32_t> refs_{1};
+  // The state in the low two bits; while Running, the claiming thread's number above them.
+  mutable std::atomic<std::uint32_t> word_;
+  mutable std::exception_ptr error_;
+};
+
+// Releasing: a cell whose count drops to zero is destroyed by a loop that owns
+// this thread's pending list, so destroying one cell that held the last reference
+// to another only queues that other cell.
+struct Releaser {
+  static std::vector<const CellBase*>& pending() {
+    thread_local std::vector<const CellBase*> list;
+    return list;
+  }
+  static bool& draining() {
+    thread_local bool flag = false;
+    return flag;
+  }
+};
+
+inline void CellBase::release(const CellBase* cell) noexcept {
+  if (cell->refs_.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+  auto& pending = Releaser::pending();
+  if (Releaser::draining()) {
+    pending.push_back(cell);
+    return;
+  }
+  Releaser::draining() = true;
+  delete cell;
+  while (!pending.empty()) {
+    const CellBase* next = pending.back();
+    pending.pop_back();
+    delete next;
+  }
+  Releaser::draining() = false;
+}
+
+// Forcing: a depth-first walk over declared inputs with an explicit stack. A cell
+// is claimed (Pending -> Running, stamped with this thread's number) before its
+// inputs are examined, so only the claiming thread reads its computation; other
+// threads wait for it to settle. Meeting a cell that this thread claimed in an
+// enclosing force is a loop.
+struct Forcer {
+  static std::uint32_t threadNumber() {
+    static std::atomic<std::uint32_t> next{1};
+    thread_local std::uint32_t mine = next.fetch_add(1, std::memory_order_relaxed) & 0x3FFFFFFF;
+    return mine;
+  }
+
+  static void finish(const CellBase* cell, CellState s) {
+    cell->word_.store(static_cast<std::uint32_t>(s), std::memory_order_release);
+    cell->word_.notify_all();
+    const_cast<CellBase*>(cell)->dropComputation();
+  }
+
+  static void settle(const CellBase* cell) {
+    try {
+      const_cast<CellBase*>(cell)->run();
+    } catch (...) {
+      cell->error_ = std::current_exception();
+      finish(cell, CellState::Failed);
+      return;
+    }
+    finish(cell, CellState::Done);
+  }
+
+  struct Entry {
+    const CellBase* cell;
+    bool claimed;
+  };
+
+  // The walk's stack and the scratch list of inputs are kept per thread and reused,
+  // so forcing allocates nothing once they have grown. A force nested inside a
+  // computation works above the enclosing walk's entries and leaves them as it
+  // found them.
+  static std::vector<Entry>& workStack() {
+    thread_local std::vector<Entry> stack;
+    return stack;
+  }
+  static std::vector<const CellBase*>& inputScratch() {
+    thread_local std::vector<const CellBase*> list;
+    return list;
+  }
+
+  static void force(const CellBase* root) {
+    const std::uint32_t runningByMe = static_cast<std::uint32_t>(CellState::Running) | (threadNumber() << 2);
+    std::vector<const CellBase*>& inputs = inputScratch();
+    std::vector<Entry>& work = workStack();
+    const std::size_t base = work.size();
+    work.push_back({root, false});
+    try {
+      while (work.size() > base) {
+        // `top` is not used once the stack may grow (a push, or a nested force in settle).
+        Entry& top = work.back();
+        std::uint32_t word = top.cell->word_.load(std::memory_order_acquire);
+        CellState s = CellBase::stateOf(word);
+        if (s == CellState::Done || s == CellState::Failed) {
+          work.pop_back();
+          continue;
+        }
+        if (!top.claimed) {
+          std::uint32_t expected = static_cast<std::uint32_t>(CellState::Pending);
+          if (!top.cell->word_.compare_exchange_strong(expected, runningByMe, std::memory_order_acq_rel)) {
+            if (expected == runningByMe) throw ErrorCall("<<loop>>");
+            if (CellBase::stateOf(expected) == CellState::Running)
+              top.cell->word_.wait(expected, std::memory_order_acquire);
+            continue;
+          }
+          top.claimed = true;
+        }
+        inputs.clear();
+        top.cell->inputs(inputs);
+        const CellBase* open = nullptr;
+        for (const CellBase* in : inputs) {
+          if (!in->settled()) {
+            open = in;
+            break;
+          }
+        }
+        if (open) {
+          work.push_back({open, false});
+          continue;
+        }
+        settle(top.cell);
+        work.pop_back();
+      }
+    } catch (...) {
+      // A loop was found: every cell this walk claimed fails with it.
+      std::exception_ptr e = std::current_exception();
+      for (std::size_t i = base; i < work.size(); ++i) {
+        if (!work[i].claimed) continue;
+        work[i].cell->error_ = e;
+        finish(work[i].cell, CellState::Failed);
+      }
+      work.resize(base);
+      throw;
+    }
+  }
+};
+
+inline void CellBase::force() const {
+  if (!settled()) Forcer::force(this);
+  if (state() == CellState::Failed) std::rethrow_exception(error_);
+}
+
+template <class T>
+class Cell : public CellBase {
+ public:
+  const T& get() const noexcept { return *std::launder(reinterpret_cast<const T*>(&storage_)); }
+
+ protected:
+  Cell() noexcept : CellBase(CellState::Pending) {}
+  template <class... Args>
+  explicit Cell(std::in_place_t, Args&&... args) : CellBase(CellState::Done) {
+    ::new (static_cast<void*>(&storage_)) T(std::forward<Args>(args)...);
+  }
+  ~Cell() override {
+    if (state() == CellState::Done) get().~T();
+  }
+  template <class... Args>
+  void emplace(Args&&... args) {
+    ::new (static_cast<void*>(&storage_)) T(std::forward<Args>(args)...);
+  }
+
+ private:
+  alignas(T) unsigned char storage_[sizeof(T)];
+};
+
+template <class T>
+class ValueCell final : public Cell<T> {
+ public:
+  template <class... Args>
+  explicit ValueCell(std::in_place_t, Args&&... args) : Cell<T>(std::in_place, std::forward<Args>(args)...) {}
+  void run() override {}
+};
+
+template <class T, class F>
+class DeferCell final : public Cell<T> {
+ public:
+  explicit DeferCell(F f) : f_(std::move(f)) {}
+  void run() override { this->emplace(std::invoke(*f_)); }
+  void dropComputation() noexcept override { f_.reset(); }
+
+ private:
+  std::optional<F> f_;
+};
+
+template <class T, class F, class... A>
+class DeferOnCell final : public Cell<T> {
+ public:
+  DeferOnCell(F f, Lazy<A>... in) : payload_(std::in_place, std::move(f), std::tuple<Lazy<A>...>(std::move(in)...)) {}
+  void inputs(std::vector<const CellBase*>& out) const override {
+    std::apply([&](const Lazy<A>&... in) { (out.push_back(in.cell_), ...); }, payload_->second);
+  }
+  void run() override {
+    F& f = payload_->first;
+    this->emplace(std::apply([&f](const Lazy<A>&... xs) -> T { return std::invoke(f, xs.force()...); },
+                             payload_->second));
+  }
+  void dropComputation() noexcept override { payload_.reset(); }
+
+ private:
+  std::optional<std::pair<F, std::tuple<Lazy<A>...>>> payload_;
+};
+
+}  // namespace detail
+
+template <class T>
+class Lazy {
+ public:
+  using value_type = T;
+
+  // An already evaluated value.
+  static Lazy value(T v) { return Lazy(new detail::ValueCell<T>(std::in_place, std::move(v))); }
+  template <class... Args>
+  static Lazy emplace(Args&&... args) {
+    return Lazy(new detail::ValueCell<T>(std::in_place, std::forward<Args>(args)...));
+  }
+
+  // A computation f() run at most once, on first force.
+  template <class F>
+  static Lazy defer(F f) {
+    return Lazy(new detail::DeferCell<T, std::decay_t<F>>(std::move(f)));
+  }
+
+  // f(inputs.force()...), run at most once; the inputs are forced first without recursion.
+  template <class F, class... A>
+  static Lazy deferOn(F f, Lazy<A>... inputs) {
+    return Lazy(new detail::DeferOnCell<T, std::decay_t<F>, A...>(std::move(f), std::move(inputs)...));
+  }
+
+  Lazy(const Lazy& o) noexcept : cell_(o.cell_) { cell_->retain(); }
+  Lazy(Lazy&& o) noexcept : cell_(std::exchange(o.cell_, nullptr)) {}
+  Lazy& operator=(const Lazy& o) noexcept {
+    Lazy(o).swap(*this);
+    return *this;
+  }
+  Lazy& operator=(Lazy&& o) noexcept {
+    Lazy(std::move(o)).swap(*this);
+    return *this;
+  }
+  ~Lazy() {
+    if (cell_) detail::CellBase::release(cell_);
+  }
+  void swap(Lazy& o) noexcept { std::swap(cell_, o.cell_); }
+
+  const T& force() const {
+    cell_->force();
+    return cell_->get();
+  }
+  bool isEvaluated() const noexcept { return cell_->state() == detail::CellState::Done; }
+  bool isFailed() const noexcept { return cell_->state() == detail::CellState::Failed; }
+  // The very same cell.
+  bool sameCell(const Lazy& o) const noexcept { return cell_ == o.cell_; }
+
+ private:
+  template <class, class, class...>
+  friend class detail::DeferOnCell;
+  explicit Lazy(detail::Cell<T>* cell) noexcept : cell_(cell) {}
+  const detail::Cell<T>* cell_;
+};
+
+// Runs fn() on a thread with a very large stack (address space reserved, pages
+// committed only as used) and hands back its result or rethrows its exception.
+// For work whose recursion depth user code decides, such as a lazy right fold
+// whose function forces the rest of the fold.
+template <class F>
+auto runOnLargeStack(F&& fn, std::size_t stackBytes = std::size_t{16} << 30) -> std::invoke_result_t<F&> {
+  using R = std::invoke_result_t<F&>;
+  struct Job {
+    F* fn;
+    std::conditional_t<std::is_void_v<R>, bool, std::optional<std::conditional_t<std::is_reference_v<R>,
+                                                                                   std::reference_wrapper<std::remove_reference_t<R>>, R>>>
+        result{};
+    std::exception_ptr error;
+    static void* entry(void* p) {
+      Job* job = static_cast<Job*>(p);
+      try {
+        if constexpr (std::is_void_v<R>) {
+          (*job->fn)();
+        } else if constexpr (std::is_reference_v<R>) {
+          job->result.emplace(std::ref((*job->fn)()));
+        } else {
+          job->result.emplace((*job->fn)());
+        }
+      } catch (...) {
+        job->error = std::current_exception();
+      }
+      return nullptr;
+    }
+  } job{&fn, {}, nullptr};
+
+  void* stack = ::mmap(nullptr, stackBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (stack == MAP_FAILED) throw std::bad_alloc();
+  struct Unmap {
+    void* p;
+    std::size_t n;
+    ~Unmap() { ::munmap(p, n); }
+  } unmap{stack, stackBytes};
+
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstack(&attr, stack, stackBytes);
+  pthread_t thread;
+  int rc = pthread_create(&thread, &attr, &Job::entry, &job);
+  pthread_attr_destroy(&attr);
+  if (rc != 0) throw std::system_error(rc, std::generic_category(), "runOnLargeStack");
+  pthread_join(thread, nullptr);
+  if (job.error) std::rethrow_exception(job.error);
+  if constexpr (!std::is_void_v<R>) {
+    if constexpr (std::is_reference_v<R>) {
+      return job.result->get();
+    } else {
+      return std::move(*job.result);
+    }
+  }
+}
+
+}  // namespace orlith
