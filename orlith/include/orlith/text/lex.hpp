@@ -8,7 +8,9 @@
 //     printer writes (\n, \\, \", \', \DEL, \NUL ... \US by name, \SP, decimal \1234,
 //     the empty \&) and also \xHH, \oOO, \^A control forms and string gaps (\   \);
 //   - the end of the input.
-// Anything else (an unclosed literal, an escape past U+10FFFF) is no lexeme.
+// Anything else (an unclosed literal, an escape past U+10FFFF) is no lexeme. So is a string
+// literal whose contents are not UTF-8 text (a surrogate escape such as \55296, or bytes
+// that are not UTF-8): the text it gives would not print back as itself.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -150,14 +152,15 @@ inline bool readCharLiteral(std::string_view& in, char32_t& out) {
   return true;
 }
 
-// `raw(std::string_view)` receives runs of unescaped bytes, `code(char32_t)` escaped characters.
+// `raw(std::string_view)` receives runs of unescaped bytes, `code(char32_t)` escaped
+// characters; either answers false to reject the literal.
 template <class Raw, class Code>
 bool scanStringLiteral(std::string_view& in, Raw&& raw, Code&& code) {
   // in starts after the opening quote
   for (;;) {
     std::size_t n = 0;
     while (n < in.size() && in[n] != '"' && in[n] != '\\') ++n;
-    raw(in.substr(0, n));
+    if (!raw(in.substr(0, n))) return false;
     in.remove_prefix(n);
     if (in.empty()) return false;
     if (in[0] == '"') {
@@ -168,13 +171,23 @@ bool scanStringLiteral(std::string_view& in, Raw&& raw, Code&& code) {
     char32_t c = 0;
     bool empty = false;
     if (!readEscape(in, c, empty)) return false;
-    if (!empty) code(c);
+    if (!empty && !code(c)) return false;
   }
 }
 
+// The contents as UTF-8 text; false for contents that are not (see the top of this file).
 inline bool readStringLiteral(std::string_view& in, std::string& out) {
   return scanStringLiteral(
-      in, [&](std::string_view bytes) { out.append(bytes); }, [&](char32_t c) { appendUtf8(out, c); });
+      in,
+      [&](std::string_view bytes) {
+        out.append(bytes);
+        return isUtf8(bytes);
+      },
+      [&](char32_t c) {
+        if (isSurrogate(c)) return false;
+        appendUtf8(out, c);
+        return true;
+      });
 }
 
 // The characters of a string literal: raw bytes decoded as UTF-8, escapes as written
@@ -184,8 +197,12 @@ inline bool readStringLiteral(std::string_view& in, std::u32string& out) {
       in,
       [&](std::string_view bytes) {
         for (std::size_t i = 0; i < bytes.size();) out.push_back(decodeUtf8At(bytes, i));
+        return true;
       },
-      [&](char32_t c) { out.push_back(c); });
+      [&](char32_t c) {
+        out.push_back(c);
+        return true;
+      });
 }
 
 }  // namespace detail

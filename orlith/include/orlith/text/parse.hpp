@@ -7,17 +7,26 @@
 //
 // Results come depth first: a symmetric choice gives its left side's results, then its
 // right side's; sequencing gives, for each result of the first parser in order, the results
-// of the second. Repetitions and lists run in a loop, so a long input does not deepen the
-// stack; only nesting in the grammar does, and nesting past `maxParseDepth` parser frames
-// gives no result rather than exhausting the stack.
+// of the second. Repetitions, lists and optional parentheses run in a loop, so a long input
+// does not deepen the stack; only nesting in the grammar does. Nesting past `maxParseDepth`
+// parser frames (each pair of optional parentheses counting as one) gives no result. The
+// stack is measured as well: a parse that comes near the end of its thread's stack goes on
+// on a large stack of its own, so small thread stacks and large sanitizer frames give the
+// same results as any other thread.
+#include <pthread.h>
+
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "orlith/value/lazy.hpp"
 #include "orlith/value/unit.hpp"
 
 namespace orlith {
@@ -52,17 +61,84 @@ inline std::string_view dropSpaces(std::string_view in) noexcept {
 inline constexpr int maxParseDepth = 4000;
 
 namespace detail {
-inline int& parseDepth() noexcept {
-  thread_local int depth = 0;
-  return depth;
-}
-struct ParseDepthGuard {
-  bool ok;
-  ParseDepthGuard() noexcept : ok(++parseDepth() <= maxParseDepth) {}
-  ~ParseDepthGuard() { --parseDepth(); }
-  ParseDepthGuard(const ParseDepthGuard&) = delete;
-  ParseDepthGuard& operator=(const ParseDepthGuard&) = delete;
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ORLITH_PARSE_LARGE_FRAMES 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ORLITH_PARSE_LARGE_FRAMES 1
+#endif
+#endif
+
+// Stack kept free below a parser call before it goes deeper: room for the work between
+// two parser calls (sinks, element builders, user readers), larger where frames are.
+#ifdef ORLITH_PARSE_LARGE_FRAMES
+inline constexpr std::size_t parseStackReserve = std::size_t{256} << 10;
+#else
+inline constexpr std::size_t parseStackReserve = std::size_t{64} << 10;
+#endif
+#undef ORLITH_PARSE_LARGE_FRAMES
+// The stack a parse moves to when its thread's runs short: enough for maxParseDepth frames
+// in any build (address space reserved, pages used only as touched).
+inline constexpr std::size_t parseStackBytes = std::size_t{256} << 20;
+
+struct ParseMemo;
+
+// What a thread knows of the parse it is running.
+struct ParseThread {
+  int depth = 0;                // parser calls under way
+  bool onParseStack = false;    // a thread started to carry on a parse
+  bool boundsKnown = false;
+  std::uintptr_t low = 0;       // usable stack: [low, high); both 0 when unknown
+  std::uintptr_t high = 0;
+  ParseMemo* memo = nullptr;    // see parens
 };
+
+inline ParseThread& parseThread() noexcept {
+  thread_local ParseThread t;
+  return t;
+}
+
+inline void findStackBounds(ParseThread& t) noexcept {
+  t.boundsKnown = true;
+  pthread_attr_t attr;
+  if (pthread_getattr_np(pthread_self(), &attr) != 0) return;
+  void* addr = nullptr;
+  std::size_t size = 0;
+  if (pthread_attr_getstack(&attr, &addr, &size) == 0 && size > 0) {
+    t.low = reinterpret_cast<std::uintptr_t>(addr);
+    t.high = t.low + size;
+  }
+  pthread_attr_destroy(&attr);
+}
+
+// True when less than parseStackReserve is left below the caller's frame, or when the
+// caller runs on a stack that is not its thread's own (a coroutine's, say), whose end
+// is unknown. A thread whose bounds cannot be found is never short.
+inline bool stackIsShort(ParseThread& t) noexcept {
+  if (!t.boundsKnown) findStackBounds(t);
+  if (t.high == 0) return false;
+  const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+  return here >= t.high || here < t.low + parseStackReserve;
+}
+
+// Runs f() on a stack of parseStackBytes, carrying this thread's parse state over; no
+// result (true: go on) when the parse already runs there and is short again.
+template <class F>
+bool continueOnParseStack(const ParseThread& t, F& f) {
+  if (t.onParseStack) return true;
+  const int depth = t.depth;
+  ParseMemo* const memo = t.memo;
+  return runOnLargeStack(
+      [&]() -> bool {
+        ParseThread& there = parseThread();
+        there.depth = depth;
+        there.memo = memo;
+        there.onParseStack = true;
+        return f();
+      },
+      parseStackBytes);
+}
 
 template <class T>
 struct ParserImpl {
@@ -92,8 +168,17 @@ class Parser {
 
   // Runs on `in` at precedence `prec`; false when the sink asked to stop.
   bool run(std::string_view in, int prec, Sink<T> k) const {
-    detail::ParseDepthGuard guard;
-    if (!guard.ok) return true;
+    detail::ParseThread& t = detail::parseThread();
+    if (t.depth >= maxParseDepth) return true;
+    if (detail::stackIsShort(t)) {
+      auto again = [&] { return run(in, prec, k); };
+      return detail::continueOnParseStack(t, again);
+    }
+    ++t.depth;
+    struct Leave {
+      int& depth;
+      ~Leave() { --depth; }
+    } leave{t.depth};
     return impl_->run(in, prec, k);
   }
   template <class K>
@@ -118,6 +203,175 @@ std::vector<std::pair<T, std::string_view>> runParser(const Parser<T>& p, std::s
   });
   return out;
 }
+
+namespace detail {
+
+// Results of optional parentheses kept while the outermost deep use of them runs (see
+// Parens below). Entries are about positions in one text, named by their address: only
+// suffixes of that text are looked up, and the text outlives the memo.
+struct ParseMemoEntry {
+  virtual ~ParseMemoEntry() = default;
+};
+
+struct ParseMemo {
+  struct Key {
+    const void* parser;
+    const char* at;
+    bool operator==(const Key&) const = default;
+  };
+  struct KeyHash {
+    std::size_t operator()(const Key& k) const noexcept {
+      const auto a = reinterpret_cast<std::uintptr_t>(k.parser);
+      const auto b = reinterpret_cast<std::uintptr_t>(k.at);
+      return static_cast<std::size_t>((a * 0x9E3779B97F4A7C15u) ^ b);
+    }
+  };
+
+  std::uintptr_t begin;
+  std::uintptr_t end;
+  std::unordered_map<Key, std::unique_ptr<ParseMemoEntry>, KeyHash> entries;
+
+  explicit ParseMemo(std::string_view text)
+      : begin(reinterpret_cast<std::uintptr_t>(text.data())), end(begin + text.size()) {}
+
+  bool covers(std::string_view s) const noexcept {
+    const auto b = reinterpret_cast<std::uintptr_t>(s.data());
+    return b >= begin && b + s.size() == end;
+  }
+};
+
+// Skips white space and one "(": the text inside, if there is one.
+inline std::optional<std::string_view> openParen(std::string_view in) noexcept {
+  in = dropSpaces(in);
+  if (in.empty() || in[0] != '(') return std::nullopt;
+  return in.substr(1);
+}
+
+// Skips white space and one ")"; false when there is none.
+inline bool closeParen(std::string_view& rest) noexcept {
+  rest = dropSpaces(rest);
+  if (rest.empty() || rest[0] != ')') return false;
+  rest.remove_prefix(1);
+  return true;
+}
+
+// The thread's parser depth set to `depth` for a scope.
+struct DepthAt {
+  ParseThread& t;
+  int saved;
+  DepthAt(ParseThread& thread, int depth) noexcept : t(thread), saved(thread.depth) { t.depth = depth; }
+  ~DepthAt() { t.depth = saved; }
+  DepthAt(const DepthAt&) = delete;
+  DepthAt& operator=(const DepthAt&) = delete;
+};
+
+// Optional parentheses around p (parse::parens). Level m is p inside m pairs, at
+// precedence 0 from level 1 on, and counts as m parser frames; levels run in a loop.
+//
+// Trying p at every level costs little when p fails at once on "(". When p takes
+// parentheses itself (a pair "(a,b)" whose a has optional parentheses of its own, or a
+// grammar that nests through them), each level's p walks down all the levels below it
+// again, which is quadratic in the nesting or worse. So where two or more levels follow,
+// the results at precedence 0 are worked out per position, deepest first, and kept for as
+// long as the outermost such call runs: at(o) = p at o, then at(o') with one ")" closed
+// after each, where o' is the text after the "(" at the start of o. Later calls at those
+// positions, from p at the levels above or from elsewhere, find them there.
+template <class T>
+struct Parens {
+  using Items = std::vector<std::pair<std::shared_ptr<const T>, std::string_view>>;
+  struct Entry final : ParseMemoEntry {
+    std::shared_ptr<const void> owner;  // keeps the key's address from being reused
+    Items items;
+  };
+  static constexpr std::size_t memoLevels = 2;
+
+  Parser<T> p;
+  std::shared_ptr<const char> id = std::make_shared<const char>('(');
+
+  bool operator()(std::string_view in, int prec, Sink<T> k) const {
+    ParseThread& t = parseThread();
+    const int base = t.depth;
+    ParseMemo* const active = t.memo && t.memo->covers(in) ? t.memo : nullptr;
+    if (active && prec == 0) {
+      if (const Items* known = find(*active, in)) return emit(*known, 0, k);
+    }
+    const std::optional<std::string_view> first = openParen(in);
+    auto allowed = [&](std::size_t level) { return base + static_cast<long long>(level) < maxParseDepth; };
+    std::size_t levels = 0;
+    for (auto at = first; at && levels < memoLevels && allowed(levels + 1); at = openParen(*at)) ++levels;
+    if (levels < memoLevels) {
+      if (!p.run(in, prec, k)) return false;
+      if (levels == 0) return true;
+      DepthAt depth(t, base + 1);
+      auto close = [&](T&& x, std::string_view rest) { return !closeParen(rest) || k(std::move(x), rest); };
+      return p.run(*first, 0, Sink<T>(close));
+    }
+
+    std::optional<ParseMemo> own;
+    struct Restore {
+      ParseThread& t;
+      ParseMemo* saved;
+      ~Restore() { t.memo = saved; }
+    } restore{t, t.memo};
+    if (!active) {
+      own.emplace(in);
+      t.memo = &*own;
+    }
+    ParseMemo& memo = *t.memo;
+    if (prec != 0 && !p.run(in, prec, k)) return false;
+    // The positions inside each further "(", down to the first whose results are known.
+    std::vector<std::string_view> opens;
+    const Items* below = nullptr;
+    for (auto at = first; at && allowed(opens.size() + 1); at = openParen(*at)) {
+      if ((below = find(memo, *at))) break;
+      opens.push_back(*at);
+    }
+    for (std::size_t m = opens.size(); m >= 1; --m) below = &compute(memo, t, base + static_cast<int>(m), opens[m - 1], below);
+    if (prec == 0) return emit(compute(memo, t, base, in, below), 0, k);
+    return !below || emit(*below, 1, k);
+  }
+
+  // Each of `items` with `closes` more ")" after it.
+  static bool emit(const Items& items, int closes, Sink<T> k) {
+    for (const auto& [x, rest] : items) {
+      std::string_view r = rest;
+      bool closed = true;
+      for (int i = 0; i < closes && closed; ++i) closed = closeParen(r);
+      if (closed && !k(T(*x), r)) return false;
+    }
+    return true;
+  }
+
+  const Items* find(ParseMemo& memo, std::string_view at) const {
+    auto it = memo.entries.find(ParseMemo::Key{id.get(), at.data()});
+    return it == memo.entries.end() ? nullptr : &static_cast<const Entry&>(*it->second).items;
+  }
+
+  // at(o) for o = `at`, given at() of the level below (none past the deepest).
+  const Items& compute(ParseMemo& memo, ParseThread& t, int depth, std::string_view at, const Items* below) const {
+    auto entry = std::make_unique<Entry>();
+    entry->owner = id;
+    {
+      DepthAt d(t, depth);
+      p.run(at, 0, [&](T&& x, std::string_view rest) {
+        entry->items.emplace_back(std::make_shared<const T>(std::move(x)), rest);
+        return true;
+      });
+    }
+    if (below) {
+      for (const auto& [x, rest] : *below) {
+        std::string_view r = rest;
+        if (closeParen(r)) entry->items.emplace_back(x, r);
+      }
+    }
+    // A left-recursive p may have filled this position meanwhile; the first entry stays.
+    auto [it, fresh] = memo.entries.try_emplace(ParseMemo::Key{id.get(), at.data()}, std::move(entry));
+    (void)fresh;
+    return static_cast<const Entry&>(*it->second).items;
+  }
+};
+
+}  // namespace detail
 
 namespace parse {
 
@@ -411,26 +665,11 @@ Parser<T> paren(Parser<T> p) {
 }
 
 // Optional parentheses in any number: p as it stands, and inside one more pair of
-// parentheses (precedence reset to 0 inside), and so on.
+// parentheses (precedence reset to 0 inside), and so on. Results come by the number of
+// pairs around p, fewest first, each number in p's order.
 template <class T>
 Parser<T> parens(Parser<T> p) {
-  struct Optional {
-    Parser<T> p;
-    bool operator()(std::string_view in, int prec, Sink<T> k) const {
-      if (!p.run(in, prec, k)) return false;
-      std::string_view s = dropSpaces(in);
-      if (s.empty() || s[0] != '(') return true;
-      ::orlith::detail::ParseDepthGuard guard;
-      if (!guard.ok) return true;
-      auto close = [&](T&& x, std::string_view rest) {
-        rest = dropSpaces(rest);
-        if (rest.empty() || rest[0] != ')') return true;
-        return k(std::move(x), rest.substr(1));
-      };
-      return (*this)(s.substr(1), 0, Sink<T>(close));
-    }
-  };
-  return Parser<T>(Optional{std::move(p)});
+  return Parser<T>(::orlith::detail::Parens<T>{std::move(p)});
 }
 
 }  // namespace parse

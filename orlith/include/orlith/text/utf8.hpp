@@ -45,6 +45,22 @@ inline char32_t decodeUtf8At(std::string_view s, std::size_t& i) {
   return b0;
 }
 
+inline constexpr bool isSurrogate(char32_t c) noexcept { return c >= 0xD800 && c <= 0xDFFF; }
+
+// Whether s is well-formed UTF-8 throughout.
+inline bool isUtf8(std::string_view s) {
+  for (std::size_t i = 0; i < s.size();) {
+    if (static_cast<unsigned char>(s[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    const std::size_t at = i;
+    decodeUtf8At(s, i);
+    if (i == at + 1) return false;
+  }
+  return true;
+}
+
 // Calls f(char32_t) for each character of s, decoded as above.
 template <class F>
 void forEachCodePointLenient(std::string_view s, F&& f) {
