@@ -15,6 +15,7 @@
 // same results as any other thread.
 #include <pthread.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -208,35 +209,122 @@ namespace detail {
 
 // Results of optional parentheses kept while the outermost deep use of them runs (see
 // Parens below). Entries are about positions in one text, named by their address: only
-// suffixes of that text are looked up, and the text outlives the memo.
-struct ParseMemoEntry {
-  virtual ~ParseMemoEntry() = default;
-};
-
+// suffixes of that text are looked up, and the text outlives the memo. The results of an
+// entry are a run of `items`; a table with open addressing finds an entry by parser and
+// position.
 struct ParseMemo {
-  struct Key {
-    const void* parser;
-    const char* at;
-    bool operator==(const Key&) const = default;
+  using Item = std::pair<std::shared_ptr<const void>, std::string_view>;
+  struct Range {
+    std::uint32_t first = 0, count = 0;
   };
-  struct KeyHash {
-    std::size_t operator()(const Key& k) const noexcept {
-      const auto a = reinterpret_cast<std::uintptr_t>(k.parser);
-      const auto b = reinterpret_cast<std::uintptr_t>(k.at);
-      return static_cast<std::size_t>((a * 0x9E3779B97F4A7C15u) ^ b);
-    }
+  struct Slot {
+    const void* parser = nullptr;
+    const char* at = nullptr;
+    Range range;
+    std::uint32_t use = 0;  // the memo that filled it; any other: a free slot
+  };
+  // Storage kept per thread and reused, so that a memo per element of a long input
+  // neither allocates nor clears its table again: slots count as free unless stamped
+  // with the memo's own number.
+  struct Store {
+    std::vector<Item> items;
+    std::vector<Slot> slots = std::vector<Slot>(64);
+    std::vector<std::shared_ptr<const void>> owners;  // keep the parsers' addresses from being reused
+    std::uint32_t use = 0;
   };
 
   std::uintptr_t begin;
   std::uintptr_t end;
-  std::unordered_map<Key, std::unique_ptr<ParseMemoEntry>, KeyHash> entries;
+  std::unique_ptr<Store> store;
+  std::vector<Item>& items;
+  std::size_t used = 0;
 
   explicit ParseMemo(std::string_view text)
-      : begin(reinterpret_cast<std::uintptr_t>(text.data())), end(begin + text.size()) {}
+      : begin(reinterpret_cast<std::uintptr_t>(text.data())),
+        end(begin + text.size()),
+        store(take()),
+        items(store->items) {
+    if (++store->use == 0) {  // the stamps wrapped around: clear them
+      std::fill(store->slots.begin(), store->slots.end(), Slot{});
+      store->use = 1;
+    }
+  }
+  ~ParseMemo() {
+    items.clear();
+    store->owners.clear();
+    auto& spare = spares();
+    if (spare.size() < 4) spare.push_back(std::move(store));
+  }
+  ParseMemo(const ParseMemo&) = delete;
+  ParseMemo& operator=(const ParseMemo&) = delete;
 
   bool covers(std::string_view s) const noexcept {
     const auto b = reinterpret_cast<std::uintptr_t>(s.data());
     return b >= begin && b + s.size() == end;
+  }
+
+  const Range* find(const void* parser, const char* at) noexcept {
+    const Slot& s = slot(parser, at);
+    return s.use == store->use ? &s.range : nullptr;
+  }
+
+  // The entry's range; an entry already there stays.
+  Range add(const void* parser, const char* at, Range range) {
+    Slot& s = claim(parser, at);
+    if (!s.parser) {
+      s.parser = parser;
+      s.range = range;
+    }
+    return s.range;
+  }
+
+  // Keeps `owner` alive while the memo lasts, so that its address, which keys entries,
+  // is not reused; the last two are looked at for a repeat.
+  void keep(const std::shared_ptr<const void>& owner) {
+    auto& o = store->owners;
+    const std::size_t n = o.size();
+    if ((n > 0 && o[n - 1] == owner) || (n > 1 && o[n - 2] == owner)) return;
+    o.push_back(owner);
+  }
+
+ private:
+  static std::vector<std::unique_ptr<Store>>& spares() {
+    thread_local std::vector<std::unique_ptr<Store>> stores;
+    return stores;
+  }
+  static std::unique_ptr<Store> take() {
+    auto& spare = spares();
+    if (spare.empty()) return std::make_unique<Store>();
+    auto s = std::move(spare.back());
+    spare.pop_back();
+    return s;
+  }
+
+  Slot& slot(const void* parser, const char* at) noexcept {
+    std::uint64_t x = reinterpret_cast<std::uintptr_t>(parser) * 0x9E3779B97F4A7C15u ^ reinterpret_cast<std::uintptr_t>(at);
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9u;
+    x ^= x >> 27;
+    auto& slots = store->slots;
+    for (auto i = static_cast<std::size_t>(x);; ++i) {
+      Slot& s = slots[i & (slots.size() - 1)];
+      if (s.use != store->use || (s.parser == parser && s.at == at)) return s;
+    }
+  }
+  // The slot of (parser, at), taken for this memo (parser still null) if it was free.
+  Slot& claim(const void* parser, const char* at) {
+    if (2 * (used + 1) > store->slots.size()) grow();
+    Slot& s = slot(parser, at);
+    if (s.use != store->use) {
+      s = Slot{nullptr, at, {}, store->use};
+      ++used;
+    }
+    return s;
+  }
+  void grow() {
+    std::vector<Slot> old(store->slots.size() * 2);
+    old.swap(store->slots);
+    for (const Slot& s : old)
+      if (s.use == store->use) slot(s.parser, s.at) = s;
   }
 };
 
@@ -278,11 +366,7 @@ struct DepthAt {
 // positions, from p at the levels above or from elsewhere, find them there.
 template <class T>
 struct Parens {
-  using Items = std::vector<std::pair<std::shared_ptr<const T>, std::string_view>>;
-  struct Entry final : ParseMemoEntry {
-    std::shared_ptr<const void> owner;  // keeps the key's address from being reused
-    Items items;
-  };
+  using Range = ParseMemo::Range;
   static constexpr std::size_t memoLevels = 2;
 
   Parser<T> p;
@@ -293,7 +377,7 @@ struct Parens {
     const int base = t.depth;
     ParseMemo* const active = t.memo && t.memo->covers(in) ? t.memo : nullptr;
     if (active && prec == 0) {
-      if (const Items* known = find(*active, in)) return emit(*known, 0, k);
+      if (const Range* known = active->find(id.get(), in.data())) return emit(*active, *known, 0, k);
     }
     const std::optional<std::string_view> first = openParen(in);
     auto allowed = [&](std::size_t level) { return base + static_cast<long long>(level) < maxParseDepth; };
@@ -318,56 +402,59 @@ struct Parens {
       t.memo = &*own;
     }
     ParseMemo& memo = *t.memo;
+    memo.keep(id);
     if (prec != 0 && !p.run(in, prec, k)) return false;
     // The positions inside each further "(", down to the first whose results are known.
     std::vector<std::string_view> opens;
-    const Items* below = nullptr;
+    std::optional<Range> below;
     for (auto at = first; at && allowed(opens.size() + 1); at = openParen(*at)) {
-      if ((below = find(memo, *at))) break;
+      if (const Range* known = memo.find(id.get(), at->data())) {
+        below = *known;
+        break;
+      }
       opens.push_back(*at);
     }
-    for (std::size_t m = opens.size(); m >= 1; --m) below = &compute(memo, t, base + static_cast<int>(m), opens[m - 1], below);
-    if (prec == 0) return emit(compute(memo, t, base, in, below), 0, k);
-    return !below || emit(*below, 1, k);
+    for (std::size_t m = opens.size(); m >= 1; --m) below = compute(memo, t, base + static_cast<int>(m), opens[m - 1], below);
+    if (prec == 0) return emit(memo, compute(memo, t, base, in, below), 0, k);
+    return !below || emit(memo, *below, 1, k);
   }
 
-  // Each of `items` with `closes` more ")" after it.
-  static bool emit(const Items& items, int closes, Sink<T> k) {
-    for (const auto& [x, rest] : items) {
-      std::string_view r = rest;
+  // Each result of `range` with `closes` more ")" after it.
+  static bool emit(const ParseMemo& memo, Range range, int closes, Sink<T> k) {
+    for (std::size_t i = range.first; i < range.first + range.count; ++i) {
+      std::string_view r = memo.items[i].second;
       bool closed = true;
-      for (int i = 0; i < closes && closed; ++i) closed = closeParen(r);
-      if (closed && !k(T(*x), r)) return false;
+      for (int c = 0; c < closes && closed; ++c) closed = closeParen(r);
+      // k may add entries, and so move the items: the value is copied out first.
+      if (closed && !k(T(*static_cast<const T*>(memo.items[i].first.get())), r)) return false;
     }
     return true;
   }
 
-  const Items* find(ParseMemo& memo, std::string_view at) const {
-    auto it = memo.entries.find(ParseMemo::Key{id.get(), at.data()});
-    return it == memo.entries.end() ? nullptr : &static_cast<const Entry&>(*it->second).items;
-  }
-
   // at(o) for o = `at`, given at() of the level below (none past the deepest).
-  const Items& compute(ParseMemo& memo, ParseThread& t, int depth, std::string_view at, const Items* below) const {
-    auto entry = std::make_unique<Entry>();
-    entry->owner = id;
+  Range compute(ParseMemo& memo, ParseThread& t, int depth, std::string_view at, std::optional<Range> below) const {
+    std::vector<ParseMemo::Item> found;
     {
       DepthAt d(t, depth);
       p.run(at, 0, [&](T&& x, std::string_view rest) {
-        entry->items.emplace_back(std::make_shared<const T>(std::move(x)), rest);
+        found.emplace_back(std::make_shared<const T>(std::move(x)), rest);
         return true;
       });
     }
+    Range range{static_cast<std::uint32_t>(memo.items.size()), 0};
+    for (auto& item : found) memo.items.push_back(std::move(item));
     if (below) {
-      for (const auto& [x, rest] : *below) {
-        std::string_view r = rest;
-        if (closeParen(r)) entry->items.emplace_back(x, r);
+      for (std::size_t i = below->first; i < below->first + below->count; ++i) {
+        std::string_view r = memo.items[i].second;
+        if (closeParen(r)) {
+          std::shared_ptr<const void> x = memo.items[i].first;
+          memo.items.emplace_back(std::move(x), r);
+        }
       }
     }
+    range.count = static_cast<std::uint32_t>(memo.items.size() - range.first);
     // A left-recursive p may have filled this position meanwhile; the first entry stays.
-    auto [it, fresh] = memo.entries.try_emplace(ParseMemo::Key{id.get(), at.data()}, std::move(entry));
-    (void)fresh;
-    return static_cast<const Entry&>(*it->second).items;
+    return memo.add(id.get(), at.data(), range);
   }
 };
 
