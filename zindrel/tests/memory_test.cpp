@@ -30,6 +30,7 @@ namespace zi = zindrel::internal;
 #endif
 #endif
 
+#ifndef ZINDREL_TEST_ASAN
 namespace {
 
 // Exit codes of the child below.
@@ -63,6 +64,7 @@ std::string describe(int status) {
 }
 
 }  // namespace
+#endif
 
 // A result far larger than the limit allows ends in std::bad_alloc before GMP is
 // asked for the memory (GMP would abort the process); one that fits is converted.
