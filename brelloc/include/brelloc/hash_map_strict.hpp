@@ -11,11 +11,12 @@
 // operation says otherwise (differenceWith, and a leaf's value appended to a
 // collision node by the unions).
 //
-// Functions whose value parameters are `const V&` receive evaluated values. Where a
-// function may leave the new or stored value untouched (insertWith,
-// unsafeInsertWithKey, fromListWith, fromListWithKey, unionWith, unionWithKey), it
-// may instead take `const Value<V>&` parameters and receives the stored values as
-// they are.
+// Functions whose value parameters are `const V&` receive evaluated values. A
+// parameter declared as `const Value<V>&` (in a function or a lambda whose call
+// operator is not a template) receives the stored value as it is, so a function
+// that ignores it never evaluates it; this holds for every function that is handed
+// stored values (the insertions, unions, adjust, update, differenceWith, the
+// intersections, the mappings and traverseWithKey).
 //
 // Argument-dependent lookup finds the lazy functions of namespace brelloc for an
 // unqualified call on a HashMap: always call these qualified, `strict::insert(...)`.
@@ -111,21 +112,31 @@ HashMap<K, V> insert(const detail::Id<K>& k, const detail::Id<Value<V>>& v, cons
 template <class K, class V, class F>
 HashMap<K, V> insertWith(F f, const detail::Id<K>& k, const detail::Id<Value<V>>& v, const HashMap<K, V>& m) {
   const Hash h = internal::hash(k);
-  auto fn = [&](const Value<V>& y) -> Value<V> { return detail::is::forced<V>(detail::is::call2<V>(f, v, y)); };
+  auto fn = [&](const Value<V>& y) -> Value<V> { return detail::is::forced<V>(internal::callStored(f, internal::stored(v), internal::stored(y))); };
   return internal::adoptRoot(
       internal::Upsert<K, V, internal::Present::Combine, false, decltype(fn), true>{h, k, v, fn}.run(
           internal::rootOf(m), false));
 }
 
 // As insertWith with f(k, v, stored), written into the nodes that m alone holds
-// (pass m by moving it in) after the descent below each has returned.
+// (pass m by moving it in) after the descent below each has returned. m is emptied
+// only on success: when f, an allocation or a key's == throws, m is as it was.
 template <class K, class V, class F>
-HashMap<K, V> unsafeInsertWithKey(F f, const detail::Id<K>& k, const detail::Id<Value<V>>& v, HashMap<K, V> m) {
+HashMap<K, V> unsafeInsertWithKey(F f, const detail::Id<K>& k, const detail::Id<Value<V>>& v, HashMap<K, V>&& m) {
   const Hash h = internal::hash(k);
-  auto fn = [&](const Value<V>& y) -> Value<V> { return detail::is::forced<V>(detail::is::callK2<V>(f, k, v, y)); };
-  return internal::adoptRoot(
+  auto fn = [&](const Value<V>& y) -> Value<V> {
+    return detail::is::forced<V>(internal::callStored(f, k, internal::stored(v), internal::stored(y)));
+  };
+  HashMap<K, V> r = internal::adoptRoot(
       internal::Upsert<K, V, internal::Present::Combine, true, decltype(fn), true>{h, k, v, fn}.run(
           internal::rootOf(m), true));
+  m = HashMap<K, V>();
+  return r;
+}
+// A map the caller keeps: nothing is written in place above the first shared node.
+template <class K, class V, class F>
+HashMap<K, V> unsafeInsertWithKey(F f, const detail::Id<K>& k, const detail::Id<Value<V>>& v, const HashMap<K, V>& m) {
+  return strict::unsafeInsertWithKey<K, V>(std::move(f), k, v, HashMap<K, V>(m));
 }
 
 namespace detail {
@@ -156,7 +167,7 @@ HashMap<K, V> fromList(const std::vector<std::pair<K, orlith::Lazy<V>>>& pairs) 
 template <class K, class V, class F>
 HashMap<K, V> fromListWith(F f, const std::vector<std::pair<K, V>>& pairs) {
   HashMap<K, V> acc;
-  auto g = [&f](const K&, const Value<V>& nv, const Value<V>& old) { return detail::is::call2<V>(f, nv, old); };
+  auto g = [&f](const K&, const Value<V>& nv, const Value<V>& old) { return internal::callStored(f, internal::stored(nv), internal::stored(old)); };
   for (const auto& p : pairs) acc = strict::unsafeInsertWithKey<K, V>(g, p.first, Value<V>(p.second), std::move(acc));
   return acc;
 }
@@ -179,7 +190,7 @@ HashMap<K, V> adjust(F f, const detail::Id<K>& k, const HashMap<K, V>& m) {
   const Hash h = internal::hash(k);
   internal::Node<K, V>* root = internal::rootOf(m);
   if (!root) return m;
-  auto fn = [&f](const Value<V>& y) -> Value<V> { return detail::is::forced<V>(detail::is::call1<V>(f, y)); };
+  auto fn = [&f](const Value<V>& y) -> Value<V> { return detail::is::forced<V>(internal::callStored(f, internal::stored(y))); };
   return internal::adoptRoot(internal::strict::adjustPath<K, V>(h, k, fn, 0, root));
 }
 
@@ -203,11 +214,7 @@ HashMap<K, V> update(F f, const detail::Id<K>& k, const HashMap<K, V>& m) {
       [&f](const Entry<V>& e) -> std::optional<Value<V>> {
         const std::optional<Value<V>>& cur = e.force();
         if (!cur) return std::nullopt;
-        if constexpr (detail::is::takesStored1<F, V>) {
-          return detail::is::forcedOptional<V>(f(*cur));
-        } else {
-          return detail::is::forcedOptional<V>(f(cur->force()));
-        }
+        return detail::is::forcedOptional<V>(internal::callStored(f, internal::stored(*cur)));
       },
       k, m);
 }
@@ -287,14 +294,14 @@ HashMap<K, V> unionWithKey(F f, const HashMap<K, V>& m1, const HashMap<K, V>& m2
   if (!t2) return m1;
   if (!t1) return m2;
   auto comb = [&f](const K& k, const Value<V>& a, const Value<V>& b) -> Value<V> {
-    return detail::is::forced<V>(detail::is::callK2<V>(f, k, a, b));
+    return detail::is::forced<V>(internal::callStored(f, k, internal::stored(a), internal::stored(b)));
   };
   return internal::adoptRoot(internal::UnionWalk<K, V, decltype(comb), false, true>{comb}.go(0, t1, t2));
 }
 
 template <class K, class V, class F>
 HashMap<K, V> unionWith(F f, const HashMap<K, V>& m1, const HashMap<K, V>& m2) {
-  auto g = [&f](const K&, const Value<V>& a, const Value<V>& b) { return detail::is::call2<V>(f, a, b); };
+  auto g = [&f](const K&, const Value<V>& a, const Value<V>& b) { return internal::callStored(f, internal::stored(a), internal::stored(b)); };
   return strict::unionWithKey<K, V>(g, m1, m2);
 }
 
@@ -307,8 +314,7 @@ template <class K, class V, class V2, class F>
 HashMap<K, V> differenceWith(F f, const HashMap<K, V>& m1, const HashMap<K, V2>& m2) {
   return internal::differenceBy(m1, m2, [&f](const K&, const Value<V>& x, const Value<V2>* w) -> std::optional<Value<V>> {
     if (!w) return detail::evaluated(x);
-    const V& a = x.force();
-    return detail::is::forcedOptional<V>(f(a, w->force()));
+    return detail::is::forcedOptional<V>(internal::callStored(f, internal::stored(x), internal::stored(*w)));
   });
 }
 
@@ -316,24 +322,20 @@ HashMap<K, V> differenceWith(F f, const HashMap<K, V>& m1, const HashMap<K, V2>&
 // the one the lazy intersection keeps.
 template <class K, class V1, class V2, class F>
 auto intersectionWithKey(F f, const HashMap<K, V1>& m1, const HashMap<K, V2>& m2) {
-  using W = internal::StoredTypeOf<std::invoke_result_t<F&, const K&, const V1&, const V2&>>;
+  using W = internal::StoredTypeOf<internal::CallStoredResult<F, K, internal::Stored<V1>, internal::Stored<V2>>>;
   return internal::intersectionCombining<W>(
       [&f](const K& k, const Value<V1>& x, const Value<V2>& y) {
-        const V1& a = x.force();
-        const V2& b = y.force();
-        return detail::is::forced<W>(f(k, a, b));
+        return detail::is::forced<W>(internal::callStored(f, k, internal::stored(x), internal::stored(y)));
       },
       m1, m2);
 }
 
 template <class K, class V1, class V2, class F>
 auto intersectionWith(F f, const HashMap<K, V1>& m1, const HashMap<K, V2>& m2) {
-  using W = internal::StoredTypeOf<std::invoke_result_t<F&, const V1&, const V2&>>;
+  using W = internal::StoredTypeOf<internal::CallStoredResult<F, internal::Stored<V1>, internal::Stored<V2>>>;
   return internal::intersectionCombining<W>(
       [&f](const K&, const Value<V1>& x, const Value<V2>& y) {
-        const V1& a = x.force();
-        const V2& b = y.force();
-        return detail::is::forced<W>(f(a, b));
+        return detail::is::forced<W>(internal::callStored(f, internal::stored(x), internal::stored(y)));
       },
       m1, m2);
 }
@@ -344,30 +346,38 @@ auto intersectionWith(F f, const HashMap<K, V1>& m1, const HashMap<K, V2>& m2) {
 // entry in entry order and its result is evaluated before the next entry.
 template <class K, class V, class F>
 auto mapWithKey(F f, const HashMap<K, V>& m) {
-  using W = internal::StoredTypeOf<std::invoke_result_t<F&, const K&, const V&>>;
-  return internal::mapValues<W>(
-      m, [&f](const K& k, const Value<V>& v) { return detail::is::forced<W>(f(k, v.force())); });
+  using W = internal::StoredTypeOf<internal::CallStoredResult<F, K, internal::Stored<V>>>;
+  return internal::mapValues<W>(m, [&f](const K& k, const Value<V>& v) {
+    return detail::is::forced<W>(internal::callStored(f, k, internal::stored(v)));
+  });
 }
 
 template <class K, class V, class F>
 auto map(F f, const HashMap<K, V>& m) {
-  using W = internal::StoredTypeOf<std::invoke_result_t<F&, const V&>>;
-  return internal::mapValues<W>(m, [&f](const K&, const Value<V>& v) { return detail::is::forced<W>(f(v.force())); });
+  using W = internal::StoredTypeOf<internal::CallStoredResult<F, internal::Stored<V>>>;
+  return internal::mapValues<W>(
+      m, [&f](const K&, const Value<V>& v) { return detail::is::forced<W>(internal::callStored(f, internal::stored(v))); });
 }
 
 // f gives an optional new value; every node is rebuilt from the survivors (a lone
 // leaf-like survivor takes its branch's place, Full only with all 32 children).
 template <class K, class V, class F>
 auto mapMaybeWithKey(F f, const HashMap<K, V>& m) {
-  using W = internal::StoredTypeOf<typename std::decay_t<std::invoke_result_t<F&, const K&, const V&>>::value_type>;
-  auto g = [&f](const K& k, const Value<V>& v) { return detail::is::forcedOptional<W>(f(k, v.force())); };
+  using R = std::decay_t<internal::CallStoredResult<F, K, internal::Stored<V>>>;
+  using W = internal::StoredTypeOf<typename R::value_type>;
+  auto g = [&f](const K& k, const Value<V>& v) {
+    return detail::is::forcedOptional<W>(internal::callStored(f, k, internal::stored(v)));
+  };
   return internal::mapMaybeEntries<W>(m, g);
 }
 
 template <class K, class V, class F>
 auto mapMaybe(F f, const HashMap<K, V>& m) {
-  using W = internal::StoredTypeOf<typename std::decay_t<std::invoke_result_t<F&, const V&>>::value_type>;
-  auto g = [&f](const K&, const Value<V>& v) { return detail::is::forcedOptional<W>(f(v.force())); };
+  using R = std::decay_t<internal::CallStoredResult<F, internal::Stored<V>>>;
+  using W = internal::StoredTypeOf<typename R::value_type>;
+  auto g = [&f](const K&, const Value<V>& v) {
+    return detail::is::forcedOptional<W>(internal::callStored(f, internal::stored(v)));
+  };
   return internal::mapMaybeEntries<W>(m, g);
 }
 

@@ -55,7 +55,9 @@ HashSet<T> stimes(N n, const HashSet<T>& s) {
 // ---- folding ----
 
 // f of each element, each node's array combined right-nested (a <> (b <> c)), a lone
-// part alone; mempty only for the empty set.
+// part alone; mempty only for the empty set. Both operands of each combination go
+// to the monoid's by-need mappendNeed, so a monoid that ignores its right operand
+// stops the walk.
 template <class T, class F>
 auto foldMap(F f, const HashSet<T>& s) {
   using M = std::decay_t<std::invoke_result_t<F&, const T&>>;
@@ -83,39 +85,19 @@ auto foldMapStrict(F f, const HashSet<T>& s) {
 }
 
 // f(e1, f(e2, ... f(e(n-1), en))); "foldr1: empty structure" for the empty set.
+// f may take its right operand as a orlith::Lazy<T>, computed only when forced, so
+// a function that ignores it stops the walk.
 template <class T, class F>
 T foldr1(F f, const HashSet<T>& s) {
-  std::optional<T> acc;
-  if (!s.empty()) {
-    auto step = [&](const T& x, const Value<orlith::Unit>&) {
-      if (acc) {
-        acc = std::invoke(f, x, std::move(*acc));
-      } else {
-        acc.emplace(x);
-      }
-    };
-    internal::forEachEntryReverse(internal::rootOf(s.asMap()), step);
-  }
-  if (!acc) throw internal::emptyStructure("foldr1");
-  return std::move(*acc);
+  return internal::foldr1Entries<T>(std::move(f), s.asMap(), internal::KeyProj{}, "foldr1");
 }
 
 // f(... f(f(e1, e2), e3) ..., en); "foldl1: empty structure" for the empty set.
+// f may take its left operand as a orlith::Lazy<T> (a function that ignores it
+// visits the last element only).
 template <class T, class F>
 T foldl1(F f, const HashSet<T>& s) {
-  std::optional<T> acc;
-  if (!s.empty()) {
-    auto step = [&](const T& x, const Value<orlith::Unit>&) {
-      if (acc) {
-        acc = std::invoke(f, std::move(*acc), x);
-      } else {
-        acc.emplace(x);
-      }
-    };
-    internal::forEachEntry(internal::rootOf(s.asMap()), step);
-  }
-  if (!acc) throw internal::emptyStructure("foldl1");
-  return std::move(*acc);
+  return internal::foldl1Entries<T>(std::move(f), s.asMap(), internal::KeyProj{}, "foldl1");
 }
 
 template <class T>
