@@ -86,12 +86,12 @@ const Value<V>& evaluated(const Value<V>& v) {
 
 // The value is evaluated before the key is hashed.
 template <class K, class V>
-HashMap<K, V> singleton(K k, V v) {
+[[nodiscard]] HashMap<K, V> singleton(K k, V v) {
   const Hash h = internal::hash(k);
   return internal::adoptRoot(internal::newLeaf<K, V>(h, std::move(k), Value<V>(std::move(v))));
 }
 template <class K, class V>
-HashMap<K, V> singleton(K k, orlith::Lazy<V> v) {
+[[nodiscard]] HashMap<K, V> singleton(K k, orlith::Lazy<V> v) {
   (void)v.force();
   const Hash h = internal::hash(k);
   return internal::adoptRoot(internal::newLeaf<K, V>(h, std::move(k), Value<V>(std::move(v))));
@@ -100,7 +100,7 @@ HashMap<K, V> singleton(K k, orlith::Lazy<V> v) {
 // Evaluates v, then inserts as the lazy insert does (a leaf holding the very same
 // value keeps the map).
 template <class K, class V>
-HashMap<K, V> insert(const detail::Id<K>& k, const detail::Id<Value<V>>& v, const HashMap<K, V>& m) {
+[[nodiscard]] HashMap<K, V> insert(const detail::Id<K>& k, const detail::Id<Value<V>>& v, const HashMap<K, V>& m) {
   detail::evaluated(v);
   return brelloc::insertHashed<K, V>(internal::hash(k), k, v, m);
 }
@@ -110,7 +110,7 @@ HashMap<K, V> insert(const detail::Id<K>& k, const detail::Id<Value<V>>& v, cons
 // branch on the path is copied. f: (const V&, const V&) -> V, Lazy<V> or Value<V>;
 // or (const Value<V>&, const Value<V>&) -> ... for unevaluated arguments.
 template <class K, class V, class F>
-HashMap<K, V> insertWith(F f, const detail::Id<K>& k, const detail::Id<Value<V>>& v, const HashMap<K, V>& m) {
+[[nodiscard]] HashMap<K, V> insertWith(F f, const detail::Id<K>& k, const detail::Id<Value<V>>& v, const HashMap<K, V>& m) {
   const Hash h = internal::hash(k);
   auto fn = [&](const Value<V>& y) -> Value<V> { return detail::is::forced<V>(internal::callStored(f, internal::stored(v), internal::stored(y))); };
   return internal::adoptRoot(
@@ -122,7 +122,7 @@ HashMap<K, V> insertWith(F f, const detail::Id<K>& k, const detail::Id<Value<V>>
 // (pass m by moving it in) after the descent below each has returned. m is emptied
 // only on success: when f, an allocation or a key's == throws, m is as it was.
 template <class K, class V, class F>
-HashMap<K, V> unsafeInsertWithKey(F f, const detail::Id<K>& k, const detail::Id<Value<V>>& v, HashMap<K, V>&& m) {
+[[nodiscard]] HashMap<K, V> unsafeInsertWithKey(F f, const detail::Id<K>& k, const detail::Id<Value<V>>& v, HashMap<K, V>&& m) {
   const Hash h = internal::hash(k);
   auto fn = [&](const Value<V>& y) -> Value<V> {
     return detail::is::forced<V>(internal::callStored(f, k, internal::stored(v), internal::stored(y)));
@@ -135,7 +135,7 @@ HashMap<K, V> unsafeInsertWithKey(F f, const detail::Id<K>& k, const detail::Id<
 }
 // A map the caller keeps: nothing is written in place above the first shared node.
 template <class K, class V, class F>
-HashMap<K, V> unsafeInsertWithKey(F f, const detail::Id<K>& k, const detail::Id<Value<V>>& v, const HashMap<K, V>& m) {
+[[nodiscard]] HashMap<K, V> unsafeInsertWithKey(F f, const detail::Id<K>& k, const detail::Id<Value<V>>& v, const HashMap<K, V>& m) {
   return strict::unsafeInsertWithKey<K, V>(std::move(f), k, v, HashMap<K, V>(m));
 }
 
@@ -155,17 +155,17 @@ HashMap<K, V> fromPairs(const Range& pairs) {
 // Each value evaluated before its key is hashed; later pairs win with their key,
 // unless the very same value object already sits in the key's leaf.
 template <class K, class V>
-HashMap<K, V> fromList(const std::vector<std::pair<K, V>>& pairs) {
+[[nodiscard]] HashMap<K, V> fromList(const std::vector<std::pair<K, V>>& pairs) {
   return detail::fromPairs<K, V>(pairs);
 }
 template <class K, class V>
-HashMap<K, V> fromList(const std::vector<std::pair<K, orlith::Lazy<V>>>& pairs) {
+[[nodiscard]] HashMap<K, V> fromList(const std::vector<std::pair<K, orlith::Lazy<V>>>& pairs) {
   return detail::fromPairs<K, V>(pairs);
 }
 
 // Equal keys store f(later, earlier), evaluated: for a, b, c that is f(c, f(b, a)).
 template <class K, class V, class F>
-HashMap<K, V> fromListWith(F f, const std::vector<std::pair<K, V>>& pairs) {
+[[nodiscard]] HashMap<K, V> fromListWith(F f, const std::vector<std::pair<K, V>>& pairs) {
   HashMap<K, V> acc;
   auto g = [&f](const K&, const Value<V>& nv, const Value<V>& old) { return internal::callStored(f, internal::stored(nv), internal::stored(old)); };
   for (const auto& p : pairs) acc = strict::unsafeInsertWithKey<K, V>(g, p.first, Value<V>(p.second), std::move(acc));
@@ -175,7 +175,7 @@ HashMap<K, V> fromListWith(F f, const std::vector<std::pair<K, V>>& pairs) {
 // Equal keys store f(later key, later value, earlier value), evaluated, under the
 // later key.
 template <class K, class V, class F>
-HashMap<K, V> fromListWithKey(F f, const std::vector<std::pair<K, V>>& pairs) {
+[[nodiscard]] HashMap<K, V> fromListWithKey(F f, const std::vector<std::pair<K, V>>& pairs) {
   HashMap<K, V> acc;
   for (const auto& p : pairs) acc = strict::unsafeInsertWithKey<K, V>(f, p.first, Value<V>(p.second), std::move(acc));
   return acc;
@@ -186,7 +186,7 @@ HashMap<K, V> fromListWithKey(F f, const std::vector<std::pair<K, V>>& pairs) {
 // f(stored), evaluated, under the caller's key. The key is hashed first (also for
 // the empty map); every branch on the path is copied, also for an absent key.
 template <class K, class V, class F>
-HashMap<K, V> adjust(F f, const detail::Id<K>& k, const HashMap<K, V>& m) {
+[[nodiscard]] HashMap<K, V> adjust(F f, const detail::Id<K>& k, const HashMap<K, V>& m) {
   const Hash h = internal::hash(k);
   internal::Node<K, V>* root = internal::rootOf(m);
   if (!root) return m;
@@ -198,7 +198,7 @@ HashMap<K, V> adjust(F f, const detail::Id<K>& k, const HashMap<K, V>& m) {
 // const Entry<V>& -> ...; the lookup runs only if f uses it. Nothing: delete_;
 // a new value: strict insert.
 template <class K, class V, class F>
-HashMap<K, V> alter(F f, const detail::Id<K>& k, const HashMap<K, V>& m) {
+[[nodiscard]] HashMap<K, V> alter(F f, const detail::Id<K>& k, const HashMap<K, V>& m) {
   Entry<V> entry = Entry<V>::defer([k = K(k), m] { return brelloc::lookupValue<K, V>(k, m); });
   auto r = internal::callAlter<V>(f, entry);
   if (!r) return brelloc::delete_<K, V>(k, m);
@@ -209,7 +209,7 @@ HashMap<K, V> alter(F f, const detail::Id<K>& k, const HashMap<K, V>& m) {
 // f runs only for a present key. f: const V& -> optional new value, or
 // const Value<V>& -> ... for the stored value as it is.
 template <class K, class V, class F>
-HashMap<K, V> update(F f, const detail::Id<K>& k, const HashMap<K, V>& m) {
+[[nodiscard]] HashMap<K, V> update(F f, const detail::Id<K>& k, const HashMap<K, V>& m) {
   return strict::alter<K, V>(
       [&f](const Entry<V>& e) -> std::optional<Value<V>> {
         const std::optional<Value<V>>& cur = e.force();
@@ -225,7 +225,7 @@ HashMap<K, V> update(F f, const detail::Id<K>& k, const HashMap<K, V>& m) {
 // hash (the lazy insertion's identity rule applies); Nothing for an absent key
 // gives the map itself.
 template <class T, class K, class V, class F>
-auto alterF(F f, const detail::Id<K>& k, const HashMap<K, V>& m) {
+[[nodiscard]] auto alterF(F f, const detail::Id<K>& k, const HashMap<K, V>& m) {
   const Hash h = internal::hash(k);
   Entry<V> entry = Entry<V>::defer([h, k = K(k), m] { return internal::lookupEntry(h, k, m); });
   auto removed = orlith::Lazy<HashMap<K, V>>::defer([h, k = K(k), m] { return brelloc::deleteHashed<K, V>(h, k, m); });
@@ -244,7 +244,7 @@ auto alterF(F f, const detail::Id<K>& k, const HashMap<K, V>& m) {
 // One lookup before f; the finishing step follows the hash and position without
 // comparing keys again, and gives the map itself for the very same stored value.
 template <class T, class K, class V, class F>
-auto alterFEager(F f, const detail::Id<K>& k, const HashMap<K, V>& m) {
+[[nodiscard]] auto alterFEager(F f, const detail::Id<K>& k, const HashMap<K, V>& m) {
   const Hash h = internal::hash(k);
   LookupRes<V> found = brelloc::lookupRecordCollision<K, V>(h, k, m);
   auto fa = internal::callAlter<V>(f, Entry<V>::value(found.value));
@@ -263,20 +263,20 @@ auto alterFEager(F f, const detail::Id<K>& k, const HashMap<K, V>& m) {
 
 // alterFEager; the two probe arguments are never looked at.
 template <class T, class K, class V, class A, class B, class F>
-auto alterFWeird(const A&, const B&, F f, const detail::Id<K>& k, const HashMap<K, V>& m) {
+[[nodiscard]] auto alterFWeird(const A&, const B&, F f, const detail::Id<K>& k, const HashMap<K, V>& m) {
   return strict::alterFEager<T, K, V>(std::move(f), k, m);
 }
 
 // Unused error values kept for the probes above: each raises when evaluated.
 template <class T>
-const orlith::Lazy<T>& test_bottom() {
+[[nodiscard]] const orlith::Lazy<T>& test_bottom() {
   static const orlith::Lazy<T> cell =
       orlith::Lazy<T>::defer([]() -> T { throw internal::strict::testBottomError(); });
   return cell;
 }
 [[noreturn]] inline void bogus(orlith::Unit) { throw internal::strict::bogusError(); }
 template <class T>
-const orlith::Lazy<T>& impossibleAdjust() {
+[[nodiscard]] const orlith::Lazy<T>& impossibleAdjust() {
   static const orlith::Lazy<T> cell =
       orlith::Lazy<T>::defer([]() -> T { throw internal::strict::impossibleAdjustError(); });
   return cell;
@@ -288,7 +288,7 @@ const orlith::Lazy<T>& impossibleAdjust() {
 // the other map itself; a leaf's value appended to the other side's collision node
 // is evaluated.
 template <class K, class V, class F>
-HashMap<K, V> unionWithKey(F f, const HashMap<K, V>& m1, const HashMap<K, V>& m2) {
+[[nodiscard]] HashMap<K, V> unionWithKey(F f, const HashMap<K, V>& m1, const HashMap<K, V>& m2) {
   internal::Node<K, V>* t1 = internal::rootOf(m1);
   internal::Node<K, V>* t2 = internal::rootOf(m2);
   if (!t2) return m1;
@@ -300,7 +300,7 @@ HashMap<K, V> unionWithKey(F f, const HashMap<K, V>& m1, const HashMap<K, V>& m2
 }
 
 template <class K, class V, class F>
-HashMap<K, V> unionWith(F f, const HashMap<K, V>& m1, const HashMap<K, V>& m2) {
+[[nodiscard]] HashMap<K, V> unionWith(F f, const HashMap<K, V>& m1, const HashMap<K, V>& m2) {
   auto g = [&f](const K&, const Value<V>& a, const Value<V>& b) { return internal::callStored(f, internal::stored(a), internal::stored(b)); };
   return strict::unionWithKey<K, V>(g, m1, m2);
 }
@@ -311,7 +311,7 @@ HashMap<K, V> unionWith(F f, const HashMap<K, V>& m1, const HashMap<K, V>& m2) {
 // a present one stores f(value, m2's value) when it gives a value, evaluated. A
 // fresh trie with m1's keys.
 template <class K, class V, class V2, class F>
-HashMap<K, V> differenceWith(F f, const HashMap<K, V>& m1, const HashMap<K, V2>& m2) {
+[[nodiscard]] HashMap<K, V> differenceWith(F f, const HashMap<K, V>& m1, const HashMap<K, V2>& m2) {
   return internal::differenceBy(m1, m2, [&f](const K&, const Value<V>& x, const Value<V2>* w) -> std::optional<Value<V>> {
     if (!w) return detail::evaluated(x);
     return detail::is::forcedOptional<V>(internal::callStored(f, internal::stored(x), internal::stored(*w)));
@@ -321,7 +321,7 @@ HashMap<K, V> differenceWith(F f, const HashMap<K, V>& m1, const HashMap<K, V2>&
 // f(key, left value, right value), evaluated in traversal order; the key stored is
 // the one the lazy intersection keeps.
 template <class K, class V1, class V2, class F>
-auto intersectionWithKey(F f, const HashMap<K, V1>& m1, const HashMap<K, V2>& m2) {
+[[nodiscard]] auto intersectionWithKey(F f, const HashMap<K, V1>& m1, const HashMap<K, V2>& m2) {
   using W = internal::StoredTypeOf<internal::CallStoredResult<F, K, internal::Stored<V1>, internal::Stored<V2>>>;
   return internal::intersectionCombining<W>(
       [&f](const K& k, const Value<V1>& x, const Value<V2>& y) {
@@ -331,7 +331,7 @@ auto intersectionWithKey(F f, const HashMap<K, V1>& m1, const HashMap<K, V2>& m2
 }
 
 template <class K, class V1, class V2, class F>
-auto intersectionWith(F f, const HashMap<K, V1>& m1, const HashMap<K, V2>& m2) {
+[[nodiscard]] auto intersectionWith(F f, const HashMap<K, V1>& m1, const HashMap<K, V2>& m2) {
   using W = internal::StoredTypeOf<internal::CallStoredResult<F, internal::Stored<V1>, internal::Stored<V2>>>;
   return internal::intersectionCombining<W>(
       [&f](const K&, const Value<V1>& x, const Value<V2>& y) {
@@ -345,7 +345,7 @@ auto intersectionWith(F f, const HashMap<K, V1>& m1, const HashMap<K, V2>& m2) {
 // Every node rebuilt with the same shape, keys and collision order; f runs once per
 // entry in entry order and its result is evaluated before the next entry.
 template <class K, class V, class F>
-auto mapWithKey(F f, const HashMap<K, V>& m) {
+[[nodiscard]] auto mapWithKey(F f, const HashMap<K, V>& m) {
   using W = internal::StoredTypeOf<internal::CallStoredResult<F, K, internal::Stored<V>>>;
   return internal::mapValues<W>(m, [&f](const K& k, const Value<V>& v) {
     return detail::is::forced<W>(internal::callStored(f, k, internal::stored(v)));
@@ -353,7 +353,7 @@ auto mapWithKey(F f, const HashMap<K, V>& m) {
 }
 
 template <class K, class V, class F>
-auto map(F f, const HashMap<K, V>& m) {
+[[nodiscard]] auto map(F f, const HashMap<K, V>& m) {
   using W = internal::StoredTypeOf<internal::CallStoredResult<F, internal::Stored<V>>>;
   return internal::mapValues<W>(
       m, [&f](const K&, const Value<V>& v) { return detail::is::forced<W>(internal::callStored(f, internal::stored(v))); });
@@ -362,7 +362,7 @@ auto map(F f, const HashMap<K, V>& m) {
 // f gives an optional new value; every node is rebuilt from the survivors (a lone
 // leaf-like survivor takes its branch's place, Full only with all 32 children).
 template <class K, class V, class F>
-auto mapMaybeWithKey(F f, const HashMap<K, V>& m) {
+[[nodiscard]] auto mapMaybeWithKey(F f, const HashMap<K, V>& m) {
   using R = std::decay_t<internal::CallStoredResult<F, K, internal::Stored<V>>>;
   using W = internal::StoredTypeOf<typename R::value_type>;
   auto g = [&f](const K& k, const Value<V>& v) {
@@ -372,7 +372,7 @@ auto mapMaybeWithKey(F f, const HashMap<K, V>& m) {
 }
 
 template <class K, class V, class F>
-auto mapMaybe(F f, const HashMap<K, V>& m) {
+[[nodiscard]] auto mapMaybe(F f, const HashMap<K, V>& m) {
   using R = std::decay_t<internal::CallStoredResult<F, internal::Stored<V>>>;
   using W = internal::StoredTypeOf<typename R::value_type>;
   auto g = [&f](const K&, const Value<V>& v) {
@@ -385,7 +385,7 @@ auto mapMaybe(F f, const HashMap<K, V>& m) {
 // liftA2 per element) and each new value is stored evaluated, inline, when its node
 // is built. The empty map gives pure of the empty map.
 template <class T, class W = internal::DeduceFromEffect, class K, class V, class F>
-auto traverseWithKey(F f, const HashMap<K, V>& m) {
+[[nodiscard]] auto traverseWithKey(F f, const HashMap<K, V>& m) {
   return brelloc::traverseWithKey<T, W>(std::move(f), m);
 }
 
