@@ -40,15 +40,6 @@ Seen entriesOf(const Map& m) {
   return out;
 }
 
-std::string failureOf(const std::function<void()>& run) {
-  try {
-    run();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "";
-}
-
 }  // namespace
 
 TEST(StrictStoredValues, AFunctionThatIgnoresAStoredValueLeavesItUnevaluated) {

@@ -45,15 +45,6 @@ Seen entriesOf(const Map& m) {
   return out;
 }
 
-std::string failureOf(const std::function<void()>& run) {
-  try {
-    run();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "";
-}
-
 void resetLogs() {
   hashCalls() = 0;
   comparisons().clear();
