@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "brelloc/hash_map.hpp"
+#include "brelloc/text.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "brelloc/hash_set.hpp"
+#include "brelloc/data.hpp"
 
 namespace brelloc {
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "brelloc/internal/array_union.hpp"
 #include "bulk_support.hpp"
 
 using namespace brelloc_test;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "brelloc/hash_map.hpp"
+#include "brelloc/text.hpp"
 #include "orlith/capability/hashable.hpp"
 #include "orlith/text/read.hpp"
 #include "orlith/text/show.hpp"

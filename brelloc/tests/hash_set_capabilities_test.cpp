@@ -79,10 +79,10 @@ TEST(HashSetFoldable, EmptyStructureErrors) {
     }
     return "no error";
   };
-  EXPECT_EQ(message([&] { brelloc::foldr1([](int a, int b) { return a + b; }, e); }), "foldr1: empty structure");
-  EXPECT_EQ(message([&] { brelloc::foldl1([](int a, int b) { return a + b; }, e); }), "foldl1: empty structure");
-  EXPECT_EQ(message([&] { brelloc::maximum(e); }), "maximum: empty structure");
-  EXPECT_EQ(message([&] { brelloc::minimum(e); }), "minimum: empty structure");
+  EXPECT_EQ(message([&] { (void)brelloc::foldr1([](int a, int b) { return a + b; }, e); }), "foldr1: empty structure");
+  EXPECT_EQ(message([&] { (void)brelloc::foldl1([](int a, int b) { return a + b; }, e); }), "foldl1: empty structure");
+  EXPECT_EQ(message([&] { (void)brelloc::maximum(e); }), "maximum: empty structure");
+  EXPECT_EQ(message([&] { (void)brelloc::minimum(e); }), "minimum: empty structure");
   EXPECT_EQ(brelloc::sum(e), 0);
   EXPECT_EQ(brelloc::product(e), 1);
   brelloc::HashSet<int> s = setFromList({3, -4, 5});

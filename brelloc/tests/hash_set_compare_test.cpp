@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "brelloc/hash_set.hpp"
+#include "brelloc/lift.hpp"
+#include "brelloc/nfdata.hpp"
 #include "support.hpp"
 
 using namespace brelloc_test;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "brelloc/hash_set.hpp"
+#include "brelloc/data.hpp"
 #include "orlith/capability/monad.hpp"
 
 namespace {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "brelloc/hash_set.hpp"
+#include "brelloc/text.hpp"
 
 using brelloc::HashSet;
 using brelloc::setFromList;

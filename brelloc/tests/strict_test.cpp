@@ -45,15 +45,6 @@ Seen entriesOf(const Map& m) {
   return out;
 }
 
-std::string failureOf(const std::function<void()>& run) {
-  try {
-    run();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "";
-}
-
 void resetLogs() {
   hashCalls() = 0;
   comparisons().clear();
@@ -64,9 +55,9 @@ void resetLogs() {
 TEST(StrictInsert, EvaluatesTheValueBeforeHashingTheKey) {
   const Map m = mapOf({{key(1, 1), 1}});
   resetLogs();
-  EXPECT_EQ(failureOf([&] { st::singleton(key(2, 2), failing()); }), "value");
-  EXPECT_EQ(failureOf([&] { st::insert(key(2, 2), V(failing()), m); }), "value");
-  EXPECT_EQ(failureOf([&] { st::fromList(std::vector<std::pair<Key, Lazy<int>>>{{key(2, 2), failing()}}); }), "value");
+  EXPECT_EQ(failureOf([&] { (void)st::singleton(key(2, 2), failing()); }), "value");
+  EXPECT_EQ(failureOf([&] { (void)st::insert(key(2, 2), V(failing()), m); }), "value");
+  EXPECT_EQ(failureOf([&] { (void)st::fromList(std::vector<std::pair<Key, Lazy<int>>>{{key(2, 2), failing()}}); }), "value");
   EXPECT_EQ(hashCalls(), 0);
 
   // A caller's cell is forced and stored as that very cell.
@@ -98,10 +89,10 @@ TEST(StrictInsertWith, ForcesTheNewValueOnlyWhereItIsStored) {
                         Case{"clear bit", key(4, 4), &branch, "value"},
                         Case{"split", key(33, 33), &leaf, "value"}}) {
     const Map m = c.m ? *c.m : Map();
-    EXPECT_EQ(failureOf([&] { st::insertWith(takeOld, c.k, V(failing()), m); }), c.failure) << c.what;
+    EXPECT_EQ(failureOf([&] { (void)st::insertWith(takeOld, c.k, V(failing()), m); }), c.failure) << c.what;
   }
   // A failing result fails the insertion.
-  EXPECT_EQ(failureOf([&] { st::insertWith([](int, int) { return failing("f"); }, key(1, 1), 5, leaf); }), "f");
+  EXPECT_EQ(failureOf([&] { (void)st::insertWith([](int, int) { return failing("f"); }, key(1, 1), 5, leaf); }), "f");
   // The stored value handed back still gives a new leaf with the caller's key, and
   // the branches on the way are copied.
   const Map r = st::insertWith(takeOld, key(1, 1, 9), 5, leaf);
@@ -117,11 +108,11 @@ TEST(StrictInsertWith, CallsHashThenComparesWithTheDocumentedOperands) {
   const Map leaf = mapOf({{key(1, 1, 1), 10}});
   const Map coll = mapOf({{key(1, 1, 1), 10}, {key(1, 2, 2), 20}});
   resetLogs();
-  st::insertWith([](int a, int b) { return a + b; }, key(1, 1, 9), 5, leaf);
+  (void)st::insertWith([](int a, int b) { return a + b; }, key(1, 1, 9), 5, leaf);
   EXPECT_EQ(hashCalls(), 1);
   EXPECT_EQ(comparisons(), (std::vector<std::pair<int, int>>{{1, 9}}));  // stored == caller in a leaf
   resetLogs();
-  st::insertWith([](int a, int b) { return a + b; }, key(1, 2, 9), 5, coll);
+  (void)st::insertWith([](int a, int b) { return a + b; }, key(1, 2, 9), 5, coll);
   EXPECT_EQ(comparisons(), (std::vector<std::pair<int, int>>{{9, 1}, {9, 2}}));  // caller == stored in a collision
 }
 
@@ -140,7 +131,7 @@ TEST(StrictFromList, CombinesLaterWithEarlierAndKeepsTheLastKey) {
   EXPECT_EQ(entriesOf(mk), (Seen{{1, 3, 3 - (2 - 1)}}));
   // f may leave a failing earlier value alone when it takes stored values.
   std::vector<std::pair<Key, Lazy<int>>> lazy = {{key(1, 1), failing()}};
-  EXPECT_EQ(failureOf([&] { st::fromList(lazy); }), "value");
+  EXPECT_EQ(failureOf([&] { (void)st::fromList(lazy); }), "value");
   const Map keepNew = st::fromListWith([](const V& a, const V&) { return a; },
                                        std::vector<std::pair<Key, int>>{{key(1, 1), 1}, {key(1, 1), 2}});
   EXPECT_EQ(entriesOf(keepNew), (Seen{{1, 0, 2}}));
@@ -170,8 +161,8 @@ TEST(StrictAdjust, CopiesThePathAndEvaluatesTheResult) {
   const Map leaf = mapOf({{key(1, 1), 1}});
   EXPECT_EQ(rootId(st::adjust([](int v) { return v; }, key(2, 2), leaf)), rootId(leaf));
 
-  EXPECT_EQ(failureOf([&] { st::adjust([](int) { return failing("f"); }, key(1, 1), branch); }), "f");
-  EXPECT_EQ(failureOf([&] { st::adjust([](int) { return failing("f"); }, key(1, 2), coll); }), "f");
+  EXPECT_EQ(failureOf([&] { (void)st::adjust([](int) { return failing("f"); }, key(1, 1), branch); }), "f");
+  EXPECT_EQ(failureOf([&] { (void)st::adjust([](int) { return failing("f"); }, key(1, 2), coll); }), "f");
 }
 
 TEST(StrictAlter, LooksUpOnlyWhenAskedAndEvaluatesTheNewValue) {
@@ -181,9 +172,9 @@ TEST(StrictAlter, LooksUpOnlyWhenAskedAndEvaluatesTheNewValue) {
   EXPECT_EQ(hashCalls(), 1);  // the deletion's hash only
   EXPECT_FALSE(brelloc::member(key(1, 1), r));
 
-  EXPECT_EQ(failureOf([&] { st::alter([](std::optional<int>) { return std::optional<Lazy<int>>(failing()); }, key(1, 1), m); }),
+  EXPECT_EQ(failureOf([&] { (void)st::alter([](std::optional<int>) { return std::optional<Lazy<int>>(failing()); }, key(1, 1), m); }),
             "value");
-  EXPECT_EQ(failureOf([&] { st::update([](int) { return std::optional<Lazy<int>>(failing()); }, key(1, 1), m); }),
+  EXPECT_EQ(failureOf([&] { (void)st::update([](int) { return std::optional<Lazy<int>>(failing()); }, key(1, 1), m); }),
             "value");
   int calls = 0;
   EXPECT_EQ(rootId(st::update(
@@ -222,8 +213,8 @@ TEST(StrictAlterF, IdentityAndSharingRules) {
 
   // A failing new value fails when the handler runs.
   auto bad = [](Opt) { return orlith::Identity<std::optional<Lazy<int>>>{failing()}; };
-  EXPECT_EQ(failureOf([&] { st::alterF<IdK>(bad, key(1, 1), leaf); }), "value");
-  EXPECT_EQ(failureOf([&] { st::alterFEager<IdK>(bad, key(3, 3), leaf); }), "value");
+  EXPECT_EQ(failureOf([&] { (void)st::alterF<IdK>(bad, key(1, 1), leaf); }), "value");
+  EXPECT_EQ(failureOf([&] { (void)st::alterFEager<IdK>(bad, key(3, 3), leaf); }), "value");
 
   // Only reading: the handler never runs, the key is hashed once.
   resetLogs();
@@ -278,8 +269,8 @@ TEST(StrictUnion, KeyObjectsOrderAndWhatGetsForced) {
   EXPECT_TRUE(cell.isEvaluated());
   EXPECT_EQ(entriesOf(u), (Seen{{1, 1, 10}, {2, 1, 20}, {3, 1, 5}}));
   const Map failingLeaf = mapOf({{key(1, 3), failing()}});
-  EXPECT_EQ(failureOf([&] { st::unionWith(add, failingLeaf, lc); }), "value");
-  EXPECT_EQ(failureOf([&] { st::unionWith(add, lc, failingLeaf); }), "value");
+  EXPECT_EQ(failureOf([&] { (void)st::unionWith(add, failingLeaf, lc); }), "value");
+  EXPECT_EQ(failureOf([&] { (void)st::unionWith(add, lc, failingLeaf); }), "value");
   // Collisions: left order with left keys, then the right-only pairs as stored.
   const Map ab = mapOf({{key(1, 1, 1), 1}, {key(1, 2, 1), 2}});
   const Map bc = mapOf({{key(1, 2, 2), deferred(20)}, {key(1, 3, 2), failing()}});
@@ -288,7 +279,7 @@ TEST(StrictUnion, KeyObjectsOrderAndWhatGetsForced) {
   EXPECT_FALSE(bi::view(abc).value(2).isEvaluated());
   EXPECT_EQ(brelloc::lookup(key(1, 2), abc), 22);
   // A failing result fails the union.
-  EXPECT_EQ(failureOf([&] { st::unionWith([](int, int) { return failing("f"); }, l1, r1); }), "f");
+  EXPECT_EQ(failureOf([&] { (void)st::unionWith([](int, int) { return failing("f"); }, l1, r1); }), "f");
   // Bitmaps covering all 32 bits give a Full node.
   Map lo, hi;
   for (int i = 0; i < 16; ++i) lo = brelloc::insert(key(i, i), i, lo);
@@ -307,7 +298,7 @@ TEST(StrictDifference, ForcesEveryKeptValue) {
             (Seen{{1, 0, 4}, {2, 0, 6}}));
   EXPECT_TRUE(st::differenceWith([](int, int) -> std::optional<int> { return std::nullopt; }, b, b).empty());
   const Map bad = mapOf({{key(1, 1), failing()}});
-  EXPECT_EQ(failureOf([&] { st::differenceWith([](int, int) -> std::optional<int> { return 0; }, bad, b); }), "value");
+  EXPECT_EQ(failureOf([&] { (void)st::differenceWith([](int, int) -> std::optional<int> { return 0; }, bad, b); }), "value");
 }
 
 TEST(StrictIntersection, KeyObjectsAndCollisionResults) {
@@ -325,7 +316,7 @@ TEST(StrictIntersection, KeyObjectsAndCollisionResults) {
   const Map justB = mapOf({{key(1, 2, 2), 20}, {key(1, 9, 2), 0}});
   EXPECT_EQ(bi::view(st::intersectionWith(add, abc, justB)).kind(), Kind::Leaf);
 
-  EXPECT_EQ(failureOf([&] { st::intersectionWith([](int, int) { return failing("f"); }, abc, cb); }), "f");
+  EXPECT_EQ(failureOf([&] { (void)st::intersectionWith([](int, int) { return failing("f"); }, abc, cb); }), "f");
   // An empty right map: the left map is not looked at.
   EXPECT_TRUE(st::intersectionWith(add, mapOf({{key(1, 1), failing()}}), Map()).empty());
 }
@@ -341,9 +332,9 @@ TEST(StrictMap, RebuildsEveryNodeAndFailsOnAFailingResult) {
       m);
   EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
   EXPECT_EQ(entriesOf(r), (Seen{{1, 0, 2}, {2, 0, 4}, {3, 0, 6}}));
-  EXPECT_EQ(failureOf([&] { st::map([](int v) { return v == 3 ? failing("f") : deferred(v); }, m); }), "f");
+  EXPECT_EQ(failureOf([&] { (void)st::map([](int v) { return v == 3 ? failing("f") : deferred(v); }, m); }), "f");
   EXPECT_EQ(failureOf([&] {
-              st::mapMaybe([](int v) { return v == 2 ? std::optional<Lazy<int>>(failing("f")) : std::nullopt; }, m);
+              (void)st::mapMaybe([](int v) { return v == 2 ? std::optional<Lazy<int>>(failing("f")) : std::nullopt; }, m);
             }),
             "f");
 }

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -63,6 +65,16 @@ bool sameChild(const brelloc::internal::NodeView<Key, V>& a, const brelloc::inte
   if (a.hash() != b.hash() || a.key().id != b.key().id || a.key().tag != b.key().tag) return false;
   if (a.value().sameObject(b.value())) return true;
   return !a.value().isDeferred() && !b.value().isDeferred() && a.value().force() == b.value().force();
+}
+
+// The message of what run throws, or "" when it returns.
+inline std::string failureOf(const std::function<void()>& run) {
+  try {
+    run();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "";
 }
 
 // Counts calls and returns a fixed value.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "brelloc/hash_map.hpp"
+#include "brelloc/text.hpp"
 #include "capabilities_support.hpp"
 #include "orlith/text/read.hpp"
 #include "orlith/text/show.hpp"

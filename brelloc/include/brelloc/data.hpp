@@ -22,8 +22,8 @@ namespace brelloc {
 
 // The shared descriptors: the data type "Brelloc.HashMap.Internal.HashMap" and its
 // one constructor "fromList" (index 1, prefix, no field names).
-const orlith::DataType& hashMapDataType();
-const orlith::Constr& fromListConstr();
+[[nodiscard]] const orlith::DataType& hashMapDataType();
+[[nodiscard]] const orlith::Constr& fromListConstr();
 
 // Kind tags for the casts: `HashMapK1<K>` is HashMap<K, .>, `HashMapK2` is HashMap.
 template <class K>
@@ -95,3 +95,7 @@ struct orlith::Data<brelloc::HashMap<K, V>> : orlith::DataDefaults<brelloc::Hash
     }
   }
 };
+
+// The set's forms.
+#include "brelloc/hash_set.hpp"
+#include "brelloc/internal/set_data.hpp"

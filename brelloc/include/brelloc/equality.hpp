@@ -21,7 +21,7 @@ namespace brelloc {
 
 // The leaf and collision nodes of m in entry order, produced on demand (node views).
 template <class K, class V>
-internal::LeavesAndCollisions<K, V> leavesAndCollisions(const HashMap<K, V>& m) {
+[[nodiscard]] internal::LeavesAndCollisions<K, V> leavesAndCollisions(const HashMap<K, V>& m) {
   return internal::LeavesAndCollisions<K, V>(m);
 }
 
@@ -98,7 +98,7 @@ bool equalSequences(const HashMap<K1, V1>& t1, const HashMap<K2, V2>& t2, Entrie
 
 // Same keys (K's ==, t1's key on the left) with values related by eq(t1's, t2's).
 template <class K, class V1, class V2, class Eq>
-bool equal1(Eq&& eq, const HashMap<K, V1>& t1, const HashMap<K, V2>& t2) {
+[[nodiscard]] bool equal1(Eq&& eq, const HashMap<K, V1>& t1, const HashMap<K, V2>& t2) {
   auto entries = [&](const auto& a, int i, const auto& b, int j) {
     return a.key(i) == b.key(j) && static_cast<bool>(std::invoke(eq, a.value(i).force(), b.value(j).force()));
   };
@@ -113,13 +113,13 @@ bool operator==(const HashMap<K, V>& t1, const HashMap<K, V>& t2) {
 
 // equal1 under its capability's name: keys by K's ==, values by eq.
 template <class K, class V1, class V2, class Eq>
-bool liftEq(Eq&& eq, const HashMap<K, V1>& t1, const HashMap<K, V2>& t2) {
+[[nodiscard]] bool liftEq(Eq&& eq, const HashMap<K, V1>& t1, const HashMap<K, V2>& t2) {
   return equal1(std::forward<Eq>(eq), t1, t2);
 }
 
 // Keys by eqk, values by eqv, over the leaf/collision sequences.
 template <class K1, class V1, class K2, class V2, class EqK, class EqV>
-bool liftEq2(EqK&& eqk, EqV&& eqv, const HashMap<K1, V1>& t1, const HashMap<K2, V2>& t2) {
+[[nodiscard]] bool liftEq2(EqK&& eqk, EqV&& eqv, const HashMap<K1, V1>& t1, const HashMap<K2, V2>& t2) {
   auto entries = [&](const auto& a, int i, const auto& b, int j) {
     return static_cast<bool>(std::invoke(eqk, a.key(i), b.key(j))) &&
            static_cast<bool>(std::invoke(eqv, a.value(i).force(), b.value(j).force()));
@@ -129,14 +129,14 @@ bool liftEq2(EqK&& eqk, EqV&& eqv, const HashMap<K1, V1>& t1, const HashMap<K2, 
 
 // The same keys, by K's ==; values are never read.
 template <class K, class V1, class V2>
-bool equalKeys(const HashMap<K, V1>& t1, const HashMap<K, V2>& t2) {
+[[nodiscard]] bool equalKeys(const HashMap<K, V1>& t1, const HashMap<K, V2>& t2) {
   auto entries = [](const auto& a, int i, const auto& b, int j) { return static_cast<bool>(a.key(i) == b.key(j)); };
   return internal::equalNodes(internal::view(t1), internal::view(t2), entries);
 }
 
 // The same keys under eqk, over the leaf/collision sequences; values are never read.
 template <class K1, class V1, class K2, class V2, class EqK>
-bool equalKeys1(EqK&& eqk, const HashMap<K1, V1>& t1, const HashMap<K2, V2>& t2) {
+[[nodiscard]] bool equalKeys1(EqK&& eqk, const HashMap<K1, V1>& t1, const HashMap<K2, V2>& t2) {
   auto entries = [&](const auto& a, int i, const auto& b, int j) {
     return static_cast<bool>(std::invoke(eqk, a.key(i), b.key(j)));
   };

@@ -22,6 +22,11 @@
 // combining forms (insertWith, adjust, fromListWith, fromListWithKey) store a
 // deferred application of the caller's function. Keys use operator== and
 // orlith::Hashable<K>.
+//
+// This header gives the map, its single-key and whole-map operations, equality,
+// ordering and hashing. Printed and parsed forms are in brelloc/text.hpp,
+// reflection in brelloc/data.hpp, deep evaluation in brelloc/nfdata.hpp, source
+// rendering in brelloc/lift.hpp; brelloc/brelloc.hpp includes everything.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -464,4 +469,3 @@ template <class K, class V, class F>
 #include "brelloc/equality.hpp"
 #include "brelloc/ordering.hpp"
 #include "brelloc/hashing.hpp"
-#include "brelloc/text.hpp"

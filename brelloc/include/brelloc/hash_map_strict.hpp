@@ -11,11 +11,12 @@
 // operation says otherwise (differenceWith, and a leaf's value appended to a
 // collision node by the unions).
 //
-// Functions whose value parameters are `const V&` receive evaluated values. Where a
-// function may leave the new or stored value untouched (insertWith,
-// unsafeInsertWithKey, fromListWith, fromListWithKey, unionWith, unionWithKey), it
-// may instead take `const Value<V>&` parameters and receives the stored values as
-// they are.
+// Functions whose value parameters are `const V&` receive evaluated values. A
+// parameter declared as `const Value<V>&` (in a function or a lambda whose call
+// operator is not a template) receives the stored value as it is, so a function
+// that ignores it never evaluates it; this holds for every function that is handed
+// stored values (the insertions, unions, adjust, update, differenceWith, the
+// intersections, the mappings and traverseWithKey).
 //
 // Argument-dependent lookup finds the lazy functions of namespace brelloc for an
 // unqualified call on a HashMap: always call these qualified, `strict::insert(...)`.
@@ -85,12 +86,12 @@ const Value<V>& evaluated(const Value<V>& v) {
 
 // The value is evaluated before the key is hashed.
 template <class K, class V>
-HashMap<K, V> singleton(K k, V v) {
+[[nodiscard]] HashMap<K, V> singleton(K k, V v) {
   const Hash h = internal::hash(k);
   return internal::adoptRoot(internal::newLeaf<K, V>(h, std::move(k), Value<V>(std::move(v))));
 }
 template <class K, class V>
-HashMap<K, V> singleton(K k, orlith::Lazy<V> v) {
+[[nodiscard]] HashMap<K, V> singleton(K k, orlith::Lazy<V> v) {
   (void)v.force();
   const Hash h = internal::hash(k);
   return internal::adoptRoot(internal::newLeaf<K, V>(h, std::move(k), Value<V>(std::move(v))));
@@ -99,7 +100,7 @@ HashMap<K, V> singleton(K k, orlith::Lazy<V> v) {
 // Evaluates v, then inserts as the lazy insert does (a leaf holding the very same
 // value keeps the map).
 template <class K, class V>
-HashMap<K, V> insert(const detail::Id<K>& k, const detail::Id<Value<V>>& v, const HashMap<K, V>& m) {
+[[nodiscard]] HashMap<K, V> insert(const detail::Id<K>& k, const detail::Id<Value<V>>& v, const HashMap<K, V>& m) {
   detail::evaluated(v);
   return brelloc::insertHashed<K, V>(internal::hash(k), k, v, m);
 }
@@ -109,23 +110,33 @@ HashMap<K, V> insert(const detail::Id<K>& k, const detail::Id<Value<V>>& v, cons
 // branch on the path is copied. f: (const V&, const V&) -> V, Lazy<V> or Value<V>;
 // or (const Value<V>&, const Value<V>&) -> ... for unevaluated arguments.
 template <class K, class V, class F>
-HashMap<K, V> insertWith(F f, const detail::Id<K>& k, const detail::Id<Value<V>>& v, const HashMap<K, V>& m) {
+[[nodiscard]] HashMap<K, V> insertWith(F f, const detail::Id<K>& k, const detail::Id<Value<V>>& v, const HashMap<K, V>& m) {
   const Hash h = internal::hash(k);
-  auto fn = [&](const Value<V>& y) -> Value<V> { return detail::is::forced<V>(detail::is::call2<V>(f, v, y)); };
+  auto fn = [&](const Value<V>& y) -> Value<V> { return detail::is::forced<V>(internal::callStored(f, internal::stored(v), internal::stored(y))); };
   return internal::adoptRoot(
       internal::Upsert<K, V, internal::Present::Combine, false, decltype(fn), true>{h, k, v, fn}.run(
           internal::rootOf(m), false));
 }
 
 // As insertWith with f(k, v, stored), written into the nodes that m alone holds
-// (pass m by moving it in) after the descent below each has returned.
+// (pass m by moving it in) after the descent below each has returned. m is emptied
+// only on success: when f, an allocation or a key's == throws, m is as it was.
 template <class K, class V, class F>
-HashMap<K, V> unsafeInsertWithKey(F f, const detail::Id<K>& k, const detail::Id<Value<V>>& v, HashMap<K, V> m) {
+[[nodiscard]] HashMap<K, V> unsafeInsertWithKey(F f, const detail::Id<K>& k, const detail::Id<Value<V>>& v, HashMap<K, V>&& m) {
   const Hash h = internal::hash(k);
-  auto fn = [&](const Value<V>& y) -> Value<V> { return detail::is::forced<V>(detail::is::callK2<V>(f, k, v, y)); };
-  return internal::adoptRoot(
+  auto fn = [&](const Value<V>& y) -> Value<V> {
+    return detail::is::forced<V>(internal::callStored(f, k, internal::stored(v), internal::stored(y)));
+  };
+  HashMap<K, V> r = internal::adoptRoot(
       internal::Upsert<K, V, internal::Present::Combine, true, decltype(fn), true>{h, k, v, fn}.run(
           internal::rootOf(m), true));
+  m = HashMap<K, V>();
+  return r;
+}
+// A map the caller keeps: nothing is written in place above the first shared node.
+template <class K, class V, class F>
+[[nodiscard]] HashMap<K, V> unsafeInsertWithKey(F f, const detail::Id<K>& k, const detail::Id<Value<V>>& v, const HashMap<K, V>& m) {
+  return strict::unsafeInsertWithKey<K, V>(std::move(f), k, v, HashMap<K, V>(m));
 }
 
 namespace detail {
@@ -144,19 +155,19 @@ HashMap<K, V> fromPairs(const Range& pairs) {
 // Each value evaluated before its key is hashed; later pairs win with their key,
 // unless the very same value object already sits in the key's leaf.
 template <class K, class V>
-HashMap<K, V> fromList(const std::vector<std::pair<K, V>>& pairs) {
+[[nodiscard]] HashMap<K, V> fromList(const std::vector<std::pair<K, V>>& pairs) {
   return detail::fromPairs<K, V>(pairs);
 }
 template <class K, class V>
-HashMap<K, V> fromList(const std::vector<std::pair<K, orlith::Lazy<V>>>& pairs) {
+[[nodiscard]] HashMap<K, V> fromList(const std::vector<std::pair<K, orlith::Lazy<V>>>& pairs) {
   return detail::fromPairs<K, V>(pairs);
 }
 
 // Equal keys store f(later, earlier), evaluated: for a, b, c that is f(c, f(b, a)).
 template <class K, class V, class F>
-HashMap<K, V> fromListWith(F f, const std::vector<std::pair<K, V>>& pairs) {
+[[nodiscard]] HashMap<K, V> fromListWith(F f, const std::vector<std::pair<K, V>>& pairs) {
   HashMap<K, V> acc;
-  auto g = [&f](const K&, const Value<V>& nv, const Value<V>& old) { return detail::is::call2<V>(f, nv, old); };
+  auto g = [&f](const K&, const Value<V>& nv, const Value<V>& old) { return internal::callStored(f, internal::stored(nv), internal::stored(old)); };
   for (const auto& p : pairs) acc = strict::unsafeInsertWithKey<K, V>(g, p.first, Value<V>(p.second), std::move(acc));
   return acc;
 }
@@ -164,7 +175,7 @@ HashMap<K, V> fromListWith(F f, const std::vector<std::pair<K, V>>& pairs) {
 // Equal keys store f(later key, later value, earlier value), evaluated, under the
 // later key.
 template <class K, class V, class F>
-HashMap<K, V> fromListWithKey(F f, const std::vector<std::pair<K, V>>& pairs) {
+[[nodiscard]] HashMap<K, V> fromListWithKey(F f, const std::vector<std::pair<K, V>>& pairs) {
   HashMap<K, V> acc;
   for (const auto& p : pairs) acc = strict::unsafeInsertWithKey<K, V>(f, p.first, Value<V>(p.second), std::move(acc));
   return acc;
@@ -175,11 +186,11 @@ HashMap<K, V> fromListWithKey(F f, const std::vector<std::pair<K, V>>& pairs) {
 // f(stored), evaluated, under the caller's key. The key is hashed first (also for
 // the empty map); every branch on the path is copied, also for an absent key.
 template <class K, class V, class F>
-HashMap<K, V> adjust(F f, const detail::Id<K>& k, const HashMap<K, V>& m) {
+[[nodiscard]] HashMap<K, V> adjust(F f, const detail::Id<K>& k, const HashMap<K, V>& m) {
   const Hash h = internal::hash(k);
   internal::Node<K, V>* root = internal::rootOf(m);
   if (!root) return m;
-  auto fn = [&f](const Value<V>& y) -> Value<V> { return detail::is::forced<V>(detail::is::call1<V>(f, y)); };
+  auto fn = [&f](const Value<V>& y) -> Value<V> { return detail::is::forced<V>(internal::callStored(f, internal::stored(y))); };
   return internal::adoptRoot(internal::strict::adjustPath<K, V>(h, k, fn, 0, root));
 }
 
@@ -187,7 +198,7 @@ HashMap<K, V> adjust(F f, const detail::Id<K>& k, const HashMap<K, V>& m) {
 // const Entry<V>& -> ...; the lookup runs only if f uses it. Nothing: delete_;
 // a new value: strict insert.
 template <class K, class V, class F>
-HashMap<K, V> alter(F f, const detail::Id<K>& k, const HashMap<K, V>& m) {
+[[nodiscard]] HashMap<K, V> alter(F f, const detail::Id<K>& k, const HashMap<K, V>& m) {
   Entry<V> entry = Entry<V>::defer([k = K(k), m] { return brelloc::lookupValue<K, V>(k, m); });
   auto r = internal::callAlter<V>(f, entry);
   if (!r) return brelloc::delete_<K, V>(k, m);
@@ -198,16 +209,12 @@ HashMap<K, V> alter(F f, const detail::Id<K>& k, const HashMap<K, V>& m) {
 // f runs only for a present key. f: const V& -> optional new value, or
 // const Value<V>& -> ... for the stored value as it is.
 template <class K, class V, class F>
-HashMap<K, V> update(F f, const detail::Id<K>& k, const HashMap<K, V>& m) {
+[[nodiscard]] HashMap<K, V> update(F f, const detail::Id<K>& k, const HashMap<K, V>& m) {
   return strict::alter<K, V>(
       [&f](const Entry<V>& e) -> std::optional<Value<V>> {
         const std::optional<Value<V>>& cur = e.force();
         if (!cur) return std::nullopt;
-        if constexpr (detail::is::takesStored1<F, V>) {
-          return detail::is::forcedOptional<V>(f(*cur));
-        } else {
-          return detail::is::forcedOptional<V>(f(cur->force()));
-        }
+        return detail::is::forcedOptional<V>(internal::callStored(f, internal::stored(*cur)));
       },
       k, m);
 }
@@ -218,7 +225,7 @@ HashMap<K, V> update(F f, const detail::Id<K>& k, const HashMap<K, V>& m) {
 // hash (the lazy insertion's identity rule applies); Nothing for an absent key
 // gives the map itself.
 template <class T, class K, class V, class F>
-auto alterF(F f, const detail::Id<K>& k, const HashMap<K, V>& m) {
+[[nodiscard]] auto alterF(F f, const detail::Id<K>& k, const HashMap<K, V>& m) {
   const Hash h = internal::hash(k);
   Entry<V> entry = Entry<V>::defer([h, k = K(k), m] { return internal::lookupEntry(h, k, m); });
   auto removed = orlith::Lazy<HashMap<K, V>>::defer([h, k = K(k), m] { return brelloc::deleteHashed<K, V>(h, k, m); });
@@ -237,7 +244,7 @@ auto alterF(F f, const detail::Id<K>& k, const HashMap<K, V>& m) {
 // One lookup before f; the finishing step follows the hash and position without
 // comparing keys again, and gives the map itself for the very same stored value.
 template <class T, class K, class V, class F>
-auto alterFEager(F f, const detail::Id<K>& k, const HashMap<K, V>& m) {
+[[nodiscard]] auto alterFEager(F f, const detail::Id<K>& k, const HashMap<K, V>& m) {
   const Hash h = internal::hash(k);
   LookupRes<V> found = brelloc::lookupRecordCollision<K, V>(h, k, m);
   auto fa = internal::callAlter<V>(f, Entry<V>::value(found.value));
@@ -256,20 +263,20 @@ auto alterFEager(F f, const detail::Id<K>& k, const HashMap<K, V>& m) {
 
 // alterFEager; the two probe arguments are never looked at.
 template <class T, class K, class V, class A, class B, class F>
-auto alterFWeird(const A&, const B&, F f, const detail::Id<K>& k, const HashMap<K, V>& m) {
+[[nodiscard]] auto alterFWeird(const A&, const B&, F f, const detail::Id<K>& k, const HashMap<K, V>& m) {
   return strict::alterFEager<T, K, V>(std::move(f), k, m);
 }
 
 // Unused error values kept for the probes above: each raises when evaluated.
 template <class T>
-const orlith::Lazy<T>& test_bottom() {
+[[nodiscard]] const orlith::Lazy<T>& test_bottom() {
   static const orlith::Lazy<T> cell =
       orlith::Lazy<T>::defer([]() -> T { throw internal::strict::testBottomError(); });
   return cell;
 }
 [[noreturn]] inline void bogus(orlith::Unit) { throw internal::strict::bogusError(); }
 template <class T>
-const orlith::Lazy<T>& impossibleAdjust() {
+[[nodiscard]] const orlith::Lazy<T>& impossibleAdjust() {
   static const orlith::Lazy<T> cell =
       orlith::Lazy<T>::defer([]() -> T { throw internal::strict::impossibleAdjustError(); });
   return cell;
@@ -281,20 +288,20 @@ const orlith::Lazy<T>& impossibleAdjust() {
 // the other map itself; a leaf's value appended to the other side's collision node
 // is evaluated.
 template <class K, class V, class F>
-HashMap<K, V> unionWithKey(F f, const HashMap<K, V>& m1, const HashMap<K, V>& m2) {
+[[nodiscard]] HashMap<K, V> unionWithKey(F f, const HashMap<K, V>& m1, const HashMap<K, V>& m2) {
   internal::Node<K, V>* t1 = internal::rootOf(m1);
   internal::Node<K, V>* t2 = internal::rootOf(m2);
   if (!t2) return m1;
   if (!t1) return m2;
   auto comb = [&f](const K& k, const Value<V>& a, const Value<V>& b) -> Value<V> {
-    return detail::is::forced<V>(detail::is::callK2<V>(f, k, a, b));
+    return detail::is::forced<V>(internal::callStored(f, k, internal::stored(a), internal::stored(b)));
   };
   return internal::adoptRoot(internal::UnionWalk<K, V, decltype(comb), false, true>{comb}.go(0, t1, t2));
 }
 
 template <class K, class V, class F>
-HashMap<K, V> unionWith(F f, const HashMap<K, V>& m1, const HashMap<K, V>& m2) {
-  auto g = [&f](const K&, const Value<V>& a, const Value<V>& b) { return detail::is::call2<V>(f, a, b); };
+[[nodiscard]] HashMap<K, V> unionWith(F f, const HashMap<K, V>& m1, const HashMap<K, V>& m2) {
+  auto g = [&f](const K&, const Value<V>& a, const Value<V>& b) { return internal::callStored(f, internal::stored(a), internal::stored(b)); };
   return strict::unionWithKey<K, V>(g, m1, m2);
 }
 
@@ -304,36 +311,31 @@ HashMap<K, V> unionWith(F f, const HashMap<K, V>& m1, const HashMap<K, V>& m2) {
 // a present one stores f(value, m2's value) when it gives a value, evaluated. A
 // fresh trie with m1's keys.
 template <class K, class V, class V2, class F>
-HashMap<K, V> differenceWith(F f, const HashMap<K, V>& m1, const HashMap<K, V2>& m2) {
+[[nodiscard]] HashMap<K, V> differenceWith(F f, const HashMap<K, V>& m1, const HashMap<K, V2>& m2) {
   return internal::differenceBy(m1, m2, [&f](const K&, const Value<V>& x, const Value<V2>* w) -> std::optional<Value<V>> {
     if (!w) return detail::evaluated(x);
-    const V& a = x.force();
-    return detail::is::forcedOptional<V>(f(a, w->force()));
+    return detail::is::forcedOptional<V>(internal::callStored(f, internal::stored(x), internal::stored(*w)));
   });
 }
 
 // f(key, left value, right value), evaluated in traversal order; the key stored is
 // the one the lazy intersection keeps.
 template <class K, class V1, class V2, class F>
-auto intersectionWithKey(F f, const HashMap<K, V1>& m1, const HashMap<K, V2>& m2) {
-  using W = internal::StoredTypeOf<std::invoke_result_t<F&, const K&, const V1&, const V2&>>;
+[[nodiscard]] auto intersectionWithKey(F f, const HashMap<K, V1>& m1, const HashMap<K, V2>& m2) {
+  using W = internal::StoredTypeOf<internal::CallStoredResult<F, K, internal::Stored<V1>, internal::Stored<V2>>>;
   return internal::intersectionCombining<W>(
       [&f](const K& k, const Value<V1>& x, const Value<V2>& y) {
-        const V1& a = x.force();
-        const V2& b = y.force();
-        return detail::is::forced<W>(f(k, a, b));
+        return detail::is::forced<W>(internal::callStored(f, k, internal::stored(x), internal::stored(y)));
       },
       m1, m2);
 }
 
 template <class K, class V1, class V2, class F>
-auto intersectionWith(F f, const HashMap<K, V1>& m1, const HashMap<K, V2>& m2) {
-  using W = internal::StoredTypeOf<std::invoke_result_t<F&, const V1&, const V2&>>;
+[[nodiscard]] auto intersectionWith(F f, const HashMap<K, V1>& m1, const HashMap<K, V2>& m2) {
+  using W = internal::StoredTypeOf<internal::CallStoredResult<F, internal::Stored<V1>, internal::Stored<V2>>>;
   return internal::intersectionCombining<W>(
       [&f](const K&, const Value<V1>& x, const Value<V2>& y) {
-        const V1& a = x.force();
-        const V2& b = y.force();
-        return detail::is::forced<W>(f(a, b));
+        return detail::is::forced<W>(internal::callStored(f, internal::stored(x), internal::stored(y)));
       },
       m1, m2);
 }
@@ -343,31 +345,39 @@ auto intersectionWith(F f, const HashMap<K, V1>& m1, const HashMap<K, V2>& m2) {
 // Every node rebuilt with the same shape, keys and collision order; f runs once per
 // entry in entry order and its result is evaluated before the next entry.
 template <class K, class V, class F>
-auto mapWithKey(F f, const HashMap<K, V>& m) {
-  using W = internal::StoredTypeOf<std::invoke_result_t<F&, const K&, const V&>>;
-  return internal::mapValues<W>(
-      m, [&f](const K& k, const Value<V>& v) { return detail::is::forced<W>(f(k, v.force())); });
+[[nodiscard]] auto mapWithKey(F f, const HashMap<K, V>& m) {
+  using W = internal::StoredTypeOf<internal::CallStoredResult<F, K, internal::Stored<V>>>;
+  return internal::mapValues<W>(m, [&f](const K& k, const Value<V>& v) {
+    return detail::is::forced<W>(internal::callStored(f, k, internal::stored(v)));
+  });
 }
 
 template <class K, class V, class F>
-auto map(F f, const HashMap<K, V>& m) {
-  using W = internal::StoredTypeOf<std::invoke_result_t<F&, const V&>>;
-  return internal::mapValues<W>(m, [&f](const K&, const Value<V>& v) { return detail::is::forced<W>(f(v.force())); });
+[[nodiscard]] auto map(F f, const HashMap<K, V>& m) {
+  using W = internal::StoredTypeOf<internal::CallStoredResult<F, internal::Stored<V>>>;
+  return internal::mapValues<W>(
+      m, [&f](const K&, const Value<V>& v) { return detail::is::forced<W>(internal::callStored(f, internal::stored(v))); });
 }
 
 // f gives an optional new value; every node is rebuilt from the survivors (a lone
 // leaf-like survivor takes its branch's place, Full only with all 32 children).
 template <class K, class V, class F>
-auto mapMaybeWithKey(F f, const HashMap<K, V>& m) {
-  using W = internal::StoredTypeOf<typename std::decay_t<std::invoke_result_t<F&, const K&, const V&>>::value_type>;
-  auto g = [&f](const K& k, const Value<V>& v) { return detail::is::forcedOptional<W>(f(k, v.force())); };
+[[nodiscard]] auto mapMaybeWithKey(F f, const HashMap<K, V>& m) {
+  using R = std::decay_t<internal::CallStoredResult<F, K, internal::Stored<V>>>;
+  using W = internal::StoredTypeOf<typename R::value_type>;
+  auto g = [&f](const K& k, const Value<V>& v) {
+    return detail::is::forcedOptional<W>(internal::callStored(f, k, internal::stored(v)));
+  };
   return internal::mapMaybeEntries<W>(m, g);
 }
 
 template <class K, class V, class F>
-auto mapMaybe(F f, const HashMap<K, V>& m) {
-  using W = internal::StoredTypeOf<typename std::decay_t<std::invoke_result_t<F&, const V&>>::value_type>;
-  auto g = [&f](const K&, const Value<V>& v) { return detail::is::forcedOptional<W>(f(v.force())); };
+[[nodiscard]] auto mapMaybe(F f, const HashMap<K, V>& m) {
+  using R = std::decay_t<internal::CallStoredResult<F, internal::Stored<V>>>;
+  using W = internal::StoredTypeOf<typename R::value_type>;
+  auto g = [&f](const K&, const Value<V>& v) {
+    return detail::is::forcedOptional<W>(internal::callStored(f, internal::stored(v)));
+  };
   return internal::mapMaybeEntries<W>(m, g);
 }
 
@@ -375,7 +385,7 @@ auto mapMaybe(F f, const HashMap<K, V>& m) {
 // liftA2 per element) and each new value is stored evaluated, inline, when its node
 // is built. The empty map gives pure of the empty map.
 template <class T, class W = internal::DeduceFromEffect, class K, class V, class F>
-auto traverseWithKey(F f, const HashMap<K, V>& m) {
+[[nodiscard]] auto traverseWithKey(F f, const HashMap<K, V>& m) {
   return brelloc::traverseWithKey<T, W>(std::move(f), m);
 }
 

@@ -6,6 +6,11 @@
 // gives back the very same set and keeps the stored element. A map handed in
 // through fromMap keeps its values (deferred units included); the set's walks read
 // keys only, so such a value is never evaluated here.
+//
+// This header gives the set, its operations, folds, equality, ordering and hashing;
+// the set's printed and parsed forms, reflection, deep evaluation and source
+// rendering come with the map's, from brelloc/text.hpp, brelloc/data.hpp,
+// brelloc/nfdata.hpp and brelloc/lift.hpp.
 #include <cstdint>
 #include <functional>
 #include <iterator>
@@ -21,12 +26,12 @@ namespace brelloc {
 // ---- construction ----
 
 template <class T>
-HashSet<T> empty() {
+[[nodiscard]] HashSet<T> empty() {
   return HashSet<T>();
 }
 
 template <class T>
-HashSet<T> singleton(T x) {
+[[nodiscard]] HashSet<T> singleton(T x) {
   const Hash h = internal::hash(x);
   return HashSet<T>(internal::adoptRoot(internal::newLeaf<T, orlith::Unit>(h, std::move(x), internal::setUnit())));
 }
@@ -35,45 +40,45 @@ HashSet<T> singleton(T x) {
 // fold of insertions into a private trie, so the first of equal elements meeting in
 // a leaf stays and a later one meeting it in a collision node takes its slot.
 template <class Range>
-auto setFromList(const Range& xs) {
+[[nodiscard]] auto setFromList(const Range& xs) {
   using T = std::decay_t<decltype(*std::begin(xs))>;
   HashMap<T, orlith::Unit> acc;
   for (const auto& x : xs) acc = unsafeInsert<T, orlith::Unit>(x, internal::setUnit(), std::move(acc));
   return HashSet<T>(std::move(acc));
 }
 template <class T>
-HashSet<T> setFromList(std::initializer_list<T> xs) {
+[[nodiscard]] HashSet<T> setFromList(std::initializer_list<T> xs) {
   return setFromList<std::initializer_list<T>>(xs);
 }
 
 // ---- queries ----
 
 template <class T>
-bool null(const HashSet<T>& s) noexcept {
+[[nodiscard]] bool null(const HashSet<T>& s) noexcept {
   return s.asMap().empty();
 }
 
 template <class T>
-std::int64_t size(const HashSet<T>& s) {
+[[nodiscard]] std::int64_t size(const HashSet<T>& s) {
   return s.asMap().size();
 }
 
 // x is the left operand of == against the stored elements.
 template <class T>
-bool member(const internal::Id<T>& x, const HashSet<T>& s) {
+[[nodiscard]] bool member(const internal::Id<T>& x, const HashSet<T>& s) {
   return internal::findValue(internal::hash(x), x, s.asMap()) != nullptr;
 }
 
 // ---- single-element updates ----
 
 template <class T>
-HashSet<T> insert(const internal::Id<T>& x, const HashSet<T>& s) {
+[[nodiscard]] HashSet<T> insert(const internal::Id<T>& x, const HashSet<T>& s) {
   return HashSet<T>(insertHashed<T, orlith::Unit>(internal::hash(x), x, internal::setUnit(), s.asMap()));
 }
 
 // A non-member gives back the very same set.
 template <class T>
-HashSet<T> delete_(const internal::Id<T>& x, const HashSet<T>& s) {
+[[nodiscard]] HashSet<T> delete_(const internal::Id<T>& x, const HashSet<T>& s) {
   return HashSet<T>(deleteHashed<T, orlith::Unit>(internal::hash(x), x, s.asMap()));
 }
 
@@ -82,38 +87,38 @@ HashSet<T> delete_(const internal::Id<T>& x, const HashSet<T>& s) {
 // An element on both sides keeps a's object, except a's collision against b's leaf
 // (b's object in a's slot).
 template <class T>
-HashSet<T> union_(const HashSet<T>& a, const HashSet<T>& b) {
+[[nodiscard]] HashSet<T> union_(const HashSet<T>& a, const HashSet<T>& b) {
   return HashSet<T>(union_(a.asMap(), b.asMap()));
 }
 
 // A strict left fold from the empty set, the accumulated set on the left.
 template <class Range>
   requires internal::IsHashSet<std::decay_t<decltype(*std::begin(std::declval<const Range&>()))>>
-auto unions(const Range& sets) {
+[[nodiscard]] auto unions(const Range& sets) {
   using S = std::decay_t<decltype(*std::begin(sets))>;
   S acc;
   for (const auto& s : sets) acc = union_(acc, s);
   return acc;
 }
 template <class T>
-HashSet<T> unions(std::initializer_list<HashSet<T>> sets) {
+[[nodiscard]] HashSet<T> unions(std::initializer_list<HashSet<T>> sets) {
   return unions<std::initializer_list<HashSet<T>>>(sets);
 }
 
 // The elements of a not in b.
 template <class T>
-HashSet<T> difference(const HashSet<T>& a, const HashSet<T>& b) {
+[[nodiscard]] HashSet<T> difference(const HashSet<T>& a, const HashSet<T>& b) {
   return HashSet<T>(difference(a.asMap(), b.asMap()));
 }
 
 template <class T>
-HashSet<T> intersection(const HashSet<T>& a, const HashSet<T>& b) {
+[[nodiscard]] HashSet<T> intersection(const HashSet<T>& a, const HashSet<T>& b) {
   return HashSet<T>(intersection(a.asMap(), b.asMap()));
 }
 
 // Every element of a is in b.
 template <class T>
-bool isSubsetOf(const HashSet<T>& a, const HashSet<T>& b) {
+[[nodiscard]] bool isSubsetOf(const HashSet<T>& a, const HashSet<T>& b) {
   const auto* t1 = internal::rootOf(a.asMap());
   if (!t1) return true;
   auto any = [](const Value<orlith::Unit>&, const Value<orlith::Unit>&) { return true; };
@@ -126,14 +131,14 @@ bool isSubsetOf(const HashSet<T>& a, const HashSet<T>& b) {
 // The elements satisfying p (called in entry order); kept leaves are shared, every
 // branch and collision node is new.
 template <class T, class P>
-HashSet<T> filter(P p, const HashSet<T>& s) {
+[[nodiscard]] HashSet<T> filter(P p, const HashSet<T>& s) {
   auto pred = [&p](const T& x, const Value<orlith::Unit>&) -> bool { return std::invoke(p, x); };
   return HashSet<T>(internal::filterEntries(s.asMap(), pred));
 }
 
 // The images of f in entry order, inserted as setFromList inserts.
 template <class T, class F>
-auto map(F f, const HashSet<T>& s) {
+[[nodiscard]] auto map(F f, const HashSet<T>& s) {
   using U = std::decay_t<std::invoke_result_t<F&, const T&>>;
   HashMap<U, orlith::Unit> acc;
   auto step = [&](const T& x, const Value<orlith::Unit>&) {
@@ -148,7 +153,7 @@ auto map(F f, const HashSet<T>& s) {
 
 // f(acc, x) in entry order.
 template <class T, class A, class F>
-A foldlStrict(F f, A z, const HashSet<T>& s) {
+[[nodiscard]] A foldlStrict(F f, A z, const HashSet<T>& s) {
   if (null(s)) return z;
   auto step = [&](const T& x, const Value<orlith::Unit>&) { z = std::invoke(f, std::move(z), x); };
   internal::forEachEntry(internal::rootOf(s.asMap()), step);
@@ -157,7 +162,7 @@ A foldlStrict(F f, A z, const HashSet<T>& s) {
 
 // f(x, acc) from the last element in entry order back to the first.
 template <class T, class A, class F>
-A foldrStrict(F f, A z, const HashSet<T>& s) {
+[[nodiscard]] A foldrStrict(F f, A z, const HashSet<T>& s) {
   if (null(s)) return z;
   auto step = [&](const T& x, const Value<orlith::Unit>&) { z = std::invoke(f, x, std::move(z)); };
   internal::forEachEntryReverse(internal::rootOf(s.asMap()), step);
@@ -167,7 +172,7 @@ A foldrStrict(F f, A z, const HashSet<T>& s) {
 // f(x1, rest) where rest, the fold of the remaining elements, is a orlith::Lazy<A>
 // computed only when forced (f may also take a const A&, which forces it).
 template <class T, class A, class F>
-A foldr(F f, A z, const HashSet<T>& s) {
+[[nodiscard]] A foldr(F f, A z, const HashSet<T>& s) {
   auto step = [f = std::move(f)](const T& x, const Value<orlith::Unit>&, const orlith::Lazy<A>& rest) mutable -> A {
     return internal::callWithRest<A>(f, rest, x);
   };
@@ -177,7 +182,7 @@ A foldr(F f, A z, const HashSet<T>& s) {
 // f(p, xn) where p, the fold of the elements before the last, is a orlith::Lazy<A>
 // (or a const A&, which forces it).
 template <class T, class A, class F>
-A foldl(F f, A z, const HashSet<T>& s) {
+[[nodiscard]] A foldl(F f, A z, const HashSet<T>& s) {
   auto step = [f = std::move(f)](const orlith::Lazy<A>& acc, const T& x, const Value<orlith::Unit>&) mutable -> A {
     return internal::callWithAcc<A>(f, acc, x);
   };
@@ -186,35 +191,32 @@ A foldl(F f, A z, const HashSet<T>& s) {
 
 // The stored element objects in entry order (iterate the set to walk them lazily).
 template <class T>
-std::vector<T> toList(const HashSet<T>& s) {
+[[nodiscard]] std::vector<T> toList(const HashSet<T>& s) {
   return std::vector<T>(s.begin(), s.end());
 }
 
 // ---- the map underneath ----
 
 template <class T>
-const HashMap<T, orlith::Unit>& asMap(const HashSet<T>& s) noexcept {
+[[nodiscard]] const HashMap<T, orlith::Unit>& asMap(const HashSet<T>& s) noexcept {
   return s.asMap();
 }
 template <class T>
-const HashMap<T, orlith::Unit>& toMap(const HashSet<T>& s) noexcept {
+[[nodiscard]] const HashMap<T, orlith::Unit>& toMap(const HashSet<T>& s) noexcept {
   return s.asMap();
 }
 // The set of m's keys with m's own values (deferred units included).
 template <class T>
-HashSet<T> fromMap(HashMap<T, orlith::Unit> m) noexcept {
+[[nodiscard]] HashSet<T> fromMap(HashMap<T, orlith::Unit> m) noexcept {
   return HashSet<T>(std::move(m));
 }
 
 // The keys of m, every value the shared unit.
 template <class K, class V>
-HashSet<K> keysSet(const HashMap<K, V>& m) {
+[[nodiscard]] HashSet<K> keysSet(const HashMap<K, V>& m) {
   return HashSet<K>(internal::fillValues(internal::setUnit(), m));
 }
 
 }  // namespace brelloc
 #include "brelloc/internal/set_fold.hpp"
-#include "brelloc/internal/set_text.hpp"
-#include "brelloc/internal/set_data.hpp"
 #include "brelloc/internal/set_compare.hpp"
-#include "brelloc/internal/set_deep.hpp"

@@ -96,7 +96,7 @@ struct HashWithSalt {
 // Keys hashed by hk(salt, key) and values by hv(salt, value) over the leaf/collision
 // sequence in entry order, starting from s; the stored hash words of leaves are not used.
 template <class K, class V, class HK, class HV>
-std::int64_t liftHashWithSalt2(HK&& hk, HV&& hv, std::int64_t s, const HashMap<K, V>& m) {
+[[nodiscard]] std::int64_t liftHashWithSalt2(HK&& hk, HV&& hv, std::int64_t s, const HashMap<K, V>& m) {
   for (const auto& t : leavesAndCollisions(m)) {
     if (t.kind() == internal::Kind::Leaf) {
       s = std::invoke(hv, std::invoke(hk, s, t.key(0)), t.value(0).force());
@@ -109,7 +109,7 @@ std::int64_t liftHashWithSalt2(HK&& hk, HV&& hv, std::int64_t s, const HashMap<K
 
 // liftHashWithSalt2 with K's own salted hash.
 template <class K, class V, class HV>
-std::int64_t liftHashWithSalt(HV&& hv, std::int64_t s, const HashMap<K, V>& m) {
+[[nodiscard]] std::int64_t liftHashWithSalt(HV&& hv, std::int64_t s, const HashMap<K, V>& m) {
   return liftHashWithSalt2(internal::HashWithSalt{}, std::forward<HV>(hv), s, m);
 }
 

@@ -97,7 +97,7 @@ orlith::Expr liftNode(NodeView<K, V> t) {
 
 // The C++ callees of every name a map's rendering uses (the platform's base names
 // included); add the names of your own key and value types' renderings to it.
-inline orlith::CppNames cppNames() {
+[[nodiscard]] inline orlith::CppNames cppNames() {
   orlith::CppNames t = orlith::baseCppNames();
   for (const char* occ : {"Empty", "BitmapIndexed", "Leaf", "Full", "Collision", "L"}) {
     t.add(internal::nodeName(occ), std::string("brelloc::raw::") + occ);
@@ -121,4 +121,24 @@ template <class K, class V>
   requires orlith::LiftType<K> && orlith::LiftType<V>
 struct orlith::Lift<brelloc::internal::Pair<K, V>> {
   static Expr lift(const brelloc::internal::Pair<K, V>& p) { return brelloc::internal::liftPair<K, V>(p.key, p.value); }
+};
+
+// ---- sets ----
+
+#include "brelloc/hash_set.hpp"
+
+namespace brelloc::internal {
+inline orlith::Name hashSetConName() {
+  return orlith::Name{"con", packageId, "Brelloc.HashSet.Internal", "HashSet"};
+}
+}  // namespace brelloc::internal
+
+// The constructor HashSet applied to the map's rendering (the exact trie).
+template <class T>
+  requires orlith::LiftType<T>
+struct orlith::Lift<brelloc::HashSet<T>> {
+  static Expr lift(const brelloc::HashSet<T>& s) {
+    static const std::shared_ptr<const Name> con = std::make_shared<const Name>(brelloc::internal::hashSetConName());
+    return Expr::app(Expr::con(con), orlith::Lift<brelloc::HashMap<T, orlith::Unit>>::lift(s.asMap()));
+  }
 };

@@ -54,3 +54,30 @@ template <class K, class V>
 struct orlith::NFData<brelloc::internal::Pair<K, V>> {
   static Unit rnf(const brelloc::internal::Pair<K, V>& p) { return brelloc::liftRnf2(rnfOf<K>, rnfOf<V>, p); }
 };
+
+// ---- sets ----
+
+#include "brelloc/hash_set.hpp"
+
+namespace brelloc {
+
+namespace internal {
+// The set's unit values are evaluated, nothing more.
+struct EvaluateUnit {
+  orlith::Unit operator()(const orlith::Unit&) const noexcept { return {}; }
+};
+}  // namespace internal
+
+// f of every element, each unit value evaluated, in the map's walk order.
+template <class T, class F>
+orlith::Unit liftRnf(F f, const HashSet<T>& s) {
+  return liftRnf2(std::move(f), internal::EvaluateUnit{}, s.asMap());
+}
+
+}  // namespace brelloc
+
+template <class T>
+  requires orlith::NFDataType<T>
+struct orlith::NFData<brelloc::HashSet<T>> {
+  static Unit rnf(const brelloc::HashSet<T>& s) { return brelloc::liftRnf(rnfOf<T>, s); }
+};

@@ -16,7 +16,7 @@
 namespace brelloc {
 
 template <class K1, class V1, class K2, class V2, class CmpK, class CmpV>
-orlith::Ordering cmp(CmpK&& cmpk, CmpV&& cmpv, const HashMap<K1, V1>& t1, const HashMap<K2, V2>& t2) {
+[[nodiscard]] orlith::Ordering cmp(CmpK&& cmpk, CmpV&& cmpv, const HashMap<K1, V1>& t1, const HashMap<K2, V2>& t2) {
   using orlith::Ordering;
   using internal::Kind;
   auto lb = leavesAndCollisions(t2);
@@ -64,19 +64,19 @@ struct CompareWith {
 
 // cmp with K's order and cmpv.
 template <class K, class V1, class V2, class CmpV>
-orlith::Ordering liftCompare(CmpV&& cmpv, const HashMap<K, V1>& t1, const HashMap<K, V2>& t2) {
+[[nodiscard]] orlith::Ordering liftCompare(CmpV&& cmpv, const HashMap<K, V1>& t1, const HashMap<K, V2>& t2) {
   return cmp(internal::CompareWith{}, std::forward<CmpV>(cmpv), t1, t2);
 }
 
 // The comparison of two-parameter maps: cmp itself.
 template <class K1, class V1, class K2, class V2, class CmpK, class CmpV>
-orlith::Ordering liftCompare2(CmpK&& cmpk, CmpV&& cmpv, const HashMap<K1, V1>& t1, const HashMap<K2, V2>& t2) {
+[[nodiscard]] orlith::Ordering liftCompare2(CmpK&& cmpk, CmpV&& cmpv, const HashMap<K1, V1>& t1, const HashMap<K2, V2>& t2) {
   return cmp(std::forward<CmpK>(cmpk), std::forward<CmpV>(cmpv), t1, t2);
 }
 
 // cmp with K's and V's own orders.
 template <class K, class V>
-orlith::Ordering compare(const HashMap<K, V>& x, const HashMap<K, V>& y) {
+[[nodiscard]] orlith::Ordering compare(const HashMap<K, V>& x, const HashMap<K, V>& y) {
   return cmp(internal::CompareWith{}, internal::CompareWith{}, x, y);
 }
 
@@ -98,7 +98,7 @@ bool operator>=(const HashMap<K, V>& x, const HashMap<K, V>& y) {
   return brelloc::compare(y, x) != orlith::Ordering::GT;
 }
 template <class K, class V>
-std::weak_ordering operator<=>(const HashMap<K, V>& x, const HashMap<K, V>& y) {
+[[nodiscard]] std::weak_ordering operator<=>(const HashMap<K, V>& x, const HashMap<K, V>& y) {
   switch (compare(x, y)) {
     case orlith::Ordering::LT:
       return std::weak_ordering::less;
@@ -113,11 +113,11 @@ std::weak_ordering operator<=>(const HashMap<K, V>& x, const HashMap<K, V>& y) {
 // The greater map (y when they are equal) and the lesser one (x when equal), as the
 // very argument objects.
 template <class K, class V>
-const HashMap<K, V>& max(const HashMap<K, V>& x, const HashMap<K, V>& y) {
+[[nodiscard]] const HashMap<K, V>& max(const HashMap<K, V>& x, const HashMap<K, V>& y) {
   return brelloc::compare(x, y) == orlith::Ordering::GT ? x : y;
 }
 template <class K, class V>
-const HashMap<K, V>& min(const HashMap<K, V>& x, const HashMap<K, V>& y) {
+[[nodiscard]] const HashMap<K, V>& min(const HashMap<K, V>& x, const HashMap<K, V>& y) {
   return brelloc::compare(x, y) == orlith::Ordering::GT ? y : x;
 }
 

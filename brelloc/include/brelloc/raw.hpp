@@ -191,11 +191,11 @@ struct CollisionDesc : NodeDesc<CollisionDesc<Ts...>> {
 // ---- the calls rendered source makes ----
 
 template <class KE>
-KeyDesc<std::decay_t<KE>> L(KE&& k) {
+[[nodiscard]] KeyDesc<std::decay_t<KE>> L(KE&& k) {
   return {{}, std::forward<KE>(k)};
 }
 template <class KE, class XE>
-PairDesc<KE, std::decay_t<XE>> strictApply(KeyDesc<KE> l, XE&& x) {
+[[nodiscard]] PairDesc<KE, std::decay_t<XE>> strictApply(KeyDesc<KE> l, XE&& x) {
   return {{}, std::move(l.key), std::forward<XE>(x)};
 }
 template <class... Ts>
@@ -207,7 +207,7 @@ ArrayDesc<Ts...> fromListStrict(std::int64_t count, ListDesc<Ts...> xs) {
   return {{}, count, std::move(xs.items)};
 }
 template <class KE, class XE>
-LeafDesc<KE, XE> Leaf(std::uint64_t hash, PairDesc<KE, XE> p) {
+[[nodiscard]] LeafDesc<KE, XE> Leaf(std::uint64_t hash, PairDesc<KE, XE> p) {
   LeafDesc<KE, XE> d;
   d.hash = hash;
   d.pair = std::move(p);
@@ -236,7 +236,7 @@ CollisionDesc<Ts...> Collision(std::uint64_t hash, ArrayDesc<Ts...> a) {
 
 // The map a description builds, validated (see the top of this file).
 template <class K, class V, class D>
-HashMap<K, V> build(const D& d) {
+[[nodiscard]] HashMap<K, V> build(const D& d) {
   internal::NodeRef<K, V> root = internal::NodeRef<K, V>::adopt(d.template node<K, V>());
   if (root.get()) {
     if (auto why = internal::detail::check<K, V>(root.get(), 0, 0, "root")) detail::reject(*why);

@@ -27,7 +27,7 @@ HashMap<K, V>::HashMap(std::initializer_list<std::pair<K, V>> pairs)
 
 // fromList; the count is a size hint and is not used.
 template <class K, class V>
-HashMap<K, V> fromListN(std::int64_t, const std::vector<std::pair<K, V>>& pairs) {
+[[nodiscard]] HashMap<K, V> fromListN(std::int64_t, const std::vector<std::pair<K, V>>& pairs) {
   return fromList(pairs);
 }
 
@@ -72,7 +72,7 @@ std::ostream& operator<<(std::ostream& os, const HashMap<K, V>& m) {
 // The map form with values read by rp (rl is not used): parentheses needed above
 // precedence 10, optional (any number) otherwise.
 template <class K, class V>
-orlith::Parser<HashMap<K, V>> liftReadPrec(
+[[nodiscard]] orlith::Parser<HashMap<K, V>> liftReadPrec(
     orlith::Parser<V> rp, orlith::Parser<std::vector<V>> = orlith::parse::failure<std::vector<V>>()) {
   return orlith::readData(orlith::parse::thenRight(
       orlith::lex::ident("fromList"),
@@ -81,7 +81,7 @@ orlith::Parser<HashMap<K, V>> liftReadPrec(
 }
 
 template <class K, class V>
-orlith::Parser<std::vector<HashMap<K, V>>> liftReadListPrec(orlith::Parser<V> rp,
+[[nodiscard]] orlith::Parser<std::vector<HashMap<K, V>>> liftReadListPrec(orlith::Parser<V> rp,
                                                               orlith::Parser<std::vector<V>> rl =
                                                                   orlith::parse::failure<std::vector<V>>()) {
   return orlith::listOf(liftReadPrec<K, V>(std::move(rp), std::move(rl)));
@@ -89,14 +89,14 @@ orlith::Parser<std::vector<HashMap<K, V>>> liftReadListPrec(orlith::Parser<V> rp
 
 // The same with list-of-results readers rp(int d, std::string_view) and rl, at precedence d.
 template <class K, class V, class RP, class RL>
-std::vector<std::pair<HashMap<K, V>, std::string>> liftReadsPrec(RP rp, RL rl, int d, std::string_view text) {
+[[nodiscard]] std::vector<std::pair<HashMap<K, V>, std::string>> liftReadsPrec(RP rp, RL rl, int d, std::string_view text) {
   return orlith::toReadS(liftReadPrec<K, V>(orlith::fromReadS<V>(std::move(rp)),
                                               orlith::fromReadS<std::vector<V>>(std::move(rl))),
                            d, text);
 }
 
 template <class K, class V, class RP, class RL>
-std::vector<std::pair<std::vector<HashMap<K, V>>, std::string>> liftReadList(RP rp, RL rl, std::string_view text) {
+[[nodiscard]] std::vector<std::pair<std::vector<HashMap<K, V>>, std::string>> liftReadList(RP rp, RL rl, std::string_view text) {
   return orlith::toReadS(liftReadListPrec<K, V>(orlith::fromReadS<V>(std::move(rp)),
                                                   orlith::fromReadS<std::vector<V>>(std::move(rl))),
                            0, text);
@@ -138,3 +138,7 @@ struct Read<brelloc::HashMap<K, V>> {
 };
 
 }  // namespace orlith
+
+// The set's forms.
+#include "brelloc/hash_set.hpp"
+#include "brelloc/internal/set_text.hpp"

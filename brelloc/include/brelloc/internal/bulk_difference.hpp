@@ -138,7 +138,7 @@ struct SubmapWalk {
 // Contract: a1 has popcount(b1) elements and a2 popcount(b2) (checked in debug
 // builds); a zero b2 accepts only a zero b1.
 template <class T1, class T2, class Comp>
-bool submapBitmapIndexed(Comp comp, internal::Bitmap b1, std::span<const T1> a1, internal::Bitmap b2,
+[[nodiscard]] bool submapBitmapIndexed(Comp comp, internal::Bitmap b1, std::span<const T1> a1, internal::Bitmap b2,
                          std::span<const T2> a2) {
   assert(a1.size() == static_cast<std::size_t>(std::popcount(b1)) &&
          a2.size() == static_cast<std::size_t>(std::popcount(b2)));

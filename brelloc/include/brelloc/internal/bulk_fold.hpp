@@ -19,6 +19,7 @@
 #include "brelloc/internal/bulk_common.hpp"
 #include "orlith/value/error.hpp"
 #include "orlith/capability/monoid.hpp"
+#include "orlith/value/need.hpp"
 
 namespace brelloc {
 
@@ -121,21 +122,27 @@ M foldMapNode(const Node<K, V>* t, Contrib& contrib) {
   }
   return orlith::Monoid<M>::mempty();
 }
-// C(i) = contribution(i) <> C(i + 1), the last element alone; element i is computed
-// before the elements after it.
+// C(i) = contribution(i) <> C(i + 1), the last element alone. Both operands go to
+// the monoid's by-need combination unevaluated, so a monoid that leaves its right
+// operand alone never walks the rest of the array; by default the contribution of
+// element i is computed before the elements after it.
 template <class M, class K, class V, class Contrib>
 M foldMapChildren(Node<K, V>* const* c, int i, int n, Contrib& contrib) {
-  M here = foldMapNode<M>(c[i], contrib);
-  if (i + 1 == n) return here;
-  M rest = foldMapChildren<M>(c, i + 1, n, contrib);
-  return orlith::Monoid<M>::mappend(here, rest);
+  if (i + 1 == n) return foldMapNode<M>(c[i], contrib);
+  auto here = [&]() -> M { return foldMapNode<M>(c[i], contrib); };
+  auto rest = [&]() -> M { return foldMapChildren<M>(c, i + 1, n, contrib); };
+  orlith::Thunk<M, decltype(here)> h(here);
+  orlith::Thunk<M, decltype(rest)> r(rest);
+  return orlith::mappendNeed<M>(h.need(), r.need());
 }
 template <class M, class K, class V, class Contrib>
 M foldMapPairs(const Pair<K, V>* p, int i, int n, Contrib& contrib) {
-  M here = contrib(p[i].key, p[i].value);
-  if (i + 1 == n) return here;
-  M rest = foldMapPairs<M>(p, i + 1, n, contrib);
-  return orlith::Monoid<M>::mappend(here, rest);
+  if (i + 1 == n) return contrib(p[i].key, p[i].value);
+  auto here = [&]() -> M { return contrib(p[i].key, p[i].value); };
+  auto rest = [&]() -> M { return foldMapPairs<M>(p, i + 1, n, contrib); };
+  orlith::Thunk<M, decltype(here)> h(here);
+  orlith::Thunk<M, decltype(rest)> r(rest);
+  return orlith::mappendNeed<M>(h.need(), r.need());
 }
 
 template <class M, class K, class V, class Contrib>
@@ -146,6 +153,83 @@ M foldMapWith(const HashMap<K, V>& m, Contrib contrib) {
 }
 
 inline orlith::ErrorCall emptyStructure(const char* op) { return orlith::ErrorCall(std::string(op) + ": empty structure"); }
+
+// Whether f takes the deferred side of foldr1 (Right) or foldl1 (left) as a Lazy:
+// only a function that cannot take both operands evaluated is handed one.
+template <class A, class F, bool Right>
+constexpr bool takesDeferredOperand() {
+  if constexpr (std::is_invocable_v<F&, const A&, const A&>) {
+    return false;
+  } else if constexpr (Right) {
+    return std::is_invocable_v<F&, const A&, const orlith::Lazy<A>&>;
+  } else {
+    return std::is_invocable_v<F&, const orlith::Lazy<A>&, const A&>;
+  }
+}
+
+// foldr1 and foldl1 over the elements elem(key, stored value) of m. With a function
+// that takes the deferred side, the lazy fold of that direction with an optional
+// accumulator: each step is present at once with a deferred combination, which
+// forces the neighbouring step only when it runs. Otherwise a loop.
+template <class A, class K, class V, class F, class Elem>
+A foldr1Entries(F f, const HashMap<K, V>& m, Elem elem, const char* name) {
+  if (m.empty()) throw emptyStructure(name);
+  if constexpr (takesDeferredOperand<A, F, true>()) {
+    using Acc = std::optional<orlith::Lazy<A>>;
+    auto fp = std::make_shared<F>(std::move(f));
+    auto step = [fp](const K& k, const Value<V>& v, const orlith::Lazy<Acc>& rest) -> Acc {
+      return orlith::Lazy<A>::defer([fp, k, v, rest]() -> A {
+        return deferredStep([&]() -> A {
+          const Acc& r = rest.force();
+          if (!r) return A(Elem{}(k, v));
+          return std::invoke(*fp, Elem{}(k, v), *r);
+        });
+      });
+    };
+    return lazyFoldr<Acc>(std::move(step), Acc(), m)->force();
+  } else {
+    std::optional<A> acc;
+    auto fn = [&](const K& k, const Value<V>& v) {
+      if (acc) {
+        acc = std::invoke(f, elem(k, v), std::move(*acc));
+      } else {
+        acc.emplace(elem(k, v));
+      }
+    };
+    forEachEntryReverse(rootOf(m), fn);
+    return std::move(*acc);
+  }
+}
+
+template <class A, class K, class V, class F, class Elem>
+A foldl1Entries(F f, const HashMap<K, V>& m, Elem elem, const char* name) {
+  if (m.empty()) throw emptyStructure(name);
+  if constexpr (takesDeferredOperand<A, F, false>()) {
+    using Acc = std::optional<orlith::Lazy<A>>;
+    auto fp = std::make_shared<F>(std::move(f));
+    auto step = [fp](const orlith::Lazy<Acc>& before, const K& k, const Value<V>& v) -> Acc {
+      return orlith::Lazy<A>::defer([fp, k, v, before]() -> A {
+        return deferredStep([&]() -> A {
+          const Acc& b = before.force();
+          if (!b) return A(Elem{}(k, v));
+          return std::invoke(*fp, *b, Elem{}(k, v));
+        });
+      });
+    };
+    return lazyFoldl<Acc>(std::move(step), Acc(), m)->force();
+  } else {
+    std::optional<A> acc;
+    auto fn = [&](const K& k, const Value<V>& v) {
+      if (acc) {
+        acc = std::invoke(f, std::move(*acc), elem(k, v));
+      } else {
+        acc.emplace(elem(k, v));
+      }
+    };
+    forEachEntry(rootOf(m), fn);
+    return std::move(*acc);
+  }
+}
 
 // The iterator of the list views: entries on demand, in entry order.
 template <class K, class V, class Proj>
@@ -335,40 +419,20 @@ template <class K, class V, class F>
 // ---- folds without a start value ----
 
 // foldr1: f(v0, f(v1, ... f(v_{n-2}, v_{n-1}))); f is not called for one entry.
-// The empty map raises ErrorCall "foldr1: empty structure".
+// f may take its right operand as a orlith::Lazy<V>, computed only when forced,
+// so a function that ignores it stops the walk; with a const V& it is a loop from
+// the last entry. The empty map raises ErrorCall "foldr1: empty structure".
 template <class K, class V, class F>
 [[nodiscard]] V foldr1(F f, const HashMap<K, V>& m) {
-  std::optional<V> acc;
-  if (!m.empty()) {
-    auto fn = [&](const K&, const Value<V>& v) {
-      if (acc) {
-        acc = f(v.force(), std::move(*acc));
-      } else {
-        acc.emplace(v.force());
-      }
-    };
-    internal::forEachEntryReverse(internal::rootOf(m), fn);
-  }
-  if (!acc) throw internal::emptyStructure("foldr1");
-  return std::move(*acc);
+  return internal::foldr1Entries<V>(std::move(f), m, internal::ValueProj{}, "foldr1");
 }
 
-// foldl1: f(... f(f(v0, v1), v2) ..., v_{n-1}); "foldl1: empty structure" when empty.
+// foldl1: f(... f(f(v0, v1), v2) ..., v_{n-1}); f may take its left operand as a
+// orlith::Lazy<V>, computed only when forced (a function that ignores it visits
+// the last entry only). "foldl1: empty structure" when empty.
 template <class K, class V, class F>
 [[nodiscard]] V foldl1(F f, const HashMap<K, V>& m) {
-  std::optional<V> acc;
-  if (!m.empty()) {
-    auto fn = [&](const K&, const Value<V>& v) {
-      if (acc) {
-        acc = f(std::move(*acc), v.force());
-      } else {
-        acc.emplace(v.force());
-      }
-    };
-    internal::forEachEntry(internal::rootOf(m), fn);
-  }
-  if (!acc) throw internal::emptyStructure("foldl1");
-  return std::move(*acc);
+  return internal::foldl1Entries<V>(std::move(f), m, internal::ValueProj{}, "foldl1");
 }
 
 // ---- the rest of the folding capability ----
@@ -418,17 +482,23 @@ template <class K, class V>
 template <class K, class V>
   requires std::is_same_v<K, V>
 [[nodiscard]] K bifold(const HashMap<K, V>& m) {
-  return internal::foldMapWith<K>(
-      m, [](const K& k, const Value<V>& v) -> K { return orlith::Monoid<K>::mappend(k, v.force()); });
+  return internal::foldMapWith<K>(m, [](const K& k, const Value<V>& v) -> K {
+    const orlith::Lazy<V>* cell = v.cell();
+    return orlith::mappendNeed<K>(orlith::Need<K>(k), cell ? orlith::Need<V>(*cell) : orlith::Need<V>(v.force()));
+  });
 }
 
-// bifoldMap: f(k) <> g(v) for each entry; f(k) is computed before g(v).
+// bifoldMap: f(k) <> g(v) for each entry, both operands by need; by default f(k)
+// is computed before g(v).
 template <class K, class V, class F, class G>
 [[nodiscard]] auto bifoldMap(F f, G g, const HashMap<K, V>& m) {
   using M = std::decay_t<std::invoke_result_t<F&, const K&>>;
   return internal::foldMapWith<M>(m, [&](const K& k, const Value<V>& v) -> M {
-    M left = f(k);
-    return orlith::Monoid<M>::mappend(left, g(v.force()));
+    auto left = [&]() -> M { return f(k); };
+    auto right = [&]() -> M { return g(v.force()); };
+    orlith::Thunk<M, decltype(left)> l(left);
+    orlith::Thunk<M, decltype(right)> r(right);
+    return orlith::mappendNeed<M>(l.need(), r.need());
   });
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "brelloc/internal/bulk_common.hpp"
+#include "brelloc/internal/stored_call.hpp"
 #include "orlith/capability/functor.hpp"
 
 namespace brelloc {
@@ -101,7 +102,8 @@ orlith::Ap<T, ConsList<X>> sequenceArray(int i, int n, Elem& elem) {
 }
 
 // f: (const K&, const V&) -> Ap<T, W>, called at most once per entry, in entry
-// order, and only while the effect still needs the entries after it.
+// order, and only while the effect still needs the entries after it. A value
+// parameter declared as Value<V> receives the stored value unevaluated.
 template <class T, class W, class K, class V, class F>
 struct Traversal {
   F& f;
@@ -113,7 +115,7 @@ struct Traversal {
         const LeafNode<K, V>* l = asLeaf(t);
         return orlith::Functor<T>::fmap(
             [h = l->hash, k = l->key](const W& w) { return Ref::adopt(newLeaf<K, W>(h, k, Value<W>(w))); },
-            f(l->key, l->value.force()));
+            callStored(f, l->key, stored(l->value)));
       }
       case Kind::Collision: {
         const CollisionNode<K, V>* c = asCollision(t);
@@ -121,7 +123,7 @@ struct Traversal {
         auto pair = [this, c](int i) {
           const Pair<K, V>& p = c->pairs()[i];
           return orlith::Functor<T>::fmap([k = p.key](const W& w) { return P{k, Value<W>(w)}; },
-                                            f(p.key, p.value.force()));
+                                            callStored(f, p.key, stored(p.value)));
         };
         return orlith::Functor<T>::fmap(
             [h = c->hash, n = c->count()](const ConsList<P>& list) {
@@ -197,18 +199,19 @@ template <class K, class V, class W>
 // traverseWithKey: f(key, value) returns an effect of kind tag T (Ap<T, W>); the
 // effects run in entry order, combined per node array with Applicative<T>::liftA2,
 // and the map of the same shape comes back inside the effect. W is found from f's
-// result type, or given as the second template argument.
+// result type, or given as the second template argument. f receives the value
+// evaluated, or as it is stored when its parameter is declared as Value<V>.
 template <class T, class W = internal::DeduceFromEffect, class K, class V, class F>
 [[nodiscard]] auto traverseWithKey(F f, const HashMap<K, V>& m) {
-  using R = internal::EffectValue<T, W, std::invoke_result_t<F&, const K&, const V&>>;
+  using R = internal::EffectValue<T, W, internal::CallStoredResult<F, K, internal::Stored<V>>>;
   return internal::traverseEntries<T, R>(f, m);
 }
 
 // traverse: as traverseWithKey, f receives the value only.
 template <class T, class W = internal::DeduceFromEffect, class K, class V, class F>
 [[nodiscard]] auto traverse(F f, const HashMap<K, V>& m) {
-  using R = internal::EffectValue<T, W, std::invoke_result_t<F&, const V&>>;
-  auto g = [&f](const K&, const V& v) { return f(v); };
+  using R = internal::EffectValue<T, W, internal::CallStoredResult<F, internal::Stored<V>>>;
+  auto g = [&f](const K&, const Value<V>& v) { return internal::callStored(f, internal::stored(v)); };
   return internal::traverseEntries<T, R>(g, m);
 }
 

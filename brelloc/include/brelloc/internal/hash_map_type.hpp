@@ -142,11 +142,11 @@ class HashMap {
   // The map of the pairs, later ones winning, as fromList builds it.
   HashMap(std::initializer_list<std::pair<K, V>> pairs);
 
-  const_iterator begin() const { return const_iterator(root_.get()); }
-  const_iterator end() const { return const_iterator(); }
+  [[nodiscard]] const_iterator begin() const { return const_iterator(root_.get()); }
+  [[nodiscard]] const_iterator end() const { return const_iterator(); }
   // Number of entries: walks the whole map.
-  std::int64_t size() const { return internal::sizeNode(root_.get()); }
-  bool empty() const noexcept { return root_.get() == nullptr; }
+  [[nodiscard]] std::int64_t size() const { return internal::sizeNode(root_.get()); }
+  [[nodiscard]] bool empty() const noexcept { return root_.get() == nullptr; }
 
  private:
   friend HashMap internal::adoptRoot<K, V>(Node* root);
@@ -170,3 +170,8 @@ Node<K, V>* rootOf(const HashMap<K, V>& m) noexcept {
 }  // namespace internal
 
 }  // namespace brelloc
+
+// size() walks the whole trie, so the map does not claim std::ranges::sized_range:
+// generic code that asks for a cheap size does not get this one.
+template <class K, class V>
+inline constexpr bool std::ranges::disable_sized_range<brelloc::HashMap<K, V>> = true;

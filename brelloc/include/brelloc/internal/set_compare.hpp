@@ -42,14 +42,14 @@ bool operator!=(const HashSet<T>& a, const HashSet<T>& b) {
 // The elements related by eq(element of a, element of b), over both sets' leaf and
 // collision nodes in entry order.
 template <class T1, class T2, class Eq>
-bool liftEq(Eq&& eq, const HashSet<T1>& a, const HashSet<T2>& b) {
+[[nodiscard]] bool liftEq(Eq&& eq, const HashSet<T1>& a, const HashSet<T2>& b) {
   return equalKeys1(std::forward<Eq>(eq), a.asMap(), b.asMap());
 }
 
 // ---- ordering: each operation is one cmp call ----
 
 template <class T>
-orlith::Ordering compare(const HashSet<T>& x, const HashSet<T>& y) {
+[[nodiscard]] orlith::Ordering compare(const HashSet<T>& x, const HashSet<T>& y) {
   return cmp(internal::CompareWith{}, internal::CompareUnits{}, x.asMap(), y.asMap());
 }
 template <class T>
@@ -70,17 +70,17 @@ bool operator>=(const HashSet<T>& x, const HashSet<T>& y) {
 }
 // The greater set, y when they are equal; the lesser set, x when they are equal.
 template <class T>
-const HashSet<T>& max(const HashSet<T>& x, const HashSet<T>& y) {
+[[nodiscard]] const HashSet<T>& max(const HashSet<T>& x, const HashSet<T>& y) {
   return brelloc::compare(x, y) == orlith::Ordering::GT ? x : y;
 }
 template <class T>
-const HashSet<T>& min(const HashSet<T>& x, const HashSet<T>& y) {
+[[nodiscard]] const HashSet<T>& min(const HashSet<T>& x, const HashSet<T>& y) {
   return brelloc::compare(x, y) == orlith::Ordering::GT ? y : x;
 }
 
 // cmp with f(element of x, element of y) for the elements.
 template <class T1, class T2, class F>
-orlith::Ordering liftCompare(F&& f, const HashSet<T1>& x, const HashSet<T2>& y) {
+[[nodiscard]] orlith::Ordering liftCompare(F&& f, const HashSet<T1>& x, const HashSet<T2>& y) {
   return cmp(std::forward<F>(f), internal::CompareUnits{}, x.asMap(), y.asMap());
 }
 
@@ -88,13 +88,13 @@ orlith::Ordering liftCompare(F&& f, const HashSet<T1>& x, const HashSet<T2>& y) 
 
 // Leaves mix their stored hash word; collision elements are hashed with the salt.
 template <class T>
-std::int64_t hashWithSalt(std::int64_t s, const HashSet<T>& x) {
+[[nodiscard]] std::int64_t hashWithSalt(std::int64_t s, const HashSet<T>& x) {
   return orlith::Hashable<HashMap<T, orlith::Unit>>::hashWithSalt(s, x.asMap());
 }
 
 // Every element hashed by h(salt, element), in entry order.
 template <class T, class H>
-std::int64_t liftHashWithSalt(H&& h, std::int64_t s, const HashSet<T>& x) {
+[[nodiscard]] std::int64_t liftHashWithSalt(H&& h, std::int64_t s, const HashSet<T>& x) {
   return liftHashWithSalt2(std::forward<H>(h), internal::HashUnit{}, s, x.asMap());
 }
 

@@ -19,8 +19,8 @@ namespace brelloc {
 
 // The shared descriptors: the data type "Brelloc.HashSet.Internal.HashSet" and its one
 // constructor "fromList" (index 1, prefix, no field names).
-const orlith::DataType& hashSetDataType();
-const orlith::Constr& hashSetFromListConstr();
+[[nodiscard]] const orlith::DataType& hashSetDataType();
+[[nodiscard]] const orlith::Constr& hashSetFromListConstr();
 
 // Kind tag for the one-parameter cast: HashSet itself.
 struct HashSetK1 {

@@ -17,18 +17,18 @@ namespace brelloc {
 // ---- semigroup and monoid ----
 
 template <class T>
-HashSet<T> mappend(const HashSet<T>& a, const HashSet<T>& b) {
+[[nodiscard]] HashSet<T> mappend(const HashSet<T>& a, const HashSet<T>& b) {
   return union_(a, b);
 }
 
 template <class T>
-HashSet<T> mempty() {
+[[nodiscard]] HashSet<T> mempty() {
   return HashSet<T>();
 }
 
 // a, [b, c, ...] gives a <> (b <> (c <> ...)): the rest is united first.
 template <class T>
-HashSet<T> sconcat(const HashSet<T>& a, const std::vector<HashSet<T>>& rest) {
+[[nodiscard]] HashSet<T> sconcat(const HashSet<T>& a, const std::vector<HashSet<T>>& rest) {
   if (rest.empty()) return a;
   HashSet<T> acc = rest.back();
   for (std::size_t i = rest.size() - 1; i-- > 0;) acc = union_(rest[i], acc);
@@ -37,7 +37,7 @@ HashSet<T> sconcat(const HashSet<T>& a, const std::vector<HashSet<T>>& rest) {
 
 // s1 <> (s2 <> ... (sn <> mempty)); the innermost union gives sn itself.
 template <class T>
-HashSet<T> mconcat(const std::vector<HashSet<T>>& sets) {
+[[nodiscard]] HashSet<T> mconcat(const std::vector<HashSet<T>>& sets) {
   HashSet<T> acc;
   for (std::size_t i = sets.size(); i-- > 0;) acc = union_(sets[i], acc);
   return acc;
@@ -46,7 +46,7 @@ HashSet<T> mconcat(const std::vector<HashSet<T>>& sets) {
 // The set itself for n > 0, the empty set for n == 0 (s is not looked at); a
 // negative count raises ErrorCall "stimes: negative multiplier" (union is idempotent).
 template <class N, class T>
-HashSet<T> stimes(N n, const HashSet<T>& s) {
+[[nodiscard]] HashSet<T> stimes(N n, const HashSet<T>& s) {
   if (n > N(0)) return s;
   if (n == N(0)) return HashSet<T>();
   throw orlith::ErrorCall("stimes: negative multiplier");
@@ -55,9 +55,11 @@ HashSet<T> stimes(N n, const HashSet<T>& s) {
 // ---- folding ----
 
 // f of each element, each node's array combined right-nested (a <> (b <> c)), a lone
-// part alone; mempty only for the empty set.
+// part alone; mempty only for the empty set. Both operands of each combination go
+// to the monoid's by-need mappendNeed, so a monoid that ignores its right operand
+// stops the walk.
 template <class T, class F>
-auto foldMap(F f, const HashSet<T>& s) {
+[[nodiscard]] auto foldMap(F f, const HashSet<T>& s) {
   using M = std::decay_t<std::invoke_result_t<F&, const T&>>;
   return internal::foldMapWith<M>(s.asMap(),
                                   [&f](const T& x, const Value<orlith::Unit>&) -> M { return std::invoke(f, x); });
@@ -65,13 +67,13 @@ auto foldMap(F f, const HashSet<T>& s) {
 
 // The elements themselves, combined as foldMap does.
 template <class T>
-T fold(const HashSet<T>& s) {
+[[nodiscard]] T fold(const HashSet<T>& s) {
   return internal::foldMapWith<T>(s.asMap(), [](const T& x, const Value<orlith::Unit>&) -> T { return x; });
 }
 
 // ((mempty <> f(e1)) <> f(e2)) <> ... in entry order.
 template <class T, class F>
-auto foldMapStrict(F f, const HashSet<T>& s) {
+[[nodiscard]] auto foldMapStrict(F f, const HashSet<T>& s) {
   using M = std::decay_t<std::invoke_result_t<F&, const T&>>;
   M acc = orlith::Monoid<M>::mempty();
   if (s.empty()) return acc;
@@ -83,49 +85,29 @@ auto foldMapStrict(F f, const HashSet<T>& s) {
 }
 
 // f(e1, f(e2, ... f(e(n-1), en))); "foldr1: empty structure" for the empty set.
+// f may take its right operand as a orlith::Lazy<T>, computed only when forced, so
+// a function that ignores it stops the walk.
 template <class T, class F>
-T foldr1(F f, const HashSet<T>& s) {
-  std::optional<T> acc;
-  if (!s.empty()) {
-    auto step = [&](const T& x, const Value<orlith::Unit>&) {
-      if (acc) {
-        acc = std::invoke(f, x, std::move(*acc));
-      } else {
-        acc.emplace(x);
-      }
-    };
-    internal::forEachEntryReverse(internal::rootOf(s.asMap()), step);
-  }
-  if (!acc) throw internal::emptyStructure("foldr1");
-  return std::move(*acc);
+[[nodiscard]] T foldr1(F f, const HashSet<T>& s) {
+  return internal::foldr1Entries<T>(std::move(f), s.asMap(), internal::KeyProj{}, "foldr1");
 }
 
 // f(... f(f(e1, e2), e3) ..., en); "foldl1: empty structure" for the empty set.
+// f may take its left operand as a orlith::Lazy<T> (a function that ignores it
+// visits the last element only).
 template <class T, class F>
-T foldl1(F f, const HashSet<T>& s) {
-  std::optional<T> acc;
-  if (!s.empty()) {
-    auto step = [&](const T& x, const Value<orlith::Unit>&) {
-      if (acc) {
-        acc = std::invoke(f, std::move(*acc), x);
-      } else {
-        acc.emplace(x);
-      }
-    };
-    internal::forEachEntry(internal::rootOf(s.asMap()), step);
-  }
-  if (!acc) throw internal::emptyStructure("foldl1");
-  return std::move(*acc);
+[[nodiscard]] T foldl1(F f, const HashSet<T>& s) {
+  return internal::foldl1Entries<T>(std::move(f), s.asMap(), internal::KeyProj{}, "foldl1");
 }
 
 template <class T>
-std::int64_t length(const HashSet<T>& s) {
+[[nodiscard]] std::int64_t length(const HashSet<T>& s) {
   return s.asMap().size();
 }
 
 // A linear scan with x == e (x on the left) up to the first match; no hashing.
 template <class T>
-bool elem(const internal::Id<T>& x, const HashSet<T>& s) {
+[[nodiscard]] bool elem(const internal::Id<T>& x, const HashSet<T>& s) {
   if (s.empty()) return false;
   auto test = [&](const T& e, const Value<orlith::Unit>&) { return x == e; };
   return internal::visitEntries<false>(internal::rootOf(s.asMap()), test);
@@ -133,19 +115,19 @@ bool elem(const internal::Id<T>& x, const HashSet<T>& s) {
 
 // ((0 + e1) + e2) ... in entry order.
 template <class T>
-T sum(const HashSet<T>& s) {
+[[nodiscard]] T sum(const HashSet<T>& s) {
   return foldMapStrict([](const T& x) { return orlith::Sum<T>{x}; }, s).value;
 }
 
 // ((1 * e1) * e2) ... in entry order.
 template <class T>
-T product(const HashSet<T>& s) {
+[[nodiscard]] T product(const HashSet<T>& s) {
   return foldMapStrict([](const T& x) { return orlith::Product<T>{x}; }, s).value;
 }
 
 // "maximum: empty structure" for the empty set.
 template <class T>
-T maximum(const HashSet<T>& s) {
+[[nodiscard]] T maximum(const HashSet<T>& s) {
   auto r = foldMapStrict([](const T& x) { return orlith::MaxOf<T>{x}; }, s).value;
   if (!r) throw internal::emptyStructure("maximum");
   return std::move(*r);
@@ -153,7 +135,7 @@ T maximum(const HashSet<T>& s) {
 
 // "minimum: empty structure" for the empty set.
 template <class T>
-T minimum(const HashSet<T>& s) {
+[[nodiscard]] T minimum(const HashSet<T>& s) {
   auto r = foldMapStrict([](const T& x) { return orlith::MinOf<T>{x}; }, s).value;
   if (!r) throw internal::emptyStructure("minimum");
   return std::move(*r);
@@ -161,7 +143,7 @@ T minimum(const HashSet<T>& s) {
 
 // setFromList; the count is ignored.
 template <class N, class Range>
-auto setFromListN(const N&, const Range& xs) {
+[[nodiscard]] auto setFromListN(const N&, const Range& xs) {
   return setFromList(xs);
 }
 

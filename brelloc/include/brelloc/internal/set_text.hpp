@@ -43,7 +43,7 @@ std::ostream& operator<<(std::ostream& os, const HashSet<T>& s) {
 // "fromList" and the element type's own list form at precedence 10, in any number of
 // parentheses; no parse above precedence 10 without them.
 template <class T>
-orlith::Parser<HashSet<T>> setReadPrec() {
+[[nodiscard]] orlith::Parser<HashSet<T>> setReadPrec() {
   return orlith::readData(orlith::parse::thenRight(
       orlith::lex::ident("fromList"),
       orlith::parse::map([](std::vector<T> xs) { return setFromList(xs); }, orlith::readListPrec<T>())));

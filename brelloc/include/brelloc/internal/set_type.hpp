@@ -69,15 +69,19 @@ class HashSet {
   // The set over m itself: no copy.
   explicit HashSet(Map m) noexcept : m_(std::move(m)) {}
 
-  const Map& asMap() const noexcept { return m_; }
-  const_iterator begin() const { return const_iterator(m_.begin()); }
-  const_iterator end() const { return const_iterator(m_.end()); }
+  [[nodiscard]] const Map& asMap() const noexcept { return m_; }
+  [[nodiscard]] const_iterator begin() const { return const_iterator(m_.begin()); }
+  [[nodiscard]] const_iterator end() const { return const_iterator(m_.end()); }
   // Number of elements: walks the whole set.
-  std::int64_t size() const { return m_.size(); }
-  bool empty() const noexcept { return m_.empty(); }
+  [[nodiscard]] std::int64_t size() const { return m_.size(); }
+  [[nodiscard]] bool empty() const noexcept { return m_.empty(); }
 
  private:
   Map m_;
 };
 
 }  // namespace brelloc
+
+// size() walks the whole trie: not a std::ranges::sized_range.
+template <class T>
+inline constexpr bool std::ranges::disable_sized_range<brelloc::HashSet<T>> = true;

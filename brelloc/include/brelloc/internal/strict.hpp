@@ -1,6 +1,6 @@
 #pragma once
 // Building blocks of the value-strict interface: evaluating what gets stored, calling
-// the caller's functions on evaluated or stored values, the evaluating collision
+// the caller's functions on evaluated or stored values (internal/stored_call.hpp), the evaluating collision
 // updates, the adjustment walk and the error values of the strict module.
 #include <optional>
 #include <type_traits>
@@ -8,6 +8,7 @@
 
 #include "brelloc/hash_map.hpp"
 #include "brelloc/internal/errors.hpp"
+#include "brelloc/internal/stored_call.hpp"
 
 namespace brelloc::internal::strict {
 
@@ -18,68 +19,6 @@ Value<V> forced(R&& r) {
   Value<V> v = asStored<V>(std::forward<R>(r));
   (void)v.force();
   return v;
-}
-
-// True when f's call operator (not a template) or function type has a parameter of
-// type Value<V>: such an f receives the stored values as they are, any other f
-// (generic lambdas included) receives them evaluated.
-template <class V, class Sig>
-struct HasStoredParam : std::false_type {};
-template <class V, class R, class... A>
-struct HasStoredParam<V, R (*)(A...)> : std::bool_constant<(std::is_same_v<std::remove_cvref_t<A>, Value<V>> || ...)> {};
-template <class V, class R, class C, class... A>
-struct HasStoredParam<V, R (C::*)(A...)> : HasStoredParam<V, R (*)(A...)> {};
-template <class V, class R, class C, class... A>
-struct HasStoredParam<V, R (C::*)(A...) const> : HasStoredParam<V, R (*)(A...)> {};
-template <class V, class R, class C, class... A>
-struct HasStoredParam<V, R (C::*)(A...) noexcept> : HasStoredParam<V, R (*)(A...)> {};
-template <class V, class R, class C, class... A>
-struct HasStoredParam<V, R (C::*)(A...) const noexcept> : HasStoredParam<V, R (*)(A...)> {};
-
-template <class F, class V>
-constexpr bool takesStoredValues() {
-  using D = std::decay_t<F>;
-  if constexpr (std::is_pointer_v<D>) {
-    return HasStoredParam<V, D>::value;
-  } else if constexpr (requires { &D::operator(); }) {
-    return HasStoredParam<V, decltype(&D::operator())>::value;
-  } else {
-    return false;
-  }
-}
-
-template <class F, class V, class... Pre>
-inline constexpr bool takesStored1 = takesStoredValues<F, V>();
-template <class F, class V, class... Pre>
-inline constexpr bool takesStored2 = takesStoredValues<F, V>();
-
-template <class V, class F>
-decltype(auto) call1(F& f, const Value<V>& a) {
-  if constexpr (takesStored1<F, V>) {
-    return f(a);
-  } else {
-    return f(a.force());
-  }
-}
-template <class V, class F>
-decltype(auto) call2(F& f, const Value<V>& a, const Value<V>& b) {
-  if constexpr (takesStored2<F, V>) {
-    return f(a, b);
-  } else {
-    const V& x = a.force();
-    const V& y = b.force();
-    return f(x, y);
-  }
-}
-template <class V, class K, class F>
-decltype(auto) callK2(F& f, const K& k, const Value<V>& a, const Value<V>& b) {
-  if constexpr (takesStored2<F, V, const K&>) {
-    return f(k, a, b);
-  } else {
-    const V& x = a.force();
-    const V& y = b.force();
-    return f(k, x, y);
-  }
 }
 
 // An optional new value as stored, evaluated: std::optional of a plain value, a

@@ -1,0 +1,128 @@
+// The monoidal and one-sided folds combine by need: a monoid whose combination
+// ignores its right operand, or a foldr1/foldl1 function that ignores its deferred
+// operand, stops the walk there, for the map and the set alike; a function that
+// forces the whole rest of a large map does not run out of stack.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "brelloc/hash_map.hpp"
+#include "brelloc/hash_set.hpp"
+#include "orlith/value/need.hpp"
+#include "support.hpp"
+
+using namespace brelloc_test;
+using orlith::Lazy;
+using V = brelloc::Value<int>;
+
+namespace {
+
+// The first contribution wins; the combination never asks for its right operand.
+struct First {
+  int v;
+};
+
+// The number of contributions computed by the folds below.
+int& computed() {
+  static int n = 0;
+  return n;
+}
+
+Lazy<int> failing() {
+  return Lazy<int>::defer([]() -> int { throw std::runtime_error("value"); });
+}
+
+// Entry order 1, 2, ..., n (each key hashes to its own id); every value after the
+// first is a failing deferred value.
+Map firstThenFailing(int n) {
+  Map m = brelloc::insert(key(1, 1), V(1), Map());
+  for (int i = 2; i <= n; ++i) m = brelloc::insert(key(i, i), V(failing()), m);
+  return m;
+}
+
+}  // namespace
+
+template <>
+struct orlith::Monoid<First> {
+  static First mempty() { return First{-1}; }
+  static First mappend(const First& a, const First&) { return a; }
+  static First mappendNeed(orlith::Need<First> a, orlith::Need<First>) { return a.get(); }
+};
+
+TEST(FoldByNeed, AMonoidThatIgnoresItsRightOperandStopsTheWalk) {
+  // A branch, a nested branch (1 and 33 share their first index) and a collision
+  // node (two keys of hash 5); entry order starts with key 1.
+  Map m = firstThenFailing(31);
+  m = brelloc::insert(key(33, 33), V(failing()), m);
+  m = brelloc::insert(key(5, 50), V(failing()), m);
+  auto contribute = [](int v) {
+    ++computed();
+    return First{v};
+  };
+  computed() = 0;
+  EXPECT_EQ(brelloc::foldMap(contribute, m).v, 1);
+  EXPECT_EQ(computed(), 1);
+  computed() = 0;
+  EXPECT_EQ(brelloc::foldMapWithKey([&](const Key&, int v) { return contribute(v); }, m).v, 1);
+  EXPECT_EQ(computed(), 1);
+  // A monoid that reads both operands still reads every value, and fails on one.
+  EXPECT_THROW((void)brelloc::foldMap([](int v) { return std::to_string(v); }, m), std::runtime_error);
+
+  const auto set = brelloc::setFromList(std::vector<int>{1, 2, 3, 33, 34, 100});
+  computed() = 0;
+  const int firstElement = *set.begin();
+  EXPECT_EQ(brelloc::foldMap([](int x) { return First{(++computed(), x)}; }, set).v, firstElement);
+  EXPECT_EQ(computed(), 1);
+}
+
+TEST(FoldByNeed, Foldr1AndFoldl1StopWhereTheFunctionIgnoresItsDeferredOperand) {
+  // foldr1 reads the first value only; foldl1 the last only.
+  Map m = firstThenFailing(10);
+  EXPECT_EQ(brelloc::foldr1([](const int& x, const Lazy<int>&) { return x; }, m), 1);
+  Map rev = brelloc::insert(key(1, 1), V(failing()), Map());
+  for (int i = 2; i <= 10; ++i) rev = brelloc::insert(key(i, i), V(i == 10 ? V(10) : V(failing())), rev);
+  EXPECT_EQ(brelloc::foldl1([](const Lazy<int>&, const int& x) { return x; }, rev), 10);
+  // Forcing the deferred side gives the usual nesting.
+  Map small;
+  for (int i = 1; i <= 4; ++i) small = brelloc::insert(key(i, i), i, small);
+  EXPECT_EQ(brelloc::foldr1([](const int& x, const Lazy<int>& r) { return x - r.force(); }, small), 1 - (2 - (3 - 4)));
+  EXPECT_EQ(brelloc::foldl1([](const Lazy<int>& a, const int& x) { return a.force() - x; }, small), ((1 - 2) - 3) - 4);
+
+  // The set: the function runs once, on the first (last) element.
+  const auto set = brelloc::setFromList(std::vector<int>{1, 2, 3, 33, 34, 100});
+  std::vector<int> order(set.begin(), set.end());
+  int calls = 0;
+  EXPECT_EQ(brelloc::foldr1(
+                [&](const int& x, const Lazy<int>&) {
+                  ++calls;
+                  return x;
+                },
+                set),
+            order.front());
+  EXPECT_EQ(calls, 1);
+  calls = 0;
+  EXPECT_EQ(brelloc::foldl1(
+                [&](const Lazy<int>&, const int& x) {
+                  ++calls;
+                  return x;
+                },
+                set),
+            order.back());
+  EXPECT_EQ(calls, 1);
+  // Empty structures still raise, whichever form the function has.
+  EXPECT_THROW((void)brelloc::foldr1([](const int& x, const Lazy<int>&) { return x; }, brelloc::HashSet<int>()),
+               orlith::ErrorCall);
+}
+
+TEST(FoldByNeed, ForcingTheWholeRestOfALargeMapDoesNotOverflow) {
+  brelloc::HashMap<std::uint64_t, std::int64_t> m;
+  const int n = 20000;
+  for (int i = 0; i < n; ++i) m = brelloc::insert<std::uint64_t, std::int64_t>(std::uint64_t(i) * 2654435761u, 1, m);
+  auto plusRest = [](const std::int64_t& x, const Lazy<std::int64_t>& r) { return x + r.force(); };
+  auto plusBefore = [](const Lazy<std::int64_t>& a, const std::int64_t& x) { return a.force() + x; };
+  EXPECT_EQ(brelloc::foldr1(plusRest, m), n);
+  EXPECT_EQ(brelloc::foldl1(plusBefore, m), n);
+}
