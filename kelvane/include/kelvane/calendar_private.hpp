@@ -129,7 +129,7 @@ A remainderFrom(const A& d, const A& n, const mpz_class& q) {
     const mpz_class r = mpz_class(static_cast<long>(n)) - q * mpz_class(static_cast<long>(d));
     return static_cast<A>(r.get_si());
   } else if constexpr (std::is_same_v<A, Fixed12>) {
-    return Fixed12(n.picoseconds - q * d.picoseconds);
+    return Fixed12(n.picoseconds.toMpz() - q * d.picoseconds.toMpz());
   } else {
     return n - fromInteger<A>(q) * d;
   }

@@ -86,13 +86,23 @@ struct Number<mpz_class> {
 
 template <>
 struct Number<Fixed12> {
-  static void append(const Fixed12& x, std::string& out) { out += showFixed(x); }
+  static void append(const Fixed12& x, std::string& out) { appendFixed(x, out); }
   // Digits past the twelfth decimal are dropped.
   static Fixed12 read(std::string_view text) {
     std::string_view whole, fraction;
     if (!detail::splitDecimal(text, whole, fraction)) detail::noParse();
+    fraction = fraction.substr(0, 12);
+    // Up to 18 whole digits fit a machine count with the 12 decimals beside them.
+    if (whole.size() <= 18) {
+      std::int64_t w = 0;
+      for (char ch : whole) w = w * 10 + (ch - '0');
+      std::int64_t f = 0;
+      for (std::size_t i = 0; i < 12; ++i) f = f * 10 + (i < fraction.size() ? fraction[i] - '0' : 0);
+      return Fixed12(PicosecondCount::fromSmall(static_cast<PicosecondCount::Small>(w)) * picosecondsInSecond +
+                     PicosecondCount(f));
+    }
     std::string digits(whole);
-    std::string frac(fraction.substr(0, 12));
+    std::string frac(fraction);
     frac.resize(12, '0');
     return Fixed12(mpz_class(digits + frac, 10));
   }

@@ -52,7 +52,7 @@ struct RealRational<mpq_class> {
 template <>
 struct RealRational<Fixed12> {
   static mpq_class toRational(const Fixed12& x) { return x.toRational(); }
-  static Fixed12 fromInteger(const mpz_class& n) { return Fixed12(n * picosecondsPerSecond()); }
+  static Fixed12 fromInteger(const mpz_class& n) { return Fixed12(mpz_class(n * picosecondsPerSecond())); }
 };
 // Doubles convert exactly (every finite double is a rational); a NaN or an
 // infinity throws std::domain_error.
@@ -85,7 +85,7 @@ inline std::int64_t fromRational<std::int64_t>(const mpq_class& q) {
 }
 template <>
 inline Fixed12 fromRational<Fixed12>(const mpq_class& q) {
-  return Fixed12(truncateRational(q * mpq_class(picosecondsPerSecond())));
+  return Fixed12(truncateRational(mpq_class(q * mpq_class(picosecondsPerSecond()))));
 }
 template <>
 inline double fromRational<double>(const mpq_class& q) { return q.get_d(); }

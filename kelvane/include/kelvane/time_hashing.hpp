@@ -16,7 +16,6 @@
 //   DayOfWeek, QuarterOfYear   their position, Monday and Q1 being 1
 #include <cstdint>
 #include <functional>
-#include <numeric>
 
 #include "orlith/capability/hashable.hpp"
 #include "orlith/capability/hashable_gmp.hpp"
@@ -31,15 +30,21 @@ inline std::int64_t mixInt(std::int64_t salt, std::int64_t v) {
 
 // The seconds of a time difference as the rational p / 10^12 in lowest terms.
 inline std::int64_t mixSecondsRational(std::int64_t salt, const Fixed12& x) {
-  const mpz_srcptr p = x.picoseconds.get_mpz_t();
-  if (mpz_fits_slong_p(p)) {
-    const long v = mpz_get_si(p);
-    const std::uint64_t mag = v < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
-    const std::uint64_t g = std::gcd(mag, std::uint64_t{1000000000000});
-    // v / g cannot overflow: g >= 1, and g == 1 leaves v as it is.
-    return mixInt(mixInt(salt, v / static_cast<long>(g)), static_cast<std::int64_t>(1000000000000 / g));
+  if (x.picoseconds.fitsInt64()) {
+    // The sign is taken off and put back without branches: it is as good as random.
+    const auto v = static_cast<std::uint64_t>(static_cast<std::int64_t>(x.picoseconds.small()));
+    const std::uint64_t negative = std::uint64_t{0} - (v >> 63);
+    std::uint64_t mag = (v ^ negative) - negative;
+    const std::uint64_t den = detail::reduceByPicosPerSecond(mag);
+    return orlith::mixWord(orlith::mixWord(salt, (mag ^ negative) - negative), den);
   }
   return orlith::hashWithSalt(salt, x.toRational());
+}
+
+// A picosecond count mixed as an integer.
+inline std::int64_t mixCount(std::int64_t salt, const PicosecondCount& c) {
+  if (c.fitsInt64()) return mixInt(salt, static_cast<std::int64_t>(c.small()));
+  return orlith::hashIntegerWithSalt(salt, c.toMpz().get_mpz_t());
 }
 
 inline std::int64_t mixText(std::int64_t salt, const std::string& s) { return orlith::hashCharList(salt, s); }
@@ -119,7 +124,7 @@ template <>
 struct Hashable<kelvane::TimeOfDay> : kelvane::internal::DateTimeHashable<kelvane::TimeOfDay> {
   static std::int64_t hashWithSalt(std::int64_t s, const kelvane::TimeOfDay& t) {
     using kelvane::internal::mixInt;
-    return hashIntegerWithSalt(mixInt(mixInt(s, t.hour), t.minute), t.seconds.picoseconds.get_mpz_t());
+    return kelvane::internal::mixCount(mixInt(mixInt(s, t.hour), t.minute), t.seconds.picoseconds);
   }
 };
 
@@ -128,6 +133,18 @@ struct Hashable<kelvane::LocalTime> : kelvane::internal::DateTimeHashable<kelvan
   static std::int64_t hashWithSalt(std::int64_t s, const kelvane::LocalTime& t) {
     return Hashable<kelvane::TimeOfDay>::hashWithSalt(kelvane::internal::mixInt(s, t.day.modifiedJulianDay),
                                                       t.timeOfDay);
+  }
+};
+
+// A count hashes as the integer it is, like mpz_class.
+template <>
+struct Hashable<kelvane::PicosecondCount> {
+  static std::int64_t hashWithSalt(std::int64_t s, const kelvane::PicosecondCount& c) {
+    return kelvane::internal::mixCount(s, c);
+  }
+  static std::int64_t hash(const kelvane::PicosecondCount& c) {
+    if (c.fitsInt64()) return static_cast<std::int64_t>(c.small());
+    return Hashable<mpz_class>::hash(c.toMpz());
   }
 };
 
