@@ -52,6 +52,18 @@ struct Number<T> {
     out.append(buf, end);
   }
   static T read(std::string_view text) {
+    if (text.empty()) detail::noParse();
+    if (text.size() <= 18) {
+      // Up to 18 digits fit a 64-bit integer: accumulate them, then check T's range.
+      std::uint64_t n = 0;
+      for (char c : text) {
+        const auto d = static_cast<unsigned char>(c - '0');
+        if (d > 9) detail::noParse();
+        n = n * 10 + d;
+      }
+      if (!std::in_range<T>(n)) throw std::out_of_range("number outside the range of its type");
+      return static_cast<T>(n);
+    }
     if (!detail::allDigits(text)) detail::noParse();
     T v{};
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
