@@ -2,6 +2,7 @@
 // and the same failures, whichever side of the boundary a part sits on.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -79,4 +80,18 @@ TEST(FormatErasure, AnErasedPrinterThatIgnoresItsValueKeepsBackwardUncalled) {
   EXPECT_EQ(formatShow(g, 12), "noon");
   EXPECT_EQ(formatShow(pairOf(g, f), {1, 2}), "noonnoon");
   EXPECT_EQ(back, 0);
+}
+
+TEST(FormatErasure, IntegerFieldsPrintAsShowNumberDoes) {
+  for (SO so : {SO::NoSign, SO::NegSign, SO::PosNegSign})
+    for (std::optional<int64_t> width : {std::optional<int64_t>(), std::optional<int64_t>(-3), std::optional<int64_t>(0),
+                                         std::optional<int64_t>(1), std::optional<int64_t>(4), std::optional<int64_t>(19),
+                                         std::optional<int64_t>(20), std::optional<int64_t>(45), std::optional<int64_t>(70)})
+      for (int64_t x : {int64_t{0}, int64_t{7}, int64_t{-7}, int64_t{1234}, std::numeric_limits<int64_t>::min(),
+                        std::numeric_limits<int64_t>::max()}) {
+        EXPECT_EQ(integerFormat<int64_t>(so, width).formatShowM(x), showNumber(so, width, x))
+            << static_cast<int>(so) << " " << width.value_or(-99) << " " << x;
+        EXPECT_EQ(integerFormat<std::uint8_t>(so, width).formatShowM(static_cast<std::uint8_t>(x)),
+                  showNumber(so, width, static_cast<std::uint8_t>(x)));
+      }
 }

@@ -898,21 +898,29 @@ struct NumberFormat : detail::FormatBase<NumberFormat<T>, T> {
   bool readsArg() const { return true; }
   bool print(const T* x, std::string& out) const {
     if constexpr (std::is_integral_v<T>) {
-      // An integer's text has no fraction: the sign, the zeros of the width, the digits.
-      char buf[24];
-      const char* end = std::to_chars(buf, buf + sizeof buf, *x).ptr;
-      const char* p = buf;
-      if (*p == '-') {
+      // An integer's text has no fraction: the sign, the zeros of the width, the digits,
+      // put together in a buffer and appended at once while the width is small.
+      char buf[64];
+      char* p = buf + 40;
+      char* const end = std::to_chars(p, buf + sizeof buf, *x).ptr;
+      const bool negative = *p == '-';
+      if (negative) {
         if (so == SignOption::NoSign) return false;
-        out += '-';
         ++p;
-      } else if (so == SignOption::PosNegSign) {
-        out += '+';
       }
       const auto width = static_cast<std::size_t>(end - p);
+      std::size_t zeros = 0;
       if (digits && *digits > 0 && static_cast<std::uint64_t>(*digits) > width)
-        out.append(static_cast<std::size_t>(*digits) - width, '0');
-      out.append(p, width);
+        zeros = static_cast<std::size_t>(*digits) - width;
+      if (zeros > 39) {
+        if (negative || so == SignOption::PosNegSign) out += negative ? '-' : '+';
+        out.append(zeros, '0');
+        out.append(p, width);
+        return true;
+      }
+      for (; zeros > 0; --zeros) *--p = '0';
+      if (negative || so == SignOption::PosNegSign) *--p = negative ? '-' : '+';
+      out.append(p, static_cast<std::size_t>(end - p));
       return true;
     } else {
       const std::size_t from = out.size();
