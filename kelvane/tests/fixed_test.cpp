@@ -152,25 +152,30 @@ TEST(Fixed12, CountsInTheMachineRangeNeverReachGmp) {
   std::vector<std::int64_t> counts = {0, 1, -1, 1500000000000, 86400LL * 1000000000000 + 250, INT64_MAX, INT64_MIN};
   std::string out;
   out.reserve(256);
-  std::int64_t sink = 0;
+  std::uint64_t sink = 0;  // wraps; it only keeps the results alive
+  auto keep = [&sink](auto v) { sink += static_cast<std::uint64_t>(v); };
   GmpAllocations gmp;
   for (std::int64_t c : counts) {
     const Fixed12 x = Fixed12::fromPicoseconds(c);
     const Fixed12 y = Fixed12::fromSeconds(c / 1000000000000);
     Fixed12 z = x - y - Fixed12::fromSeconds(3);
     z = -z;
-    sink += (x < z) + (x == y);
-    sink += orlith::hash(DiffTime{x}) + orlith::hash(NominalDiffTime{z}) + orlith::hash(UTCTime{Day{c}, DiffTime{x}});
-    sink += orlith::hash(TimeOfDay{1, 2, x}) + orlith::hash(LocalTime{Day{c}, TimeOfDay{3, 4, z}});
+    keep((x < z) + (x == y));
+    keep(orlith::hash(DiffTime{x}));
+    keep(orlith::hash(NominalDiffTime{z}));
+    keep(orlith::hash(UTCTime{Day{c}, DiffTime{x}}));
+    keep(orlith::hash(TimeOfDay{1, 2, x}));
+    keep(orlith::hash(LocalTime{Day{c}, TimeOfDay{3, 4, z}}));
     if (c >= 0) {
       const TimeOfDay tod = timeToTimeOfDay(DiffTime{x});
-      sink += isValidTimeOfDay(tod) + static_cast<std::int64_t>(timeOfDayToTime(tod).seconds.picoseconds.small());
+      keep(isValidTimeOfDay(tod));
+      keep(static_cast<std::int64_t>(timeOfDayToTime(tod).seconds.picoseconds.small()));
     }
     out.clear();
     appendFixed(z, out);
-    sink += static_cast<std::int64_t>(out.size());
-    sink += static_cast<std::int64_t>(Number<Fixed12>::read("86400.000000000250").picoseconds.small());
+    keep(out.size());
+    keep(static_cast<std::int64_t>(Number<Fixed12>::read("86400.000000000250").picoseconds.small()));
   }
   EXPECT_EQ(GmpAllocations::count, 0);
-  EXPECT_NE(sink, 0);
+  EXPECT_NE(sink, 0u);
 }
