@@ -94,6 +94,8 @@ class PicosecondCount {
 inline constexpr std::int64_t picosecondsInSecond = 1000000000000;
 
 namespace detail {
+inline constexpr std::uint64_t powersOf5[] = {1,       5,       25,        125,       625,      3125,     15625,
+                                              78125,   390625,  1953125,   9765625,   48828125, 244140625};
 // The inverse of an odd a modulo 2^bits of U (Newton's iteration doubles the
 // correct low bits, from 3).
 template <class U>
@@ -102,34 +104,42 @@ constexpr U oddInverse(U a) noexcept {
   for (int i = 0; i < 7; ++i) x *= U(2) - a * x;
   return x;
 }
-// Divides mag by the odd p when p divides it: the exact quotient is mag times p's
-// inverse, and it is no larger than the greatest multiple's quotient exactly then.
-// Written without branches: which powers divide a count is as good as random.
-template <class U, std::uint64_t p>
-constexpr int divideIfMultiple(U& mag, bool allowed) noexcept {
-  constexpr U inverse = oddInverse<U>(U(p));
-  const U q = mag * inverse;
-  const bool divides = allowed & (q <= U(~U(0)) / U(p));
-  const U mask = U(0) - U(divides);
-  mag = (q & mask) | (mag & ~mask);
-  return divides;
-}
-inline constexpr std::uint64_t powersOf5[] = {1,       5,       25,        125,       625,      3125,     15625,
-                                              78125,   390625,  1953125,   9765625,   48828125, 244140625};
+// The inverses of 5^k modulo 2^bits of U, and the largest quotients by 5^k, for k <= 12:
+// q divides by 5^k exactly when q times the inverse is at most that largest quotient,
+// and the product is then the exact quotient.
+template <class U>
+struct FivePowers {
+  U inverse[13];
+  U largest[13];
+};
+template <class U>
+inline constexpr FivePowers<U> fivePowers = [] {
+  FivePowers<U> t{};
+  for (int k = 0; k <= 12; ++k) {
+    t.inverse[k] = oddInverse<U>(U(powersOf5[k]));
+    t.largest[k] = U(~U(0)) / U(powersOf5[k]);
+  }
+  return t;
+}();
 // Reduces mag / 10^12 to lowest terms: divides mag by the common factor and
 // returns the reduced denominator. 10^12 = 2^12 * 5^12, so the common factor is
-// found from the trailing zero bits and by trying 5^8, 5^4, 5^2 and 5 in turn.
+// found from the trailing zero bits, then from 5^4, 5^8 and 5^12 tried side by side,
+// then 5, 5^2 and 5^3 on what is left; no branch depends on the value.
 template <class U>
 constexpr std::uint64_t reduceByPicosPerSecond(U& mag) noexcept {
   if (mag == 0) return 1;
   const auto low = static_cast<std::uint64_t>(mag);
   const int twos = low == 0 ? 12 : std::min(12, std::countr_zero(low));
-  mag >>= twos;
-  int fives = 8 * divideIfMultiple<U, 390625>(mag, true);
-  fives += 4 * divideIfMultiple<U, 625>(mag, true);
-  fives += 2 * divideIfMultiple<U, 25>(mag, fives <= 10);
-  fives += divideIfMultiple<U, 5>(mag, fives <= 11);
-  return (std::uint64_t{1} << (12 - twos)) * powersOf5[12 - fives];
+  const FivePowers<U>& t = fivePowers<U>;
+  U m = mag >> twos;
+  const int fours = 4 * ((m * t.inverse[4] <= t.largest[4]) + (m * t.inverse[8] <= t.largest[8]) +
+                         (m * t.inverse[12] <= t.largest[12]));
+  m *= t.inverse[fours];
+  const int room = 12 - fours;
+  const int ones = (room >= 1 && m * t.inverse[1] <= t.largest[1]) + (room >= 2 && m * t.inverse[2] <= t.largest[2]) +
+                   (room >= 3 && m * t.inverse[3] <= t.largest[3]);
+  mag = m * t.inverse[ones];
+  return (std::uint64_t{1} << (12 - twos)) * powersOf5[12 - fours - ones];
 }
 }  // namespace detail
 
