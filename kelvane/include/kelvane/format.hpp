@@ -191,6 +191,17 @@ template <class T>
 struct Format;
 
 namespace detail {
+// Appends n characters; a few are pushed one by one, which the compiler keeps inline,
+// rather than handed to a library copy.
+inline void appendText(std::string& out, const char* p, std::size_t n) {
+  if (n > 16) {
+    out.append(p, n);
+    return;
+  }
+  for (std::size_t k = 0; k < n; ++k) out.push_back(p[k]);
+}
+inline void appendText(std::string& out, const std::string& s) { appendText(out, s.data(), s.size()); }
+
 // The members every concrete format shares: its text of a value, its erased parser, and
 // the conversion to Format<T>.
 template <class Self, class T>
@@ -449,6 +460,8 @@ struct PairFormat
   }
 };
 
+struct LiteralFormat;
+
 namespace detail {
 // The text of a unit format's printer, computed once per combined format on first use.
 template <class FU>
@@ -460,6 +473,27 @@ orlith::Lazy<std::optional<std::string>> unitText(const FU& u) {
     return s;
   });
 }
+
+// The unit format of keepLeft and keepRight with its shared text. A literal's text is
+// the literal itself, known from the start, so it is appended without a deferred cell.
+template <class FU>
+struct UnitPart {
+  FU unit;
+  orlith::Lazy<std::optional<std::string>> text;
+
+  explicit UnitPart(FU u) : unit(std::move(u)), text(unitText(unit)) {}
+  bool append(std::string& out) const {
+    if constexpr (std::is_same_v<FU, LiteralFormat>) {
+      appendText(out, unit.text);
+      return true;
+    } else {
+      const std::optional<std::string>& t = text.force();
+      if (!t) return false;
+      appendText(out, *t);
+      return true;
+    }
+  }
+};
 }  // namespace detail
 
 // fa, then the unit format fu whose result is dropped. Printing appends fu's text,
@@ -468,22 +502,16 @@ template <class FA, class FU>
 struct KeepLeftFormat : detail::FormatBase<KeepLeftFormat<FA, FU>, typename FA::value_type> {
   using A = typename FA::value_type;
   FA inner;
-  FU unit;
-  orlith::Lazy<std::optional<std::string>> text;
+  detail::UnitPart<FU> unit;
 
-  KeepLeftFormat(FA a, FU u) : inner(std::move(a)), unit(std::move(u)), text(detail::unitText(unit)) {}
+  KeepLeftFormat(FA a, FU u) : inner(std::move(a)), unit(std::move(u)) {}
   bool readsArg() const { return inner.readsArg(); }
-  bool print(const A* a, std::string& out) const {
-    if (!inner.print(a, out)) return false;
-    const std::optional<std::string>& t = text.force();
-    if (!t) return false;
-    out += *t;
-    return true;
-  }
+  bool print(const A* a, std::string& out) const { return inner.print(a, out) && unit.append(out); }
   template <class K>
   bool parse(std::string_view in, int prec, K&& k) const {
     return inner.parse(in, prec, [&](Parsed<A>&& a, std::string_view mid) {
-      return unit.parse(mid, prec, [&](Parsed<orlith::Unit>&&, std::string_view rest) { return k(Parsed<A>(a), rest); });
+      return unit.unit.parse(mid, prec,
+                             [&](Parsed<orlith::Unit>&&, std::string_view rest) { return k(Parsed<A>(a), rest); });
     });
   }
 };
@@ -492,22 +520,16 @@ struct KeepLeftFormat : detail::FormatBase<KeepLeftFormat<FA, FU>, typename FA::
 template <class FU, class FA>
 struct KeepRightFormat : detail::FormatBase<KeepRightFormat<FU, FA>, typename FA::value_type> {
   using A = typename FA::value_type;
-  FU unit;
+  detail::UnitPart<FU> unit;
   FA inner;
-  orlith::Lazy<std::optional<std::string>> text;
 
-  KeepRightFormat(FU u, FA a) : unit(std::move(u)), inner(std::move(a)), text(detail::unitText(unit)) {}
+  KeepRightFormat(FU u, FA a) : unit(std::move(u)), inner(std::move(a)) {}
   bool readsArg() const { return inner.readsArg(); }
-  bool print(const A* a, std::string& out) const {
-    const std::optional<std::string>& t = text.force();
-    if (!t) return false;
-    out += *t;
-    return inner.print(a, out);
-  }
+  bool print(const A* a, std::string& out) const { return unit.append(out) && inner.print(a, out); }
   template <class K>
   bool parse(std::string_view in, int prec, K&& k) const {
-    return unit.parse(in, prec,
-                      [&](Parsed<orlith::Unit>&&, std::string_view mid) { return inner.parse(mid, prec, k); });
+    return unit.unit.parse(in, prec,
+                           [&](Parsed<orlith::Unit>&&, std::string_view mid) { return inner.parse(mid, prec, k); });
   }
 };
 
@@ -609,7 +631,7 @@ struct LiteralFormat : detail::FormatBase<LiteralFormat, orlith::Unit> {
   explicit LiteralFormat(std::string s) : text(std::move(s)) {}
   bool readsArg() const { return false; }
   bool print(const orlith::Unit*, std::string& out) const {
-    out += text;
+    detail::appendText(out, text);
     return true;
   }
   template <class K>
@@ -920,7 +942,7 @@ struct NumberFormat : detail::FormatBase<NumberFormat<T>, T> {
       }
       for (; zeros > 0; --zeros) *--p = '0';
       if (negative || so == SignOption::PosNegSign) *--p = negative ? '-' : '+';
-      out.append(p, static_cast<std::size_t>(end - p));
+      detail::appendText(out, p, static_cast<std::size_t>(end - p));
       return true;
     } else {
       const std::size_t from = out.size();
