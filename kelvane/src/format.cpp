@@ -1,5 +1,7 @@
 #include "kelvane/format.hpp"
 
+#include "orlith/text/show.hpp"
+
 namespace kelvane {
 
 const orlith::ErrorCall& formatShowError() {
@@ -15,6 +17,12 @@ std::string trimTrailing(std::string_view t) {
 }
 
 namespace detail {
+
+std::string parseFailureMessage(bool several, std::string_view input) {
+  std::string message = several ? "multiple parses of " : "no parse of ";
+  orlith::showsPrec(0, std::string(input), message);
+  return message;
+}
 
 bool formatNumberText(SignOption so, std::optional<std::int64_t> digits, std::string& out, std::size_t from) {
   std::size_t start = from;

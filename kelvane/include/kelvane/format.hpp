@@ -36,14 +36,12 @@
 #include <string_view>
 #include <type_traits>
 #include <utility>
-#include <variant>
 #include <vector>
 
 #include "orlith/value/either.hpp"
 #include "orlith/value/lazy.hpp"
 #include "orlith/capability/monad.hpp"
 #include "orlith/text/parse.hpp"
-#include "orlith/text/show.hpp"
 #include "orlith/value/unit.hpp"
 
 namespace kelvane {
@@ -587,6 +585,9 @@ template <class F>
 }
 
 namespace detail {
+// "no parse of " or "multiple parses of " followed by the input as a string literal.
+[[nodiscard]] std::string parseFailureMessage(bool several, std::string_view input);
+
 // The one complete parse of the input, through the failure capability of K:
 // "no parse of " or "multiple parses of " followed by the input as a string literal.
 template <class K, class T, class Run>
@@ -603,9 +604,7 @@ orlith::Ap<K, orlith::Lazy<T>> completeParse(std::string_view input, Run run) {
     return true;
   });
   if (found && !several) return orlith::Monad<K>::pure(std::move(*found).toLazy());
-  std::string message = several ? "multiple parses of " : "no parse of ";
-  orlith::showsPrec(0, std::string(input), message);
-  return orlith::MonadFail<K>::template fail<orlith::Lazy<T>>(std::move(message));
+  return orlith::MonadFail<K>::template fail<orlith::Lazy<T>>(parseFailureMessage(several, input));
 }
 }  // namespace detail
 
