@@ -20,7 +20,7 @@ int main() {
   std::cout << "parsed:   " << *t << '\n';
   std::cout << "no parse: " << (parseTime<Day>(locale, "%F", "2023-02-29") ? "?" : "nullopt") << '\n';
   try {
-    readTime<TimeOfDay>(locale, "%H%M", "123");
+    (void)readTime<TimeOfDay>(locale, "%H%M", "123");
   } catch (const std::exception& e) {
     std::cout << "error:    " << e.what() << '\n';
   }

@@ -1,5 +1,5 @@
 // An ISO-8601 date format (YYYY-MM-DD over a day count) built from the format
-// combinators, printed with formatShow and parsed with formatParseM (then forced),
+// combinators (its own concrete type, and behind Format<Day>), printed with formatShow and parsed with formatParseM (then forced),
 // next to strftime, strptime and a hand-written fixed-position printer and parser,
 // on the same 10^6 random dates in [1970, 2100). Every side validates the digits, the
 // separators, the month (1-12) and the day within its month.
@@ -22,7 +22,7 @@ constexpr std::size_t count = 1000000;
 
 using Fields = std::pair<std::int64_t, std::pair<std::int64_t, std::int64_t>>;
 
-Format<Day> isoDate() {
+auto isoDate() {
   auto field = [](int n) { return integerFormat<std::int64_t>(SignOption::NoSign, n); };
   auto fields = pairOf(keepLeft(field(4), literalFormat("-")),
                        pairOf(keepLeft(clipFormat<std::int64_t>({1, 12}, field(2)), literalFormat("-")), field(2)));
@@ -52,7 +52,7 @@ const std::vector<Day>& days() {
 const std::vector<std::string>& texts() {
   static const std::vector<std::string> v = [] {
     std::vector<std::string> out;
-    const Format<Day> f = isoDate();
+    const auto f = isoDate();
     for (Day d : days()) out.push_back(formatShow(f, d));
     return out;
   }();
@@ -73,13 +73,22 @@ bool readDigits(const char* p, int width, int& n) {
 }
 
 void BM_formatShow(benchmark::State& state) {
-  const Format<Day> f = isoDate();
+  const auto f = isoDate();
+  const std::vector<Day>& ds = days();  // made before the timing starts
   for (auto _ : state)
-    for (Day d : days()) benchmark::DoNotOptimize(formatShow(f, d));
+    for (Day d : ds) benchmark::DoNotOptimize(formatShow(f, d));
+}
+// The same format behind the type-erased Format<Day>.
+void BM_formatShowErased(benchmark::State& state) {
+  const Format<Day> f = isoDate();
+  const std::vector<Day>& ds = days();  // made before the timing starts
+  for (auto _ : state)
+    for (Day d : ds) benchmark::DoNotOptimize(formatShow(f, d));
 }
 void BM_strftime(benchmark::State& state) {
+  const std::vector<Day>& ds = days();  // made before the timing starts
   for (auto _ : state)
-    for (Day d : days()) {
+    for (Day d : ds) {
       auto [y, m, dd] = toGregorian(d);
       std::tm tm{};
       tm.tm_year = static_cast<int>(y - 1900);
@@ -91,8 +100,9 @@ void BM_strftime(benchmark::State& state) {
     }
 }
 void BM_handPrint(benchmark::State& state) {
+  const std::vector<Day>& ds = days();  // made before the timing starts
   for (auto _ : state)
-    for (Day d : days()) {
+    for (Day d : ds) {
       auto [y, m, dd] = toGregorian(d);
       std::string s(10, '-');
       putDigits(s.data(), static_cast<int>(y), 4);
@@ -103,13 +113,21 @@ void BM_handPrint(benchmark::State& state) {
 }
 
 void BM_formatParseM(benchmark::State& state) {
-  const Format<Day> f = isoDate();
+  const auto f = isoDate();
+  const std::vector<std::string>& ts = texts();
   for (auto _ : state)
-    for (const std::string& t : texts()) benchmark::DoNotOptimize(formatParseM<orlith::OptionalK>(f, t)->force());
+    for (const std::string& t : ts) benchmark::DoNotOptimize(formatParseM<orlith::OptionalK>(f, t)->force());
+}
+void BM_formatParseMErased(benchmark::State& state) {
+  const Format<Day> f = isoDate();
+  const std::vector<std::string>& ts = texts();
+  for (auto _ : state)
+    for (const std::string& t : ts) benchmark::DoNotOptimize(formatParseM<orlith::OptionalK>(f, t)->force());
 }
 void BM_strptime(benchmark::State& state) {
+  const std::vector<std::string>& ts = texts();
   for (auto _ : state)
-    for (const std::string& t : texts()) {
+    for (const std::string& t : ts) {
       std::tm tm{};
       const char* end = strptime(t.c_str(), "%Y-%m-%d", &tm);
       if (!end || *end) state.SkipWithError("strptime");
@@ -117,8 +135,9 @@ void BM_strptime(benchmark::State& state) {
     }
 }
 void BM_handParse(benchmark::State& state) {
+  const std::vector<std::string>& ts = texts();
   for (auto _ : state)
-    for (const std::string& t : texts()) {
+    for (const std::string& t : ts) {
       int y = 0, m = 0, d = 0;
       const char* p = t.data();
       const bool ok = t.size() == 10 && p[4] == '-' && p[7] == '-' && readDigits(p, 4, y) && readDigits(p + 5, 2, m) &&
@@ -132,8 +151,10 @@ void BM_handParse(benchmark::State& state) {
 
 // Interleaved, so that the sides of each pair meet the same load.
 BENCHMARK(BM_formatShow)->Name("isoDate/print/formatShow")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_formatShowErased)->Name("isoDate/print/formatShow(Format<Day>)")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_strftime)->Name("isoDate/print/strftime")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_handPrint)->Name("isoDate/print/hand")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_formatParseM)->Name("isoDate/parse/formatParseM")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_formatParseMErased)->Name("isoDate/parse/formatParseM(Format<Day>)")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_strptime)->Name("isoDate/parse/strptime")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_handParse)->Name("isoDate/parse/hand")->Unit(benchmark::kMillisecond);

@@ -54,7 +54,7 @@ std::int64_t handZone(std::int64_t s, const TimeZone& z) {
   return handText(mixWord(mixWord(s, w(z.minutes)), z.summerOnly), z.name);
 }
 
-std::int64_t pico64(const Fixed12& f) { return f.picoseconds.get_si(); }
+std::int64_t pico64(const Fixed12& f) { return static_cast<std::int64_t>(f.picoseconds.small()); }
 
 template <class T>
 T randomValue();

@@ -46,9 +46,10 @@ std::string ShowPadded<std::int64_t>::showPaddedNum(const PadOption& option, std
 }
 
 std::string show2Fixed(const Fixed12& x) {
-  static const mpz_class below10(9999999999999L);
-  if (x.picoseconds <= below10) return withPrefix('0', showFixed(x));
-  return showFixed(x);
+  std::string out;
+  if (x.picoseconds <= PicosecondCount(10 * picosecondsInSecond - 1)) out += '0';
+  appendFixed(x, out);
+  return out;
 }
 
 }  // namespace kelvane

@@ -1,5 +1,7 @@
 #include "kelvane/format.hpp"
 
+#include "orlith/text/show.hpp"
+
 namespace kelvane {
 
 const orlith::ErrorCall& formatShowError() {
@@ -16,14 +18,11 @@ std::string trimTrailing(std::string_view t) {
 
 namespace detail {
 
-namespace {
-bool isDigit(char c) { return static_cast<unsigned char>(c - '0') <= 9; }
-std::size_t digitRun(std::string_view s) {
-  std::size_t n = 0;
-  while (n < s.size() && isDigit(s[n])) ++n;
-  return n;
+std::string parseFailureMessage(bool several, std::string_view input) {
+  std::string message = several ? "multiple parses of " : "no parse of ";
+  orlith::showsPrec(0, std::string(input), message);
+  return message;
 }
-}  // namespace
 
 bool formatNumberText(SignOption so, std::optional<std::int64_t> digits, std::string& out, std::size_t from) {
   std::size_t start = from;
@@ -45,49 +44,6 @@ bool formatNumberText(SignOption so, std::optional<std::int64_t> digits, std::st
   const std::size_t width = dot - start;
   if (digits && *digits > 0 && static_cast<std::uint64_t>(*digits) > width)
     out.insert(start, static_cast<std::size_t>(*digits) - width, '0');
-  return true;
-}
-
-bool scanNumber(SignOption so, std::optional<std::int64_t> digits, bool fractionAllowed, std::string_view in,
-                const std::function<bool(std::string_view, bool, std::string_view)>& f) {
-  std::string text;
-  // After the sign: the digits, then the fraction alternatives.
-  auto afterSign = [&](std::string_view s, bool neg) {
-    std::size_t n = 0;
-    if (!digits) {
-      n = digitRun(s);
-      if (n == 0) return true;
-    } else if (*digits > 0) {
-      if (static_cast<std::uint64_t>(*digits) > s.size()) return true;
-      n = static_cast<std::size_t>(*digits);
-      for (std::size_t i = 0; i < n; ++i)
-        if (!isDigit(s[i])) return true;
-    }
-    const std::string_view whole = s.substr(0, n);
-    s.remove_prefix(n);
-    if (fractionAllowed && !s.empty() && (s[0] == '.' || s[0] == ',')) {
-      const std::size_t m = digitRun(s.substr(1));
-      if (m > 0) {
-        text.assign(whole);
-        text += '.';
-        text.append(s.substr(1, m));
-        if (!f(text, neg, s.substr(1 + m))) return false;
-      }
-    }
-    return f(whole, neg, s);
-  };
-  switch (so) {
-    case SignOption::NoSign:
-      return afterSign(in, false);
-    case SignOption::NegSign:
-      if (!in.empty() && in[0] == '-' && !afterSign(in.substr(1), true)) return false;
-      return afterSign(in, false);
-    case SignOption::PosNegSign:
-      if (in.empty()) return true;
-      if (in[0] == '+') return afterSign(in.substr(1), false);
-      if (in[0] == '-') return afterSign(in.substr(1), true);
-      return true;
-  }
   return true;
 }
 

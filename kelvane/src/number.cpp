@@ -4,7 +4,12 @@
 
 #include "kelvane/number.hpp"
 
+#include "orlith/text/read.hpp"
+#include "orlith/value/error.hpp"
+
 namespace kelvane::detail {
+
+void noParse() { throw orlith::ErrorCall(orlith::readNoParseMessage); }
 
 double decimalBeyondRange(std::string_view text) {
   // strtod rounds correctly at both ends (HUGE_VAL past the largest double);

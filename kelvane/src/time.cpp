@@ -81,7 +81,7 @@ void put2(std::ostream& os, std::int64_t v) {
 }
 
 void putSeconds(std::ostream& os, const Fixed12& s) {
-  if (s.picoseconds >= 0 && s.picoseconds < 10 * picosecondsPerSecond()) os << '0';
+  if (s.picoseconds.sign() >= 0 && s.picoseconds < PicosecondCount(10 * picosecondsInSecond)) os << '0';
   os << showFixed(s);
 }
 
@@ -94,10 +94,8 @@ std::pair<Wide, TimeOfDay> shiftMinutes(const TimeOfDay& tod, Wide offset) {
   return {days, TimeOfDay{static_cast<std::int64_t>(rest / 60), static_cast<std::int64_t>(rest % 60), tod.seconds}};
 }
 
-const mpz_class& picosPerDay() {
-  static const mpz_class v = mpz_class(86400) * picosecondsPerSecond();
-  return v;
-}
+constexpr std::int64_t picosPerMinute = 60 * picosecondsInSecond;
+constexpr std::int64_t picosPerDay = 86400 * picosecondsInSecond;
 
 }  // namespace
 
@@ -202,23 +200,22 @@ std::pair<std::int64_t, QuarterOfYear> toYearQuarter(Quarter q) {
 // ---- times of day and zones ----
 
 TimeOfDay timeToTimeOfDay(const DiffTime& t) {
-  const mpz_class& p = t.seconds.picoseconds;
-  if (p < 0) throw std::domain_error("negative time since midnight");
-  if (p >= picosPerDay()) return TimeOfDay{23, 59, Fixed12(p - picosPerDay() + 60 * picosecondsPerSecond())};
-  const mpz_class perMinute = 60 * picosecondsPerSecond();
-  const mpz_class minutes = p / perMinute;
-  const long m = minutes.get_si();
-  return TimeOfDay{m / 60, m % 60, Fixed12(p - minutes * perMinute)};
+  const PicosecondCount& p = t.seconds.picoseconds;
+  if (p.sign() < 0) throw std::domain_error("negative time since midnight");
+  if (p >= PicosecondCount(picosPerDay)) return TimeOfDay{23, 59, Fixed12(p - picosPerDay + picosPerMinute)};
+  const auto v = static_cast<std::int64_t>(p.small());  // below a day
+  const std::int64_t m = v / picosPerMinute;
+  return TimeOfDay{m / 60, m % 60, Fixed12::fromPicoseconds(v - m * picosPerMinute)};
 }
 
 DiffTime timeOfDayToTime(const TimeOfDay& tod) {
-  const mpz_class minutes = mpz_class(static_cast<long>(tod.hour)) * 60 + static_cast<long>(tod.minute);
-  return DiffTime{Fixed12(minutes * 60 * picosecondsPerSecond() + tod.seconds.picoseconds)};
+  const PicosecondCount minutes = PicosecondCount(tod.hour) * 60 + tod.minute;
+  return DiffTime{Fixed12(minutes * picosPerMinute + tod.seconds.picoseconds)};
 }
 
 bool isValidTimeOfDay(const TimeOfDay& tod) {
-  return tod.hour >= 0 && tod.hour <= 23 && tod.minute >= 0 && tod.minute <= 59 && tod.seconds.picoseconds >= 0 &&
-         tod.seconds.picoseconds < 61 * picosecondsPerSecond();
+  return tod.hour >= 0 && tod.hour <= 23 && tod.minute >= 0 && tod.minute <= 59 && tod.seconds.picoseconds.sign() >= 0 &&
+         tod.seconds.picoseconds < PicosecondCount(61 * picosecondsInSecond);
 }
 
 LocalTime utcToLocalTime(const TimeZone& zone, const UTCTime& t) {
@@ -312,7 +309,7 @@ std::ostream& operator<<(std::ostream& os, const LocalTime& t) { return os << t.
 
 std::ostream& operator<<(std::ostream& os, const UTCTime& t) {
   // A negative time since midnight is no time of day: printed as it is held.
-  if (t.dayTime.seconds.picoseconds < 0) return os << t.day << ' ' << t.dayTime << " UTC";
+  if (t.dayTime.seconds.picoseconds.sign() < 0) return os << t.day << ' ' << t.dayTime << " UTC";
   return os << t.day << ' ' << timeToTimeOfDay(t.dayTime) << " UTC";
 }
 

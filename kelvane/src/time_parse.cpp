@@ -699,7 +699,7 @@ std::optional<Day> TimeFields::day() const {
 
 TimeOfDay TimeFields::timeOfDay() const {
   const int h = twelveHour ? hour % 12 + (pm ? 12 : 0) : hour;
-  return TimeOfDay{h, minute, Fixed12(mpz_class(second * picosPerSecond + picoseconds))};
+  return TimeOfDay{h, minute, Fixed12::fromPicoseconds(second * picosPerSecond + picoseconds)};
 }
 
 TimeZone TimeFields::zone() const {
@@ -759,7 +759,7 @@ std::optional<UTCTime> FromTimeFields<UTCTime>::build(const TimeFields& f) {
   const Wide day = Wide(mjd) + days;
   if (day < INT64_MIN || day > INT64_MAX) return std::nullopt;
   const std::int64_t picos = minutes * 60 * picosPerSecond + f.second * picosPerSecond + f.picoseconds;
-  return UTCTime{Day{static_cast<std::int64_t>(day)}, DiffTime{Fixed12(mpz_class(static_cast<long>(picos)))}};
+  return UTCTime{Day{static_cast<std::int64_t>(day)}, DiffTime{Fixed12::fromPicoseconds(picos)}};
 }
 
 }  // namespace kelvane

@@ -61,8 +61,8 @@ TEST(Calendar, DaysAgreeWithChronoOverItsWholeRange) {
   for (chr::sys_days sd = first; sd <= last; sd += chr::days(11)) check(sd);
   for (chr::sys_days sd = chr::year(-401) / 1 / 1; sd <= chr::year(401) / 12 / 31; sd += chr::days(1)) check(sd);
   for (chr::sys_days sd = chr::year(1599) / 1 / 1; sd <= chr::year(2101) / 12 / 31; sd += chr::days(1)) check(sd);
-  EXPECT_THROW(toSysDays(Day{fromSysDays(last).modifiedJulianDay + 1}), std::out_of_range);
-  EXPECT_THROW(toSysDays(Day{fromSysDays(first).modifiedJulianDay - 1}), std::out_of_range);
+  EXPECT_THROW((void)toSysDays(Day{fromSysDays(last).modifiedJulianDay + 1}), std::out_of_range);
+  EXPECT_THROW((void)toSysDays(Day{fromSysDays(first).modifiedJulianDay - 1}), std::out_of_range);
 }
 
 RC_GTEST_PROP(Calendar, EveryDayNumberRoundTrips, (std::int64_t n)) {
@@ -83,11 +83,11 @@ TEST(Calendar, ExtremeDaysAndYears) {
     EXPECT_EQ(fromGregorian(y, m, dom), Day{n});
   }
   // A year whose day number would not fit a machine integer.
-  EXPECT_THROW(fromGregorian(std::numeric_limits<std::int64_t>::max(), 1, 1), std::out_of_range);
-  EXPECT_THROW(fromGregorianValid(std::numeric_limits<std::int64_t>::min(), 1, 1), std::out_of_range);
-  EXPECT_THROW(fromYearMonth(std::numeric_limits<std::int64_t>::max() / 12 + 1, 1), std::out_of_range);
-  EXPECT_THROW(fromYearQuarter(std::numeric_limits<std::int64_t>::min() / 4 - 1, QuarterOfYear::Q4), std::out_of_range);
-  EXPECT_THROW(fromMonthDay(Month{std::numeric_limits<std::int64_t>::max()}, 1), std::out_of_range);
+  EXPECT_THROW((void)fromGregorian(std::numeric_limits<std::int64_t>::max(), 1, 1), std::out_of_range);
+  EXPECT_THROW((void)fromGregorianValid(std::numeric_limits<std::int64_t>::min(), 1, 1), std::out_of_range);
+  EXPECT_THROW((void)fromYearMonth(std::numeric_limits<std::int64_t>::max() / 12 + 1, 1), std::out_of_range);
+  EXPECT_THROW((void)fromYearQuarter(std::numeric_limits<std::int64_t>::min() / 4 - 1, QuarterOfYear::Q4), std::out_of_range);
+  EXPECT_THROW((void)fromMonthDay(Month{std::numeric_limits<std::int64_t>::max()}, 1), std::out_of_range);
   const Month lowest{std::numeric_limits<std::int64_t>::min()};
   EXPECT_EQ(fromYearMonth(toYearMonth(lowest).first, toYearMonth(lowest).second), lowest);
 }
@@ -213,7 +213,7 @@ TEST(Rationals, ConstructionAndIntegralParts) {
   EXPECT_EQ(fromRational<Fixed12>(mpq_class(-1, 3)).picoseconds, mpz_class("-333333333333"));
   EXPECT_EQ(fromRational<Fixed12>(mpq_class(1, 3)).picoseconds, mpz_class("333333333333"));
   EXPECT_EQ(fromRational<std::int64_t>(mpq_class(-7, 2)), -3);
-  EXPECT_THROW(fromRational<std::int64_t>(mpq_class(mpz_class(1) << 64)), std::out_of_range);
+  EXPECT_THROW((void)fromRational<std::int64_t>(mpq_class(mpz_class(1) << 64)), std::out_of_range);
   EXPECT_EQ(fromInteger<Fixed12>(mpz_class(2)), Fixed12::fromSeconds(2));
 }
 

@@ -18,14 +18,14 @@ using SO = kelvane::SignOption;
 namespace {
 
 // The value of the one complete parse, or nothing.
-template <class T>
-std::optional<T> parse(const Format<T>& f, std::string_view in) {
+template <class F>
+std::optional<typename F::value_type> parse(const F& f, std::string_view in) {
   auto r = formatParseM<OptionalK>(f, in);
   if (!r) return std::nullopt;
   return r->force();
 }
-template <class T>
-std::string parseMessage(const Format<T>& f, std::string_view in) {
+template <class F>
+std::string parseMessage(const F& f, std::string_view in) {
   auto r = formatParseM<orlith::EitherK<std::string>>(f, in);
   return r.isLeft() ? r.fromLeft() : "parsed";
 }
@@ -54,7 +54,7 @@ TEST(Format, PairsPrintLeftFirstAndStopAtTheFirstMissingText) {
   // Every result of A with every result of B on its rest.
   auto opt = integerFormat<int64_t>(SO::NoSign, std::nullopt);
   auto one = optionalFormat<int64_t>(0, opt);
-  auto all = orlith::runParser(pairOf(one, one).parser, "7");
+  auto all = orlith::runParser(pairOf(one, one).formatReadP(), "7");
   ASSERT_EQ(all.size(), 3u);  // (0,0) on "7", (0,7) and (7,0) on ""
   EXPECT_EQ(all[0].first.get(), (std::pair<int64_t, int64_t>(0, 0)));
   EXPECT_EQ(all[0].second, "7");
@@ -67,7 +67,7 @@ TEST(Format, UnitTextIsComputedOncePerCombinedFormat) {
         ++calls;
         return std::optional<std::string>("-");
       },
-      literalFormat("-").parser);
+      literalFormat("-").formatReadP());
   auto left = keepLeft(int2(), unit);
   std::vector<std::thread> ts;
   for (int i = 0; i < 4; ++i)
@@ -78,7 +78,7 @@ TEST(Format, UnitTextIsComputedOncePerCombinedFormat) {
   EXPECT_EQ(calls, 1);
   // keepLeft needs the unit text only after A printed; keepRight takes it first.
   int a = 0;
-  auto noUnit = MkFormat<Unit>([](const Unit&) { return std::optional<std::string>(); }, literalFormat("").parser);
+  auto noUnit = MkFormat<Unit>([](const Unit&) { return std::optional<std::string>(); }, literalFormat("").formatReadP());
   EXPECT_EQ(keepLeft(counted(a), noUnit).formatShowM(1), std::nullopt);
   EXPECT_EQ(a, 1);
   EXPECT_EQ(keepRight(noUnit, counted(a)).formatShowM(1), std::nullopt);

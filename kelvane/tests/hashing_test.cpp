@@ -88,7 +88,7 @@ void addRational(std::vector<Item>& items, const mpq_class& q) {
 
 std::vector<Item> itemsOf(const TimeZone& z) { return {word(z.minutes), Word{z.summerOnly ? 1u : 0u}, text(z.name)}; }
 
-std::vector<Item> itemsOf(const TimeOfDay& t) { return {word(t.hour), word(t.minute), t.seconds.picoseconds}; }
+std::vector<Item> itemsOf(const TimeOfDay& t) { return {word(t.hour), word(t.minute), mpz_class(t.seconds.picoseconds)}; }
 
 std::vector<Item> itemsOf(const TimeLocale& l) {
   std::vector<Item> items;

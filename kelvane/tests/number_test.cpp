@@ -21,8 +21,8 @@ std::string powerOfTwoBelowOne(unsigned e) {
   return "0." + std::string(e - digits.size(), '0') + digits;
 }
 
-template <class T>
-T parsed(const Format<T>& f, const std::string& text) {
+template <class F>
+typename F::value_type parsed(const F& f, const std::string& text) {
   auto r = formatParseM<orlith::OptionalK>(f, text);
   if (!r) throw std::logic_error("no parse of " + text);
   return r->force();

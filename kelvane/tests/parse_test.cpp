@@ -244,7 +244,7 @@ TEST(ReadTime, OneCompleteParseOrAnError) {
   EXPECT_EQ(printed(readTime<TimeOfDay>(l, "%H:%M", " 10:20 ")), "10:20:00");
   auto message = [&](const char* format, const char* input) -> std::string {
     try {
-      readTime<TimeOfDay>(l, format, input);
+      (void)readTime<TimeOfDay>(l, format, input);
     } catch (const orlith::ErrorCall& e) {
       return e.what();
     }

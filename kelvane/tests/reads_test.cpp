@@ -87,7 +87,7 @@ TEST(ParseTime, WaysThatFailedAreNotFollowedAgain) {
   const TimeLocale& l = defaultLocale();
   const std::string ones = std::string(120, '1');
   EXPECT_EQ(parseTime<Day>(l, repeated("%d", 60), ones + "x"), std::nullopt);
-  EXPECT_THROW(readTime<Day>(l, repeated("%d", 60), ones + "x"), orlith::ErrorCall);
+  EXPECT_THROW((void)readTime<Day>(l, repeated("%d", 60), ones + "x"), orlith::ErrorCall);
   EXPECT_EQ(parseTime<Day>(l, repeated("%Y", 40), std::string(160, '1') + "x"), std::nullopt);
   EXPECT_EQ(parseTime<TimeOfDay>(l, repeated("%H%M", 30), ones + "x"), std::nullopt);
   EXPECT_TRUE(readsTime<Day>(l, repeated("%d", 60) + "x")(ones + "y").empty());

@@ -38,44 +38,44 @@ struct NoPad {
 using PadOption = std::variant<Pad, NoPad>;
 
 // s with copies of the pad character in front up to the width, counted in code points.
-std::string showPadded(const PadOption& option, std::string_view s);
+[[nodiscard]] std::string showPadded(const PadOption& option, std::string_view s);
 
 // Printing of integers padded to a width, the sign kept outside the padding.
 template <class T>
 struct ShowPadded;
 template <>
 struct ShowPadded<mpz_class> {
-  static std::string showPaddedNum(const PadOption& option, const mpz_class& x);
+  [[nodiscard]] static std::string showPaddedNum(const PadOption& option, const mpz_class& x);
 };
 template <>
 struct ShowPadded<std::int64_t> {
   // The smallest value prints as its fixed 20 characters, never padded.
-  static std::string showPaddedNum(const PadOption& option, std::int64_t x);
+  [[nodiscard]] static std::string showPaddedNum(const PadOption& option, std::int64_t x);
 };
 
 template <class T>
-std::string showPaddedNum(const PadOption& option, const T& x) {
+[[nodiscard]] std::string showPaddedNum(const PadOption& option, const T& x) {
   return ShowPadded<T>::showPaddedNum(option, x);
 }
 template <class T>
-std::string show2(const T& x) {
+[[nodiscard]] std::string show2(const T& x) {
   return showPaddedNum(PadOption(Pad{2, U'0'}), x);
 }
 template <class T>
-std::string show3(const T& x) {
+[[nodiscard]] std::string show3(const T& x) {
   return showPaddedNum(PadOption(Pad{3, U'0'}), x);
 }
 template <class T>
-std::string show4(const T& x) {
+[[nodiscard]] std::string show4(const T& x) {
   return showPaddedNum(PadOption(Pad{4, U'0'}), x);
 }
 
 // Seconds below 10 (negative ones included) get a leading '0'; trailing fractional zeros go.
-std::string show2Fixed(const Fixed12& x);
+[[nodiscard]] std::string show2Fixed(const Fixed12& x);
 
 // Remainder and quotient by 100, rounding toward minus infinity.
 template <class T>
-T mod100(const T& x) {
+[[nodiscard]] T mod100(const T& x) {
   if constexpr (std::is_same_v<T, mpz_class>) {
     mpz_class r;
     mpz_fdiv_r_ui(r.get_mpz_t(), x.get_mpz_t(), 100);
@@ -87,7 +87,7 @@ T mod100(const T& x) {
   }
 }
 template <class T>
-T div100(const T& x) {
+[[nodiscard]] T div100(const T& x) {
   if constexpr (std::is_same_v<T, mpz_class>) {
     mpz_class q;
     mpz_fdiv_q_ui(q.get_mpz_t(), x.get_mpz_t(), 100);
@@ -101,13 +101,13 @@ T div100(const T& x) {
 
 // x held within [lowest, highest] (x < lowest tested first, then x > highest).
 template <class T>
-T clip(const T& lowest, const T& highest, const T& x) {
+[[nodiscard]] T clip(const T& lowest, const T& highest, const T& x) {
   if (x < lowest) return lowest;
   if (x > highest) return highest;
   return x;
 }
 template <class T>
-std::optional<T> clipValid(const T& lowest, const T& highest, const T& x) {
+[[nodiscard]] std::optional<T> clipValid(const T& lowest, const T& highest, const T& x) {
   if (x < lowest) return std::nullopt;
   if (x > highest) return std::nullopt;
   return x;
@@ -116,7 +116,7 @@ std::optional<T> clipValid(const T& lowest, const T& highest, const T& x) {
 namespace detail {
 // The exact n / d truncated toward zero.
 template <class A>
-mpz_class exactQuotient(const A& d, const A& n) {
+[[nodiscard]] mpz_class exactQuotient(const A& d, const A& n) {
   const mpq_class rn = toRational(n);
   const mpq_class rd = toRational(d);
   return truncateRational(divideRational(rn, rd));
@@ -129,7 +129,7 @@ A remainderFrom(const A& d, const A& n, const mpz_class& q) {
     const mpz_class r = mpz_class(static_cast<long>(n)) - q * mpz_class(static_cast<long>(d));
     return static_cast<A>(r.get_si());
   } else if constexpr (std::is_same_v<A, Fixed12>) {
-    return Fixed12(n.picoseconds - q * d.picoseconds);
+    return Fixed12(n.picoseconds.toMpz() - q * d.picoseconds.toMpz());
   } else {
     return n - fromInteger<A>(q) * d;
   }
@@ -138,13 +138,13 @@ A remainderFrom(const A& d, const A& n, const mpz_class& q) {
 
 // The quotient n / d toward zero, as B.
 template <class B, class A>
-orlith::Lazy<B> quotBy(A d, A n) {
+[[nodiscard]] orlith::Lazy<B> quotBy(A d, A n) {
   return orlith::Lazy<B>::defer([d = std::move(d), n = std::move(n)] { return fromInteger<B>(detail::exactQuotient(d, n)); });
 }
 
 // n minus quotBy(d, n) times d.
 template <class A>
-orlith::Lazy<A> remBy(A d, A n) {
+[[nodiscard]] orlith::Lazy<A> remBy(A d, A n) {
   return orlith::Lazy<A>::defer([d = std::move(d), n = std::move(n)] {
     return detail::remainderFrom(d, n, detail::exactQuotient(d, n));
   });
@@ -152,7 +152,7 @@ orlith::Lazy<A> remBy(A d, A n) {
 
 // Both at once; the remainder reuses the quotient, computed once.
 template <class B, class A>
-std::pair<orlith::Lazy<B>, orlith::Lazy<A>> quotRemBy(A d, A n) {
+[[nodiscard]] std::pair<orlith::Lazy<B>, orlith::Lazy<A>> quotRemBy(A d, A n) {
   auto exact = orlith::Lazy<mpz_class>::defer([d, n] { return detail::exactQuotient(d, n); });
   auto q = orlith::Lazy<B>::deferOn([](const mpz_class& e) { return fromInteger<B>(e); }, exact);
   auto r = orlith::Lazy<A>::deferOn(

@@ -10,9 +10,9 @@
 
 namespace kelvane {
 
-Month fromYearMonth(std::int64_t year, int monthOfYear);
-std::pair<std::int64_t, int> toYearMonth(Month m);
-Day fromMonthDay(Month m, int dayOfMonth);
-std::pair<Month, int> toMonthDay(Day d);
+[[nodiscard]] Month fromYearMonth(std::int64_t year, int monthOfYear);
+[[nodiscard]] std::pair<std::int64_t, int> toYearMonth(Month m);
+[[nodiscard]] Day fromMonthDay(Month m, int dayOfMonth);
+[[nodiscard]] std::pair<Month, int> toMonthDay(Day d);
 
 }  // namespace kelvane

@@ -18,8 +18,6 @@
 #include <gmpxx.h>
 
 #include "kelvane/fixed.hpp"
-#include "orlith/value/error.hpp"
-#include "orlith/text/read.hpp"
 
 namespace kelvane {
 
@@ -27,15 +25,16 @@ template <class T>
 struct Number;
 
 namespace detail {
-[[noreturn]] inline void noParse() { throw orlith::ErrorCall(orlith::readNoParseMessage); }
-inline bool allDigits(std::string_view s) {
+// Raises orlith::ErrorCall "Prelude.read: no parse".
+[[noreturn]] void noParse();
+[[nodiscard]] inline bool allDigits(std::string_view s) {
   if (s.empty()) return false;
   for (char c : s)
     if (c < '0' || c > '9') return false;
   return true;
 }
 // Splits "ddd" or "ddd.ddd" (at least one digit on each side of the '.'); false otherwise.
-inline bool splitDecimal(std::string_view text, std::string_view& whole, std::string_view& fraction) {
+[[nodiscard]] inline bool splitDecimal(std::string_view text, std::string_view& whole, std::string_view& fraction) {
   const std::size_t dot = text.find('.');
   whole = text.substr(0, dot);
   fraction = dot == std::string_view::npos ? std::string_view() : text.substr(dot + 1);
@@ -44,7 +43,7 @@ inline bool splitDecimal(std::string_view text, std::string_view& whole, std::st
 // The double nearest a decimal text that std::from_chars finds out of range:
 // infinity beyond the largest double, a correctly rounded subnormal or zero
 // below the smallest.
-double decimalBeyondRange(std::string_view text);
+[[nodiscard]] double decimalBeyondRange(std::string_view text);
 }  // namespace detail
 
 template <class T>
@@ -55,14 +54,26 @@ struct Number<T> {
     auto [end, ec] = std::to_chars(buf, buf + sizeof buf, x);
     out.append(buf, end);
   }
-  static T read(std::string_view text) {
+  [[nodiscard]] static T read(std::string_view text) {
+    if (text.empty()) detail::noParse();
+    if (text.size() <= 18) {
+      // Up to 18 digits fit a 64-bit integer: accumulate them, then check T's range.
+      std::uint64_t n = 0;
+      for (char c : text) {
+        const auto d = static_cast<unsigned char>(c - '0');
+        if (d > 9) detail::noParse();
+        n = n * 10 + d;
+      }
+      if (!std::in_range<T>(n)) throw std::out_of_range("number outside the range of its type");
+      return static_cast<T>(n);
+    }
     if (!detail::allDigits(text)) detail::noParse();
     T v{};
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
     if (ec == std::errc::result_out_of_range) throw std::out_of_range("number outside the range of its type");
     return v;
   }
-  static T negate(T x) {
+  [[nodiscard]] static T negate(T x) {
     if constexpr (std::is_unsigned_v<T>) {
       if (x != 0) throw std::out_of_range("negation of an unsigned number");
       return x;
@@ -71,7 +82,7 @@ struct Number<T> {
       return static_cast<T>(-x);
     }
   }
-  static T fromInt(int n) {
+  [[nodiscard]] static T fromInt(int n) {
     if (!std::in_range<T>(n)) throw std::out_of_range("number outside the range of its type");
     return static_cast<T>(n);
   }
@@ -80,28 +91,38 @@ struct Number<T> {
 template <>
 struct Number<mpz_class> {
   static void append(const mpz_class& x, std::string& out) { out += x.get_str(); }
-  static mpz_class read(std::string_view text) {
+  [[nodiscard]] static mpz_class read(std::string_view text) {
     if (!detail::allDigits(text)) detail::noParse();
     return mpz_class(std::string(text), 10);
   }
-  static mpz_class negate(const mpz_class& x) { return -x; }
-  static mpz_class fromInt(int n) { return mpz_class(n); }
+  [[nodiscard]] static mpz_class negate(const mpz_class& x) { return -x; }
+  [[nodiscard]] static mpz_class fromInt(int n) { return mpz_class(n); }
 };
 
 template <>
 struct Number<Fixed12> {
-  static void append(const Fixed12& x, std::string& out) { out += showFixed(x); }
+  static void append(const Fixed12& x, std::string& out) { appendFixed(x, out); }
   // Digits past the twelfth decimal are dropped.
-  static Fixed12 read(std::string_view text) {
+  [[nodiscard]] static Fixed12 read(std::string_view text) {
     std::string_view whole, fraction;
     if (!detail::splitDecimal(text, whole, fraction)) detail::noParse();
+    fraction = fraction.substr(0, 12);
+    // Up to 18 whole digits fit a machine count with the 12 decimals beside them.
+    if (whole.size() <= 18) {
+      std::int64_t w = 0;
+      for (char ch : whole) w = w * 10 + (ch - '0');
+      std::int64_t f = 0;
+      for (std::size_t i = 0; i < 12; ++i) f = f * 10 + (i < fraction.size() ? fraction[i] - '0' : 0);
+      return Fixed12(PicosecondCount::fromSmall(static_cast<PicosecondCount::Small>(w)) * picosecondsInSecond +
+                     PicosecondCount(f));
+    }
     std::string digits(whole);
-    std::string frac(fraction.substr(0, 12));
+    std::string frac(fraction);
     frac.resize(12, '0');
     return Fixed12(mpz_class(digits + frac, 10));
   }
-  static Fixed12 negate(const Fixed12& x) { return -x; }
-  static Fixed12 fromInt(int n) { return Fixed12::fromSeconds(n); }
+  [[nodiscard]] static Fixed12 negate(const Fixed12& x) { return -x; }
+  [[nodiscard]] static Fixed12 fromInt(int n) { return Fixed12::fromSeconds(n); }
 };
 
 template <>
@@ -111,7 +132,7 @@ struct Number<double> {
     auto [end, ec] = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed);
     out.append(buf, end);
   }
-  static double read(std::string_view text) {
+  [[nodiscard]] static double read(std::string_view text) {
     std::string_view whole, fraction;
     if (!detail::splitDecimal(text, whole, fraction)) detail::noParse();
     double v = 0;
@@ -119,8 +140,8 @@ struct Number<double> {
     if (ec == std::errc::result_out_of_range) return detail::decimalBeyondRange(text);
     return v;
   }
-  static double negate(double x) { return -x; }
-  static double fromInt(int n) { return n; }
+  [[nodiscard]] static double negate(double x) { return -x; }
+  [[nodiscard]] static double fromInt(int n) { return n; }
 };
 
 }  // namespace kelvane

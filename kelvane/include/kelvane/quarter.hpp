@@ -9,7 +9,7 @@
 
 namespace kelvane {
 
-Quarter fromYearQuarter(std::int64_t year, QuarterOfYear q);
-std::pair<std::int64_t, QuarterOfYear> toYearQuarter(Quarter q);
+[[nodiscard]] Quarter fromYearQuarter(std::int64_t year, QuarterOfYear q);
+[[nodiscard]] std::pair<std::int64_t, QuarterOfYear> toYearQuarter(Quarter q);
 
 }  // namespace kelvane

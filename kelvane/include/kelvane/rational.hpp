@@ -18,13 +18,13 @@ struct RatioZeroDenominator : std::domain_error {
 };
 
 // num / den in lowest terms with a positive denominator.
-mpq_class makeRational(const mpz_class& num, const mpz_class& den);
+[[nodiscard]] mpq_class makeRational(const mpz_class& num, const mpz_class& den);
 // a / b for rationals; throws RatioZeroDenominator when b is zero.
-mpq_class divideRational(const mpq_class& a, const mpq_class& b);
+[[nodiscard]] mpq_class divideRational(const mpq_class& a, const mpq_class& b);
 // The integral part toward zero, and the rest (same sign as q): q = i + f.
-std::pair<mpz_class, mpq_class> properFraction(const mpq_class& q);
-mpz_class truncateRational(const mpq_class& q);
-mpz_class floorRational(const mpq_class& q);
+[[nodiscard]] std::pair<mpz_class, mpq_class> properFraction(const mpq_class& q);
+[[nodiscard]] mpz_class truncateRational(const mpq_class& q);
+[[nodiscard]] mpz_class floorRational(const mpq_class& q);
 
 // Number types seen as exact rationals: toRational(x), and fromInteger(n) back.
 template <class T>
@@ -32,38 +32,38 @@ struct RealRational;
 
 template <>
 struct RealRational<std::int64_t> {
-  static mpq_class toRational(std::int64_t x) { return mpq_class(mpz_class(static_cast<long>(x))); }
+  [[nodiscard]] static mpq_class toRational(std::int64_t x) { return mpq_class(mpz_class(static_cast<long>(x))); }
   // Throws std::out_of_range when n is outside the machine range.
-  static std::int64_t fromInteger(const mpz_class& n) {
+  [[nodiscard]] static std::int64_t fromInteger(const mpz_class& n) {
     if (!mpz_fits_slong_p(n.get_mpz_t())) throw std::out_of_range("integer outside the machine range");
     return mpz_get_si(n.get_mpz_t());
   }
 };
 template <>
 struct RealRational<mpz_class> {
-  static mpq_class toRational(const mpz_class& x) { return mpq_class(x); }
-  static mpz_class fromInteger(const mpz_class& n) { return n; }
+  [[nodiscard]] static mpq_class toRational(const mpz_class& x) { return mpq_class(x); }
+  [[nodiscard]] static mpz_class fromInteger(const mpz_class& n) { return n; }
 };
 template <>
 struct RealRational<mpq_class> {
-  static mpq_class toRational(const mpq_class& x) { return x; }
-  static mpq_class fromInteger(const mpz_class& n) { return mpq_class(n); }
+  [[nodiscard]] static mpq_class toRational(const mpq_class& x) { return x; }
+  [[nodiscard]] static mpq_class fromInteger(const mpz_class& n) { return mpq_class(n); }
 };
 template <>
 struct RealRational<Fixed12> {
-  static mpq_class toRational(const Fixed12& x) { return x.toRational(); }
-  static Fixed12 fromInteger(const mpz_class& n) { return Fixed12(n * picosecondsPerSecond()); }
+  [[nodiscard]] static mpq_class toRational(const Fixed12& x) { return x.toRational(); }
+  [[nodiscard]] static Fixed12 fromInteger(const mpz_class& n) { return Fixed12(mpz_class(n * picosecondsPerSecond())); }
 };
 // Doubles convert exactly (every finite double is a rational); a NaN or an
 // infinity throws std::domain_error.
 template <>
 struct RealRational<double> {
-  static mpq_class toRational(double x);
-  static double fromInteger(const mpz_class& n) { return n.get_d(); }
+  [[nodiscard]] static mpq_class toRational(double x);
+  [[nodiscard]] static double fromInteger(const mpz_class& n) { return n.get_d(); }
 };
 
 template <class T>
-mpq_class toRational(const T& x) {
+[[nodiscard]] mpq_class toRational(const T& x) {
   return RealRational<T>::toRational(x);
 }
 template <class T>
@@ -76,18 +76,18 @@ T fromInteger(const mpz_class& n) {
 template <class T>
 T fromRational(const mpq_class& q);
 template <>
-inline mpq_class fromRational<mpq_class>(const mpq_class& q) { return q; }
+[[nodiscard]] inline mpq_class fromRational<mpq_class>(const mpq_class& q) { return q; }
 template <>
-inline mpz_class fromRational<mpz_class>(const mpq_class& q) { return truncateRational(q); }
+[[nodiscard]] inline mpz_class fromRational<mpz_class>(const mpq_class& q) { return truncateRational(q); }
 template <>
-inline std::int64_t fromRational<std::int64_t>(const mpq_class& q) {
+[[nodiscard]] inline std::int64_t fromRational<std::int64_t>(const mpq_class& q) {
   return RealRational<std::int64_t>::fromInteger(truncateRational(q));
 }
 template <>
-inline Fixed12 fromRational<Fixed12>(const mpq_class& q) {
-  return Fixed12(truncateRational(q * mpq_class(picosecondsPerSecond())));
+[[nodiscard]] inline Fixed12 fromRational<Fixed12>(const mpq_class& q) {
+  return Fixed12(truncateRational(mpq_class(q * mpq_class(picosecondsPerSecond()))));
 }
 template <>
-inline double fromRational<double>(const mpq_class& q) { return q.get_d(); }
+[[nodiscard]] inline double fromRational<double>(const mpq_class& q) { return q.get_d(); }
 
 }  // namespace kelvane

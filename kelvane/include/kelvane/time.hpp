@@ -119,52 +119,52 @@ struct TimeLocale {
 };
 
 // English names, "AM"/"PM", the C locale's formats, no zones.
-const TimeLocale& defaultLocale();
+[[nodiscard]] const TimeLocale& defaultLocale();
 
 // UTC as a zone: offset 0, not summer-only, named "UTC".
-TimeZone utc();
+[[nodiscard]] TimeZone utc();
 
 // ---- the civil calendar ----
 
-bool isLeapYear(std::int64_t year);
+[[nodiscard]] bool isLeapYear(std::int64_t year);
 // 28 to 31; the month of year is clipped to 1-12 first.
-int monthLength(std::int64_t year, int monthOfYear);
+[[nodiscard]] int monthLength(std::int64_t year, int monthOfYear);
 
 // The day of (year, month, day): the month is clipped to 1-12 and the day to
 // 1 and the month's length. Throws std::out_of_range when the day number
 // would not fit a machine integer.
-Day fromGregorian(std::int64_t year, int monthOfYear, int dayOfMonth);
+[[nodiscard]] Day fromGregorian(std::int64_t year, int monthOfYear, int dayOfMonth);
 // The same without clipping: nullopt for a date that does not exist.
-std::optional<Day> fromGregorianValid(std::int64_t year, int monthOfYear, int dayOfMonth);
+[[nodiscard]] std::optional<Day> fromGregorianValid(std::int64_t year, int monthOfYear, int dayOfMonth);
 // (year, month 1-12, day 1-31).
-std::tuple<std::int64_t, int, int> toGregorian(Day d);
+[[nodiscard]] std::tuple<std::int64_t, int, int> toGregorian(Day d);
 // The day numbered dayOfYear (1-365 or 366) in year; nullopt if there is none.
-std::optional<Day> fromOrdinalDateValid(std::int64_t year, int dayOfYear);
+[[nodiscard]] std::optional<Day> fromOrdinalDateValid(std::int64_t year, int dayOfYear);
 
-DayOfWeek dayOfWeek(Day d);
+[[nodiscard]] DayOfWeek dayOfWeek(Day d);
 
 namespace internal {
 // The day numbers of a civil and an ordinal date, without exceptions: false
 // for a date that does not exist or a number beyond a machine integer.
-bool civilDayNumber(std::int64_t year, int monthOfYear, int dayOfMonth, std::int64_t& mjd) noexcept;
-bool ordinalDayNumber(std::int64_t year, int dayOfYear, std::int64_t& mjd) noexcept;
+[[nodiscard]] bool civilDayNumber(std::int64_t year, int monthOfYear, int dayOfMonth, std::int64_t& mjd) noexcept;
+[[nodiscard]] bool ordinalDayNumber(std::int64_t year, int dayOfYear, std::int64_t& mjd) noexcept;
 }  // namespace internal
 
 // Exchange with std::chrono (whose years stop at +-32767).
-Day fromSysDays(std::chrono::sys_days d);
+[[nodiscard]] Day fromSysDays(std::chrono::sys_days d);
 // Throws std::out_of_range when the day is outside std::chrono's range.
-std::chrono::sys_days toSysDays(Day d);
+[[nodiscard]] std::chrono::sys_days toSysDays(Day d);
 
 // ---- times of day and zones ----
 
 // The time of day of a time since midnight; 86400 s and beyond is the leap
 // second 23:59:60.x. Negative times are not times of a day: std::domain_error.
-TimeOfDay timeToTimeOfDay(const DiffTime& t);
-DiffTime timeOfDayToTime(const TimeOfDay& tod);
-bool isValidTimeOfDay(const TimeOfDay& tod);
+[[nodiscard]] TimeOfDay timeToTimeOfDay(const DiffTime& t);
+[[nodiscard]] DiffTime timeOfDayToTime(const TimeOfDay& tod);
+[[nodiscard]] bool isValidTimeOfDay(const TimeOfDay& tod);
 
-LocalTime utcToLocalTime(const TimeZone& zone, const UTCTime& t);
-UTCTime localTimeToUTC(const TimeZone& zone, const LocalTime& t);
+[[nodiscard]] LocalTime utcToLocalTime(const TimeZone& zone, const UTCTime& t);
+[[nodiscard]] UTCTime localTimeToUTC(const TimeZone& zone, const LocalTime& t);
 
 // ---- printed forms ----
 

@@ -73,11 +73,11 @@ struct TimeFields {
   std::int64_t zoneMinutes = 0;
   const TimeZone* knownZone = nullptr;  // into the locale, during the parse
 
-  std::optional<std::int64_t> year() const;
-  std::optional<Day> day() const;  // nullopt when the date does not exist
-  bool dayNumber(std::int64_t& mjd) const noexcept;  // the same, as a day number
-  TimeOfDay timeOfDay() const;
-  TimeZone zone() const;
+  [[nodiscard]] std::optional<std::int64_t> year() const;
+  [[nodiscard]] std::optional<Day> day() const;  // nullopt when the date does not exist
+  [[nodiscard]] bool dayNumber(std::int64_t& mjd) const noexcept;  // the same, as a day number
+  [[nodiscard]] TimeOfDay timeOfDay() const;
+  [[nodiscard]] TimeZone zone() const;
 };
 
 template <class T>
@@ -85,28 +85,28 @@ struct FromTimeFields;  // static std::optional<T> build(const TimeFields&)
 
 template <>
 struct FromTimeFields<Day> {
-  static std::optional<Day> build(const TimeFields& f) { return f.day(); }
+  [[nodiscard]] static std::optional<Day> build(const TimeFields& f) { return f.day(); }
 };
 template <>
 struct FromTimeFields<Month> {
-  static std::optional<Month> build(const TimeFields& f);
+  [[nodiscard]] static std::optional<Month> build(const TimeFields& f);
 };
 template <>
 struct FromTimeFields<TimeOfDay> {
-  static std::optional<TimeOfDay> build(const TimeFields& f);
+  [[nodiscard]] static std::optional<TimeOfDay> build(const TimeFields& f);
 };
 template <>
 struct FromTimeFields<LocalTime> {
-  static std::optional<LocalTime> build(const TimeFields& f);
+  [[nodiscard]] static std::optional<LocalTime> build(const TimeFields& f);
 };
 template <>
 struct FromTimeFields<TimeZone> {
-  static std::optional<TimeZone> build(const TimeFields& f);
+  [[nodiscard]] static std::optional<TimeZone> build(const TimeFields& f);
 };
 // The local date and time read, moved to UTC by the zone read (default UTC).
 template <>
 struct FromTimeFields<UTCTime> {
-  static std::optional<UTCTime> build(const TimeFields& f);
+  [[nodiscard]] static std::optional<UTCTime> build(const TimeFields& f);
 };
 
 template <class T>
@@ -121,8 +121,8 @@ namespace internal {
 using MatchSink = bool (*)(void* context, const TimeFields& fields, std::size_t rest);
 void matchTime(const TimeLocale& locale, std::string_view format, std::string_view input, bool completeOnly,
                void* context, MatchSink sink);
-bool isSpace(char c);
-std::size_t skipSpace(std::string_view s);
+[[nodiscard]] bool isSpace(char c);
+[[nodiscard]] std::size_t skipSpace(std::string_view s);
 [[noreturn]] void throwNoParse(std::string_view input, bool multiple);
 
 // The one complete parse surrounded by white space; found counts up to 2.
@@ -151,7 +151,7 @@ struct SingleParse {
 }  // namespace internal
 
 template <TimeParseable T>
-std::optional<T> parseTime(const TimeLocale& locale, std::string_view format, std::string_view input) {
+[[nodiscard]] std::optional<T> parseTime(const TimeLocale& locale, std::string_view format, std::string_view input) {
   internal::SingleParse<T> p(input);
   p.run(locale, format);
   if (p.found != 1) return std::nullopt;
@@ -159,7 +159,7 @@ std::optional<T> parseTime(const TimeLocale& locale, std::string_view format, st
 }
 
 template <TimeParseable T>
-T readTime(const TimeLocale& locale, std::string_view format, std::string_view input) {
+[[nodiscard]] T readTime(const TimeLocale& locale, std::string_view format, std::string_view input) {
   internal::SingleParse<T> p(input);
   p.run(locale, format);
   if (p.found != 1) internal::throwNoParse(input, p.found > 1);  // the whole input, as given
@@ -191,7 +191,7 @@ template <class T>
 using TimeReader = std::function<std::vector<std::pair<T, TimeRest>>(std::string_view)>;
 
 template <TimeParseable T>
-TimeReader<T> readsTime(const TimeLocale& locale, std::string format) {
+[[nodiscard]] TimeReader<T> readsTime(const TimeLocale& locale, std::string format) {
   return [locale, format = std::move(format)](std::string_view input) {
     struct Collect {
       std::string_view rest;

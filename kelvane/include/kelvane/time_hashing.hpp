@@ -16,7 +16,6 @@
 //   DayOfWeek, QuarterOfYear   their position, Monday and Q1 being 1
 #include <cstdint>
 #include <functional>
-#include <numeric>
 
 #include "orlith/capability/hashable.hpp"
 #include "orlith/capability/hashable_gmp.hpp"
@@ -25,37 +24,43 @@
 
 namespace kelvane::internal {
 
-inline std::int64_t mixInt(std::int64_t salt, std::int64_t v) {
+[[nodiscard]] inline std::int64_t mixInt(std::int64_t salt, std::int64_t v) {
   return orlith::mixWord(salt, static_cast<std::uint64_t>(v));
 }
 
 // The seconds of a time difference as the rational p / 10^12 in lowest terms.
-inline std::int64_t mixSecondsRational(std::int64_t salt, const Fixed12& x) {
-  const mpz_srcptr p = x.picoseconds.get_mpz_t();
-  if (mpz_fits_slong_p(p)) {
-    const long v = mpz_get_si(p);
-    const std::uint64_t mag = v < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
-    const std::uint64_t g = std::gcd(mag, std::uint64_t{1000000000000});
-    // v / g cannot overflow: g >= 1, and g == 1 leaves v as it is.
-    return mixInt(mixInt(salt, v / static_cast<long>(g)), static_cast<std::int64_t>(1000000000000 / g));
+[[nodiscard]] inline std::int64_t mixSecondsRational(std::int64_t salt, const Fixed12& x) {
+  if (x.picoseconds.fitsInt64()) {
+    // The sign is taken off and put back without branches: it is as good as random.
+    const auto v = static_cast<std::uint64_t>(static_cast<std::int64_t>(x.picoseconds.small()));
+    const std::uint64_t negative = std::uint64_t{0} - (v >> 63);
+    std::uint64_t mag = (v ^ negative) - negative;
+    const std::uint64_t den = detail::reduceByPicosPerSecond(mag);
+    return orlith::mixWord(orlith::mixWord(salt, (mag ^ negative) - negative), den);
   }
   return orlith::hashWithSalt(salt, x.toRational());
 }
 
-inline std::int64_t mixText(std::int64_t salt, const std::string& s) { return orlith::hashCharList(salt, s); }
+// A picosecond count mixed as an integer.
+[[nodiscard]] inline std::int64_t mixCount(std::int64_t salt, const PicosecondCount& c) {
+  if (c.fitsInt64()) return mixInt(salt, static_cast<std::int64_t>(c.small()));
+  return orlith::hashIntegerWithSalt(salt, c.toMpz().get_mpz_t());
+}
 
-inline std::int64_t mixZone(std::int64_t salt, const TimeZone& z) {
+[[nodiscard]] inline std::int64_t mixText(std::int64_t salt, const std::string& s) { return orlith::hashCharList(salt, s); }
+
+[[nodiscard]] inline std::int64_t mixZone(std::int64_t salt, const TimeZone& z) {
   return mixText(orlith::mixWord(mixInt(salt, z.minutes), z.summerOnly ? 1 : 0), z.name);
 }
 
-inline std::int64_t mixNamePairs(std::int64_t salt, const std::vector<std::pair<std::string, std::string>>& names) {
+[[nodiscard]] inline std::int64_t mixNamePairs(std::int64_t salt, const std::vector<std::pair<std::string, std::string>>& names) {
   for (const auto& [first, second] : names) salt = mixText(mixText(salt, first), second);
   return mixInt(salt, static_cast<std::int64_t>(names.size()));
 }
 
 template <class T>
 struct DateTimeHashable {
-  static std::int64_t hash(const T& x) { return orlith::Hashable<T>::hashWithSalt(orlith::defaultSalt, x); }
+  [[nodiscard]] static std::int64_t hash(const T& x) { return orlith::Hashable<T>::hashWithSalt(orlith::defaultSalt, x); }
 };
 
 }  // namespace kelvane::internal
@@ -64,52 +69,52 @@ namespace orlith {
 
 template <>
 struct Hashable<kelvane::Day> : kelvane::internal::DateTimeHashable<kelvane::Day> {
-  static std::int64_t hashWithSalt(std::int64_t s, kelvane::Day d) {
+  [[nodiscard]] static std::int64_t hashWithSalt(std::int64_t s, kelvane::Day d) {
     return kelvane::internal::mixInt(s, d.modifiedJulianDay);
   }
 };
 
 template <>
 struct Hashable<kelvane::Month> : kelvane::internal::DateTimeHashable<kelvane::Month> {
-  static std::int64_t hashWithSalt(std::int64_t s, kelvane::Month m) { return kelvane::internal::mixInt(s, m.count); }
+  [[nodiscard]] static std::int64_t hashWithSalt(std::int64_t s, kelvane::Month m) { return kelvane::internal::mixInt(s, m.count); }
 };
 
 template <>
 struct Hashable<kelvane::Quarter> : kelvane::internal::DateTimeHashable<kelvane::Quarter> {
-  static std::int64_t hashWithSalt(std::int64_t s, kelvane::Quarter q) { return kelvane::internal::mixInt(s, q.count); }
+  [[nodiscard]] static std::int64_t hashWithSalt(std::int64_t s, kelvane::Quarter q) { return kelvane::internal::mixInt(s, q.count); }
 };
 
 template <>
 struct Hashable<kelvane::DayOfWeek> : kelvane::internal::DateTimeHashable<kelvane::DayOfWeek> {
-  static std::int64_t hashWithSalt(std::int64_t s, kelvane::DayOfWeek d) {
+  [[nodiscard]] static std::int64_t hashWithSalt(std::int64_t s, kelvane::DayOfWeek d) {
     return mixWord(s, static_cast<std::uint64_t>(d));
   }
 };
 
 template <>
 struct Hashable<kelvane::QuarterOfYear> : kelvane::internal::DateTimeHashable<kelvane::QuarterOfYear> {
-  static std::int64_t hashWithSalt(std::int64_t s, kelvane::QuarterOfYear q) {
+  [[nodiscard]] static std::int64_t hashWithSalt(std::int64_t s, kelvane::QuarterOfYear q) {
     return mixWord(s, static_cast<std::uint64_t>(q));
   }
 };
 
 template <>
 struct Hashable<kelvane::DiffTime> : kelvane::internal::DateTimeHashable<kelvane::DiffTime> {
-  static std::int64_t hashWithSalt(std::int64_t s, const kelvane::DiffTime& t) {
+  [[nodiscard]] static std::int64_t hashWithSalt(std::int64_t s, const kelvane::DiffTime& t) {
     return kelvane::internal::mixSecondsRational(s, t.seconds);
   }
 };
 
 template <>
 struct Hashable<kelvane::NominalDiffTime> : kelvane::internal::DateTimeHashable<kelvane::NominalDiffTime> {
-  static std::int64_t hashWithSalt(std::int64_t s, const kelvane::NominalDiffTime& t) {
+  [[nodiscard]] static std::int64_t hashWithSalt(std::int64_t s, const kelvane::NominalDiffTime& t) {
     return kelvane::internal::mixSecondsRational(s, t.seconds);
   }
 };
 
 template <>
 struct Hashable<kelvane::UTCTime> : kelvane::internal::DateTimeHashable<kelvane::UTCTime> {
-  static std::int64_t hashWithSalt(std::int64_t s, const kelvane::UTCTime& t) {
+  [[nodiscard]] static std::int64_t hashWithSalt(std::int64_t s, const kelvane::UTCTime& t) {
     return kelvane::internal::mixSecondsRational(kelvane::internal::mixInt(s, t.day.modifiedJulianDay),
                                                  t.dayTime.seconds);
   }
@@ -117,37 +122,49 @@ struct Hashable<kelvane::UTCTime> : kelvane::internal::DateTimeHashable<kelvane:
 
 template <>
 struct Hashable<kelvane::TimeOfDay> : kelvane::internal::DateTimeHashable<kelvane::TimeOfDay> {
-  static std::int64_t hashWithSalt(std::int64_t s, const kelvane::TimeOfDay& t) {
+  [[nodiscard]] static std::int64_t hashWithSalt(std::int64_t s, const kelvane::TimeOfDay& t) {
     using kelvane::internal::mixInt;
-    return hashIntegerWithSalt(mixInt(mixInt(s, t.hour), t.minute), t.seconds.picoseconds.get_mpz_t());
+    return kelvane::internal::mixCount(mixInt(mixInt(s, t.hour), t.minute), t.seconds.picoseconds);
   }
 };
 
 template <>
 struct Hashable<kelvane::LocalTime> : kelvane::internal::DateTimeHashable<kelvane::LocalTime> {
-  static std::int64_t hashWithSalt(std::int64_t s, const kelvane::LocalTime& t) {
+  [[nodiscard]] static std::int64_t hashWithSalt(std::int64_t s, const kelvane::LocalTime& t) {
     return Hashable<kelvane::TimeOfDay>::hashWithSalt(kelvane::internal::mixInt(s, t.day.modifiedJulianDay),
                                                       t.timeOfDay);
   }
 };
 
+// A count hashes as the integer it is, like mpz_class.
+template <>
+struct Hashable<kelvane::PicosecondCount> {
+  [[nodiscard]] static std::int64_t hashWithSalt(std::int64_t s, const kelvane::PicosecondCount& c) {
+    return kelvane::internal::mixCount(s, c);
+  }
+  [[nodiscard]] static std::int64_t hash(const kelvane::PicosecondCount& c) {
+    if (c.fitsInt64()) return static_cast<std::int64_t>(c.small());
+    return Hashable<mpz_class>::hash(c.toMpz());
+  }
+};
+
 template <>
 struct Hashable<kelvane::UniversalTime> : kelvane::internal::DateTimeHashable<kelvane::UniversalTime> {
-  static std::int64_t hashWithSalt(std::int64_t s, const kelvane::UniversalTime& t) {
+  [[nodiscard]] static std::int64_t hashWithSalt(std::int64_t s, const kelvane::UniversalTime& t) {
     return Hashable<mpq_class>::hashWithSalt(s, t.modJulianDate);
   }
 };
 
 template <>
 struct Hashable<kelvane::TimeZone> : kelvane::internal::DateTimeHashable<kelvane::TimeZone> {
-  static std::int64_t hashWithSalt(std::int64_t s, const kelvane::TimeZone& z) {
+  [[nodiscard]] static std::int64_t hashWithSalt(std::int64_t s, const kelvane::TimeZone& z) {
     return kelvane::internal::mixZone(s, z);
   }
 };
 
 template <>
 struct Hashable<kelvane::TimeLocale> : kelvane::internal::DateTimeHashable<kelvane::TimeLocale> {
-  static std::int64_t hashWithSalt(std::int64_t s, const kelvane::TimeLocale& l) {
+  [[nodiscard]] static std::int64_t hashWithSalt(std::int64_t s, const kelvane::TimeLocale& l) {
     using namespace kelvane::internal;
     s = mixNamePairs(s, l.wDays);
     s = mixNamePairs(s, l.months);
