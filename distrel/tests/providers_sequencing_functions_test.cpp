@@ -5,17 +5,8 @@
 namespace providers {
 namespace {
 
-template <class Case>
-struct FunctionSequencing : ::testing::Test {};
-
 using Cases = ::testing::Types<FunctionCase, ReaderCase, IdentityTCase, ReverseCase, Rec1Case, ComposeCase, Comp1Case>;
-TYPED_TEST_SUITE(FunctionSequencing, Cases);
-
-TYPED_TEST(FunctionSequencing, OverListsOptionalsAndIdentity) {
-  checkSequencing<TypeParam, VectorK>();
-  checkSequencing<TypeParam, OptionalK>();
-  checkSequencing<TypeParam, IdentityK>();
-}
+INSTANTIATE_TYPED_TEST_SUITE_P(Functions, Sequencing, Cases);
 
 }  // namespace
 }  // namespace providers

@@ -6,17 +6,8 @@
 namespace providers {
 namespace {
 
-template <class Case>
-struct ShapeSequencing : ::testing::Test {};
-
 using Cases = ::testing::Types<BackwardsCase, WrappedMonadCase, M1Case, ProxyCase, U1Case, ComplexCase, FProductCase, Prod1Case>;
-TYPED_TEST_SUITE(ShapeSequencing, Cases);
-
-TYPED_TEST(ShapeSequencing, OverListsOptionalsAndIdentity) {
-  checkSequencing<TypeParam, VectorK>();
-  checkSequencing<TypeParam, OptionalK>();
-  checkSequencing<TypeParam, IdentityK>();
-}
+INSTANTIATE_TYPED_TEST_SUITE_P(Shapes, Sequencing, Cases);
 
 }  // namespace
 }  // namespace providers

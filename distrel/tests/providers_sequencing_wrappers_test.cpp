@@ -5,17 +5,8 @@
 namespace providers {
 namespace {
 
-template <class Case>
-struct WrapperSequencing : ::testing::Test {};
-
 using Cases = ::testing::Types<IdentityCase, TaggedCase, DualCase, SumCase, ProductCase, MinCase, MaxCase, FirstCase, LastCase, Par1Case>;
-TYPED_TEST_SUITE(WrapperSequencing, Cases);
-
-TYPED_TEST(WrapperSequencing, OverListsOptionalsAndIdentity) {
-  checkSequencing<TypeParam, VectorK>();
-  checkSequencing<TypeParam, OptionalK>();
-  checkSequencing<TypeParam, IdentityK>();
-}
+INSTANTIATE_TYPED_TEST_SUITE_P(Wrappers, Sequencing, Cases);
 
 }  // namespace
 }  // namespace providers

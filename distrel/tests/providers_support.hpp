@@ -3,8 +3,8 @@
 // observed as a list of positions (a function at a few arguments, the two halves
 // of a product, ...), and position i of a distributed result must be F's
 // structure of position i of every element. The cases and the two checks live
-// here; the providers_*_test.cpp files run them, one behaviour and one family of
-// providers each.
+// here, as the type-parameterised suites Transpose and Sequencing; each
+// providers_*_test.cpp file instantiates one of them for one family of providers.
 #include <gtest/gtest.h>
 
 #include <numeric>
@@ -264,5 +264,28 @@ void checkSequencing() {
   auto cm = Case::template obs<int>(distrel::comapM<G, M>(k, x));
   for (std::size_t i = 0; i < width; ++i) EXPECT_EQ(cm[i], k(d[i]));
 }
+
+// distribute, collect and cotraverse, over every caller functor.
+template <class Case>
+struct Transpose : ::testing::Test {};
+TYPED_TEST_SUITE_P(Transpose);
+TYPED_TEST_P(Transpose, OverEveryCallerFunctor) {
+  checkProvider<TypeParam, VectorK>();
+  checkProvider<TypeParam, OptionalK>();
+  checkProvider<TypeParam, IdentityK>();
+  checkProvider<TypeParam, CountedK>();
+}
+REGISTER_TYPED_TEST_SUITE_P(Transpose, OverEveryCallerFunctor);
+
+// distributeM, collectM and comapM, over lists, optionals and Identity.
+template <class Case>
+struct Sequencing : ::testing::Test {};
+TYPED_TEST_SUITE_P(Sequencing);
+TYPED_TEST_P(Sequencing, OverListsOptionalsAndIdentity) {
+  checkSequencing<TypeParam, VectorK>();
+  checkSequencing<TypeParam, OptionalK>();
+  checkSequencing<TypeParam, IdentityK>();
+}
+REGISTER_TYPED_TEST_SUITE_P(Sequencing, OverListsOptionalsAndIdentity);
 
 }  // namespace providers

@@ -5,18 +5,8 @@
 namespace providers {
 namespace {
 
-template <class Case>
-struct FunctionTranspose : ::testing::Test {};
-
 using Cases = ::testing::Types<FunctionCase, ReaderCase, IdentityTCase, ReverseCase, Rec1Case, ComposeCase, Comp1Case>;
-TYPED_TEST_SUITE(FunctionTranspose, Cases);
-
-TYPED_TEST(FunctionTranspose, OverEveryCallerFunctor) {
-  checkProvider<TypeParam, VectorK>();
-  checkProvider<TypeParam, OptionalK>();
-  checkProvider<TypeParam, IdentityK>();
-  checkProvider<TypeParam, CountedK>();
-}
+INSTANTIATE_TYPED_TEST_SUITE_P(Functions, Transpose, Cases);
 
 }  // namespace
 }  // namespace providers

@@ -6,18 +6,8 @@
 namespace providers {
 namespace {
 
-template <class Case>
-struct ShapeTranspose : ::testing::Test {};
-
 using Cases = ::testing::Types<BackwardsCase, WrappedMonadCase, M1Case, ProxyCase, U1Case, ComplexCase, FProductCase, Prod1Case>;
-TYPED_TEST_SUITE(ShapeTranspose, Cases);
-
-TYPED_TEST(ShapeTranspose, OverEveryCallerFunctor) {
-  checkProvider<TypeParam, VectorK>();
-  checkProvider<TypeParam, OptionalK>();
-  checkProvider<TypeParam, IdentityK>();
-  checkProvider<TypeParam, CountedK>();
-}
+INSTANTIATE_TYPED_TEST_SUITE_P(Shapes, Transpose, Cases);
 
 }  // namespace
 }  // namespace providers

@@ -5,18 +5,8 @@
 namespace providers {
 namespace {
 
-template <class Case>
-struct WrapperTranspose : ::testing::Test {};
-
 using Cases = ::testing::Types<IdentityCase, TaggedCase, DualCase, SumCase, ProductCase, MinCase, MaxCase, FirstCase, LastCase, Par1Case>;
-TYPED_TEST_SUITE(WrapperTranspose, Cases);
-
-TYPED_TEST(WrapperTranspose, OverEveryCallerFunctor) {
-  checkProvider<TypeParam, VectorK>();
-  checkProvider<TypeParam, OptionalK>();
-  checkProvider<TypeParam, IdentityK>();
-  checkProvider<TypeParam, CountedK>();
-}
+INSTANTIATE_TYPED_TEST_SUITE_P(Wrappers, Transpose, Cases);
 
 }  // namespace
 }  // namespace providers
