@@ -50,6 +50,7 @@ fi
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
+trap 'kill $(jobs -p) 2>/dev/null; exit 130' INT TERM
 
 # cpu_seconds FILE: the compiler's user + system time for FILE, in seconds.
 cpu_seconds() {
