@@ -265,6 +265,14 @@ void checkSequencing() {
   for (std::size_t i = 0; i < width; ++i) EXPECT_EQ(cm[i], k(d[i]));
 }
 
+// The three families of providers, each run by both suites.
+using WrappersCases = ::testing::Types<IdentityCase, TaggedCase, DualCase, SumCase, ProductCase, MinCase, MaxCase,
+                                       FirstCase, LastCase, Par1Case>;
+using ShapesCases = ::testing::Types<BackwardsCase, WrappedMonadCase, M1Case, ProxyCase, U1Case, ComplexCase,
+                                     FProductCase, Prod1Case>;
+using FunctionsCases = ::testing::Types<FunctionCase, ReaderCase, IdentityTCase, ReverseCase, Rec1Case, ComposeCase,
+                                        Comp1Case>;
+
 // distribute, collect and cotraverse, over every caller functor.
 template <class Case>
 struct Transpose : ::testing::Test {};

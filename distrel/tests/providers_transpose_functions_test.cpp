@@ -5,8 +5,7 @@
 namespace providers {
 namespace {
 
-using Cases = ::testing::Types<FunctionCase, ReaderCase, IdentityTCase, ReverseCase, Rec1Case, ComposeCase, Comp1Case>;
-INSTANTIATE_TYPED_TEST_SUITE_P(Functions, Transpose, Cases);
+INSTANTIATE_TYPED_TEST_SUITE_P(Functions, Transpose, FunctionsCases);
 
 }  // namespace
 }  // namespace providers

@@ -6,8 +6,7 @@
 namespace providers {
 namespace {
 
-using Cases = ::testing::Types<BackwardsCase, WrappedMonadCase, M1Case, ProxyCase, U1Case, ComplexCase, FProductCase, Prod1Case>;
-INSTANTIATE_TYPED_TEST_SUITE_P(Shapes, Transpose, Cases);
+INSTANTIATE_TYPED_TEST_SUITE_P(Shapes, Transpose, ShapesCases);
 
 }  // namespace
 }  // namespace providers

@@ -5,8 +5,7 @@
 namespace providers {
 namespace {
 
-using Cases = ::testing::Types<IdentityCase, TaggedCase, DualCase, SumCase, ProductCase, MinCase, MaxCase, FirstCase, LastCase, Par1Case>;
-INSTANTIATE_TYPED_TEST_SUITE_P(Wrappers, Transpose, Cases);
+INSTANTIATE_TYPED_TEST_SUITE_P(Wrappers, Transpose, WrappersCases);
 
 }  // namespace
 }  // namespace providers
