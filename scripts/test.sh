@@ -6,20 +6,26 @@ set -euo pipefail
 source "$(dirname "$0")/common.sh"
 "$root/scripts/deps.sh"
 
-configure_and_build build -DBUILD_TESTING=ON
-
-# The sanitized tree compiles while the plain tests run: those mostly wait for the
-# children they start, so the two overlap well. Its output is shown once it is done.
+configure build -DBUILD_TESTING=ON
 configure build-san -DBUILD_TESTING=ON -DLIBS_SANITIZE=address,undefined -DLIBS_BUILD_EXAMPLES=OFF
-cmake --build "$root/build-san" -j "$jobs" >"$root/build-san/build.log" 2>&1 &
+
+# The sanitized tree compiles beside the plain one, at a lower priority and starting no
+# job while the load is above the number of cores: it takes the cores that the plain
+# build leaves idle (its last long files, its links), then all of them while the plain
+# tests run, which mostly wait for the children they start. Its output is shown once it
+# is done.
+nice -n 10 cmake --build "$root/build-san" -j "$jobs" -- -l "$jobs" >"$root/build-san/build.log" 2>&1 &
 san_build=$!
-tests=0
-(cd "$root/build" && ctest --output-on-failure -j "$jobs") || tests=$?
 build=0
-wait "$san_build" || build=$?
+cmake --build "$root/build" -j "$jobs" || build=$?
+tests=0
+[ "$build" -ne 0 ] || (cd "$root/build" && ctest --output-on-failure -j "$jobs") || tests=$?
+san=0
+wait "$san_build" || san=$?
 cat "$root/build-san/build.log"
-[ "$tests" -eq 0 ] || exit "$tests"
 [ "$build" -eq 0 ] || exit "$build"
+[ "$tests" -eq 0 ] || exit "$tests"
+[ "$san" -eq 0 ] || exit "$san"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

@@ -1,4 +1,5 @@
 #pragma once
+#include "orlith/cxx20.hpp"
 // Generic reflection of maps (`orlith::Data<HashMap<K, V>>`, see orlith/generic/data.hpp).
 //
 // To generic code a map is one constructor, "fromList", whose one child is the

@@ -1,4 +1,5 @@
 #pragma once
+#include "orlith/cxx20.hpp"
 // Map equality. `equal1(eq, t1, t2)` walks both tries in lock step: node kinds, then
 // bitmaps and child counts, then children in index order; leaves by hash, then key
 // (t1's key on the left of ==), then eq on the values; collision nodes by hash, then

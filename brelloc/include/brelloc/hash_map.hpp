@@ -1,4 +1,5 @@
 #pragma once
+#include "orlith/cxx20.hpp"
 // brelloc::HashMap: a persistent hash map stored as a hash array mapped trie.
 //
 //   #include "brelloc/hash_map.hpp"

@@ -1,4 +1,5 @@
 #pragma once
+#include "orlith/cxx20.hpp"
 // brelloc::strict: the value-strict interface over the same brelloc::HashMap.
 //
 // Every value an operation stores that came from the caller, and every result of a

@@ -1,4 +1,5 @@
 #pragma once
+#include "orlith/cxx20.hpp"
 // brelloc::HashSet: a persistent hash set, a HashMap from element to unit.
 //
 // Every value the set's own operations write is an evaluated unit, which the map

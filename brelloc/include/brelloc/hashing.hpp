@@ -1,4 +1,5 @@
 #pragma once
+#include "orlith/cxx20.hpp"
 // Whole-map hashing, independent of insertion order. `hashWithSalt` threads the salt
 // through the trie in entry order: a leaf mixes its stored hash word into the salt and
 // hashes its value from there (its key is not hashed again); a collision node mixes its

@@ -1,4 +1,5 @@
 #pragma once
+#include "orlith/cxx20.hpp"
 // Source rendering of maps and stored pairs (`orlith::Lift`), and the table that
 // turns such a rendering into C++ (`brelloc::cppNames()`, for orlith::toCpp).
 //

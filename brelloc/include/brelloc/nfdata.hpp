@@ -1,4 +1,5 @@
 #pragma once
+#include "orlith/cxx20.hpp"
 // Deep evaluation of maps and of their stored pairs (`orlith::NFData`).
 //
 // `liftRnf2(rk, rv, m)` walks the trie once, in entry order: for each entry the key

@@ -1,4 +1,5 @@
 #pragma once
+#include "orlith/cxx20.hpp"
 // A total order on maps that does not depend on insertion order: `cmp` compares the two
 // maps' leaf and collision nodes in entry order, lexicographically. Two leaves compare by
 // hash (unsigned), then key, then value; a leaf is less than a collision node; two

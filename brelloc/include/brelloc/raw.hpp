@@ -1,4 +1,5 @@
 #pragma once
+#include "orlith/cxx20.hpp"
 // Raw constructors: build a map node by node, exactly as a source rendering of it
 // (brelloc/lift.hpp) describes, keeping its shape, bitmaps, hashes and collision
 // order. Rendered C++ calls these:

@@ -1,4 +1,5 @@
 #pragma once
+#include "orlith/cxx20.hpp"
 // Printed and parsed forms of maps: "fromList [(k,v),...]" with the pairs in entry order,
 // keys and values at precedence 0, in parentheses above precedence 10. Reading accepts
 // that form in any number of parentheses, white space between lexemes, and builds the

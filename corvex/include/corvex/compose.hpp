@@ -1,4 +1,5 @@
 #pragma once
+#include "orlith/cxx20.hpp"
 // Compositions with at least one contravariant side:
 //
 //   Compose<F, G, A>    .getCompose    F (G A), F and G contravariant   Functor

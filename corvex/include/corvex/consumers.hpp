@@ -1,4 +1,5 @@
 #pragma once
+#include "orlith/cxx20.hpp"
 // Divisible and Decidable for the consumer types: predicates, equivalences,
 // comparisons, output functions into a monoid, settable state variables and the
 // constant consumers.

@@ -1,4 +1,5 @@
 #pragma once
+#include "orlith/cxx20.hpp"
 // corvex: divisible and decidable consumers.
 #include <string_view>
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "orlith/cxx20.hpp"
 // Divisible and decidable consumer types.
 //
 // `Divisible<K>` (extends `orlith::Contravariant<K>`) splits one input into two

@@ -1,4 +1,5 @@
 #pragma once
+#include "orlith/cxx20.hpp"
 // Consumers of whole data types derived from consumers of their field types.
 //
 // Fields of one constructor are combined with `divide`, alternatives with

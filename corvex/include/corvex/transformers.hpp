@@ -1,4 +1,5 @@
 #pragma once
+#include "orlith/cxx20.hpp"
 // Divisible and Decidable for the transformers over a consumer type M. Both
 // operands get the same environment and the same incoming state; nothing is
 // threaded from the left operand to the right one. The lazy forms split and route

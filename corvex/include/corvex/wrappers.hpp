@@ -1,4 +1,5 @@
 #pragma once
+#include "orlith/cxx20.hpp"
 // Divisible and Decidable for the shared wrapper and representation types:
 // Proxy and U1 (nothing consumed, the splitter never called), Rec1, M1, Backwards
 // and Reverse (delegating; nothing is reversed), the functor products FProduct and

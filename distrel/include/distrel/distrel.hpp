@@ -1,4 +1,5 @@
 #pragma once
+#include "orlith/cxx20.hpp"
 // Everything of distrel: the capability, its providers and generic derivation.
 #include "distrel/distributive.hpp"
 #include "distrel/generic.hpp"

@@ -1,4 +1,5 @@
 #pragma once
+#include "orlith/cxx20.hpp"
 // The Distributive capability: a functor G whose G-values, held in any other
 // functor F, turn inside out into one G of F-values.
 //

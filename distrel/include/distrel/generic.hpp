@@ -1,4 +1,5 @@
 #pragma once
+#include "orlith/cxx20.hpp"
 // Distributive operations derived from a type's generic representation.
 //
 // `GDistributive<R>::gcollect<F>(h, x)` exists for exactly the representation

@@ -1,4 +1,5 @@
 #pragma once
+#include "orlith/cxx20.hpp"
 // Distributive providers for the platform's functors: single-value wrappers,
 // proxies, functions, the reader and identity transformers, compositions,
 // products, backwards and reversed wrappers, complex numbers, wrapped monads and

@@ -1,4 +1,5 @@
 #pragma once
+#include "orlith/cxx20.hpp"
 // The library's version, as compiled into libdistrel.so.
 namespace distrel {
 const char* version() noexcept;

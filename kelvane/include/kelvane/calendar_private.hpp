@@ -1,4 +1,5 @@
 #pragma once
+#include "orlith/cxx20.hpp"
 // Small helpers for printing and dividing calendar fields.
 //
 //   showPadded(Pad{3, U' '}, "7")        -> "  7"     (width in code points)

@@ -1,4 +1,5 @@
 #pragma once
+#include "orlith/cxx20.hpp"
 // Fixed-point numbers with 12 decimal places: an unbounded count of
 // picoseconds. Seconds, time differences and times of day are held this way.
 //

@@ -1,4 +1,5 @@
 #pragma once
+#include "orlith/cxx20.hpp"
 // Bidirectional formats: one description gives a printer and a parser.
 //
 //   auto day   = kelvane::integerFormat<std::int64_t>(kelvane::SignOption::NoSign, 2);

@@ -1,4 +1,5 @@
 #pragma once
+#include "orlith/cxx20.hpp"
 // Months from a year and a month of the year, days from a month and a day of
 // the month, and back. Building clips (the month of year to 1-12, the day to
 // the month's length); splitting divides toward minus infinity. A count that

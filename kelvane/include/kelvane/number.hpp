@@ -1,4 +1,5 @@
 #pragma once
+#include "orlith/cxx20.hpp"
 // The number types of kelvane's formats: machine integers, mpz_class, Fixed12 and double.
 //   Number<T>::append(x, out)   x's printed text (double: fixed notation, shortest digits)
 //   Number<T>::read(text)       the value of a text of digits, optionally '.' and digits;

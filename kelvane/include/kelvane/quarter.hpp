@@ -1,4 +1,5 @@
 #pragma once
+#include "orlith/cxx20.hpp"
 // Quarters from a year and a quarter of the year, and back (splitting divides
 // toward minus infinity). A count that would leave the machine range throws
 // std::out_of_range.

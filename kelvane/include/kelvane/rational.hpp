@@ -1,4 +1,5 @@
 #pragma once
+#include "orlith/cxx20.hpp"
 // Exact rationals for calendar arithmetic: reduced construction that rejects a
 // zero denominator, integral parts toward zero and toward minus infinity, and
 // conversions of the number types kelvane handles to and from rationals.

@@ -1,4 +1,5 @@
 #pragma once
+#include "orlith/cxx20.hpp"
 // Date and time values: days, months, quarters, weekdays, time differences,
 // times of day, local and universal times, zones and locales, with the civil
 // (proleptic Gregorian) calendar arithmetic that relates them.

@@ -1,4 +1,5 @@
 #pragma once
+#include "orlith/cxx20.hpp"
 // Parsing times from text by a strptime-style format:
 //
 //   parseTime<T>(locale, format, input) -> std::optional<T>

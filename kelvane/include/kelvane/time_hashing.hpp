@@ -1,4 +1,5 @@
 #pragma once
+#include "orlith/cxx20.hpp"
 // orlith::Hashable for the date and time values, so they serve as hash-map
 // keys. Each mixes its fields in a fixed order into the salt (machine integers
 // and booleans as words, big integers and rationals by orlith/capability/hashable_gmp,

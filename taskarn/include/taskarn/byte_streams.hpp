@@ -1,4 +1,5 @@
 #pragma once
+#include "orlith/cxx20.hpp"
 // Feeding bytes to a child's standard input and capturing its output into bytes,
 // each through a pipe and a lightweight thread of its own.
 #include <string_view>

@@ -1,4 +1,5 @@
 #pragma once
+#include "orlith/cxx20.hpp"
 // The immutable description of one child-process launch.
 #include <sys/types.h>
 

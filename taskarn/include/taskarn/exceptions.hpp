@@ -1,4 +1,5 @@
 #pragma once
+#include "orlith/cxx20.hpp"
 // The two failures the library reports on its own.
 #include <exception>
 #include <memory>

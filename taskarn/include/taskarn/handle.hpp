@@ -1,4 +1,5 @@
 #pragma once
+#include "orlith/cxx20.hpp"
 // File handles over descriptors: shared, closed at most once, and safe to close
 // while another thread is blocked reading or writing them (the blocked call
 // wakes and fails with "handle is closed"; the descriptor itself is released

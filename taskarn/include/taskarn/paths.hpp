@@ -1,4 +1,5 @@
 #pragma once
+#include "orlith/cxx20.hpp"
 // Where the library's files were installed. Each directory can be overridden at
 // run time by an environment variable, read afresh at every call; unset, the
 // directory under the installation prefix chosen at build time is used.

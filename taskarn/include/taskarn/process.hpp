@@ -1,4 +1,5 @@
 #pragma once
+#include "orlith/cxx20.hpp"
 // Starting and stopping children, and the queries on a started child.
 #include <memory>
 #include <optional>

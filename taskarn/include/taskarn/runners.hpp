@@ -1,4 +1,5 @@
 #pragma once
+#include "orlith/cxx20.hpp"
 // Runners: start a process, use it, stop it, in one scope. A trailing
 // underscore marks the forms that check the exit status and raise
 // ExitCodeException when it is not success.

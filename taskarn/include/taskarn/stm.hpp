@@ -1,4 +1,5 @@
 #pragma once
+#include "orlith/cxx20.hpp"
 // A small transactional layer over one-shot result slots.
 //
 // A slot starts empty and is filled at most once; it is never emptied. A

@@ -1,4 +1,5 @@
 #pragma once
+#include "orlith/cxx20.hpp"
 // Stream settings and clean-up actions.
 //
 // A StreamSpec acts in two phases on every launch: before the child is created

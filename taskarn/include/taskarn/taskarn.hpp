@@ -1,4 +1,5 @@
 #pragma once
+#include "orlith/cxx20.hpp"
 // taskarn: describe, start, wait for and stop child processes. This header includes
 // everything the library exports.
 //

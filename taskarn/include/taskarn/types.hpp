@@ -1,4 +1,5 @@
 #pragma once
+#include "orlith/cxx20.hpp"
 // Small value types shared by the whole library: the unit value, exit statuses,
 // commands (shell or raw), captured byte strings and the input/output error.
 #include <cstddef>

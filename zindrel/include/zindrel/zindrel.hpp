@@ -1,4 +1,5 @@
 #pragma once
+#include "orlith/cxx20.hpp"
 // zindrel: decimal digit strings to arbitrary-precision integers (GMP's mpz_class).
 //
 //   #include <zindrel/zindrel.hpp>

@@ -1,4 +1,5 @@
 #pragma once
+#include "orlith/cxx20.hpp"
 // Functions from a fixed argument type E as a functor: `FunctionK<E>` applies to A
 // as `std::function<A(const E&)>`; mapping composes (the mapped function runs the
 // original at every call, nothing is cached).

@@ -1,4 +1,5 @@
 #pragma once
+#include "orlith/cxx20.hpp"
 // Type constructors as parameters: a kind tag K names a type constructor
 // (`Ap<K, A>` applies it), and the traits `Functor<K>` and `Applicative<K>` give
 // its mapping and its applicative sequencing. Users add an effect type of their

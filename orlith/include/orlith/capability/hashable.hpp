@@ -1,4 +1,5 @@
 #pragma once
+#include "orlith/cxx20.hpp"
 // The hashing capability: a salted hash and an unsalted one, both 64-bit.
 // Words are mixed into a salt FNV-style, one 16-bit piece at a time from the
 // most significant piece: salt = (salt * 0x100000001b3) ^ piece, wrapping.

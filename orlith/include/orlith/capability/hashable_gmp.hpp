@@ -1,4 +1,5 @@
 #pragma once
+#include "orlith/cxx20.hpp"
 // Hashing of GMP's big integers and rationals (link target `orlith_gmp`).
 //
 // An integer in the machine range [-2^63, 2^63-1] is mixed as that machine

@@ -1,4 +1,5 @@
 #pragma once
+#include "orlith/cxx20.hpp"
 // Runnable actions: an `IO<A>` is a description of an effect that yields an A each
 // time it is run. Building or copying one runs nothing; `run()` performs it.
 // `IOK` is its kind tag, with mapping, applicative sequencing (left action first)

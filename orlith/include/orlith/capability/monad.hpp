@@ -1,4 +1,5 @@
 #pragma once
+#include "orlith/cxx20.hpp"
 // Effectful sequencing on kind tags. `Monad<K>` extends `Applicative<K>` (whose
 // `pure` serves as return) with `bind`; `MonadPlus<K>` adds a failing computation
 // and a choice between two. Users give their own effect types these capabilities by

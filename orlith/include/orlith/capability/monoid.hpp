@@ -1,4 +1,5 @@
 #pragma once
+#include "orlith/cxx20.hpp"
 // The monoid capability (an associative combination with an identity element) and
 // the ready-made monoids for sums, products and the least and greatest element.
 #include <concepts>

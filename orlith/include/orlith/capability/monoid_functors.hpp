@@ -1,4 +1,5 @@
 #pragma once
+#include "orlith/cxx20.hpp"
 // Single-value wrappers as functors, each with its kind tag and `Functor`:
 //
 //   Sum<A>, Product<A>   (monoid.hpp)              SumK, ProductK

@@ -1,4 +1,5 @@
 #pragma once
+#include "orlith/cxx20.hpp"
 // Deep evaluation: `NFData<T>::rnf(x)` returns only after every part of x has been
 // evaluated (every deferred cell inside it forced and its result deep-evaluated).
 // `orlith::rnf(x)` calls it. The lifted forms take the element evaluators as

@@ -1,4 +1,5 @@
 #pragma once
+#include "orlith/cxx20.hpp"
 // Functor wrappers and combinations, each with its kind tag and `Functor`:
 //
 //   Proxy<A>                    no value at all                    ProxyK

@@ -1,4 +1,5 @@
 #pragma once
+#include "orlith/cxx20.hpp"
 // Consumer types: a value of one of these consumes inputs of type A. Each comes in
 // two forms of one template: the erased form (`Predicate<A>`, a `std::function`
 // inside, what `Ap<PredicateK, A>` names) for storage and recursion, and static

@@ -1,4 +1,5 @@
 #pragma once
+#include "orlith/cxx20.hpp"
 // Contravariant mapping on kind tags: `Contravariant<K>` turns a consumer of B into
 // a consumer of A by applying a function from A to B to each input first. The input
 // type A is named explicitly, since f may be generic.

@@ -1,4 +1,5 @@
 #pragma once
+#include "orlith/cxx20.hpp"
 // Contravariant mapping of the shared wrapper and representation types, when what
 // they wrap has it: Proxy and U1 (nothing to map), Rec1, M1, Backwards, Reverse
 // and IdentityT (the wrapped consumer mapped), the functor products FProduct and

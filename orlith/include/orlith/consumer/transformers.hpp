@@ -1,4 +1,5 @@
 #pragma once
+#include "orlith/cxx20.hpp"
 // Transformers read as consumers when the inner type M is a consumer type, with
 // their contravariant mapping (when M has one):
 //

@@ -1,4 +1,5 @@
 #pragma once
+#include "orlith/cxx20.hpp"
 // The reader transformer: `ReaderT<E, P, A>` wraps a function from an environment E
 // to a P<A> (field `runReaderT`); kind tag `ReaderTK<E, P>`. Mapping composes with
 // P's mapping at every run.

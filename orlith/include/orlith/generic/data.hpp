@@ -1,4 +1,5 @@
 #pragma once
+#include "orlith/cxx20.hpp"
 // Generic reflection: a type describes its constructors and hands its children to
 // generic code, which can then transform, query or rebuild any value built from
 // such types without knowing them.

@@ -1,4 +1,5 @@
 #pragma once
+#include "orlith/cxx20.hpp"
 // The generic view of plain types: a struct described by its fields, a
 // `std::variant` of described alternatives (a sum, in index order), and the empty
 // type `Void` (no alternatives). `from` gives a view of a value without copying:

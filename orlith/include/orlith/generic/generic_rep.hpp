@@ -1,4 +1,5 @@
 #pragma once
+#include "orlith/cxx20.hpp"
 // The generic representation of parameterised types, and `Generic1` to convert a
 // described class template to and from it.
 //

@@ -1,4 +1,5 @@
 #pragma once
+#include "orlith/cxx20.hpp"
 // Type records, in two forms:
 //   - compile-time records: the name of a type, capability or constructor with the
 //     module and the package that define it;

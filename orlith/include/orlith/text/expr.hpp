@@ -1,4 +1,5 @@
 #pragma once
+#include "orlith/cxx20.hpp"
 // Source expressions: a small expression tree for rendering values as code
 // (names, literals, applications, infix applications, lists, tuples), the
 // rendering capability `Lift<T>` for the basic types, and a printer.

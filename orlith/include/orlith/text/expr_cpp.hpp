@@ -1,4 +1,5 @@
 #pragma once
+#include "orlith/cxx20.hpp"
 // C++ back end for source expressions: prints an `Expr` as a C++ expression.
 //
 // Every name is looked up in a table that the rendering library supplies (name to

@@ -1,4 +1,5 @@
 #pragma once
+#include "orlith/cxx20.hpp"
 // The lexer of printed values: after white space, one lexeme of
 //   - an identifier: a letter or '_', then letters, digits, '_' and primes (');
 //   - punctuation: one of , ; ( ) [ ] { } `;

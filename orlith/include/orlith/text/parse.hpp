@@ -1,4 +1,5 @@
 #pragma once
+#include "orlith/cxx20.hpp"
 // Backtracking parsers over text with every result: running a `Parser<T>` on an input
 // hands each (result, rest of input) pair to a sink, one after the other. The sink answers
 // whether to go on, so a caller can stop after the first N complete parses. Parsers also

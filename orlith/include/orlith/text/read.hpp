@@ -1,4 +1,5 @@
 #pragma once
+#include "orlith/cxx20.hpp"
 // The parsing capability, the inverse of Show: `Read<T>::readPrec()` is T's parser (at the
 // precedence it is run with); a type with a list form of its own (characters: a string
 // literal) also gives `readListPrec()`. `readsPrec<T>(d, text)` gives every (value, rest),

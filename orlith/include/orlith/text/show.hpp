@@ -1,4 +1,5 @@
 #pragma once
+#include "orlith/cxx20.hpp"
 // The printing capability: `showsPrec(prec, x, out)` appends x's printed form,
 // in parentheses where the precedence asks for them. Lists print as "[a,b,c]";
 // characters (and so strings) print as a quoted, escaped string literal.

@@ -1,4 +1,5 @@
 #pragma once
+#include "orlith/cxx20.hpp"
 // UTF-8 decoding that never fails: a byte that does not start a well-formed
 // sequence (truncated, overlong, a surrogate or above U+10FFFF) stands for the
 // character of its own value, and decoding goes on at the next byte.

@@ -1,4 +1,5 @@
 #pragma once
+#include "orlith/cxx20.hpp"
 // Complex numbers over any component type (std::complex takes only floating
 // types): `Complex<A>` with `real` and `imag`, both evaluated when the number is
 // built. Kind tag `ComplexK`; mapping maps the real part, then the imaginary part.

@@ -1,4 +1,5 @@
 #pragma once
+#include "orlith/cxx20.hpp"
 // A value of one of two types, told apart by side even when both types are the
 // same: `Either<L, R>::left(l)` or `Either<L, R>::right(r)`. `EitherK<L>` is the
 // kind tag that fixes the left type; its mapping and sequencing act on the right

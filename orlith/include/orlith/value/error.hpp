@@ -1,4 +1,5 @@
 #pragma once
+#include "orlith/cxx20.hpp"
 // Errors raised for use outside an operation's domain and for states the code
 // treats as impossible. `what()` is exactly the message; the optional call-stack
 // record carries the data each library documents for the raising site.

@@ -1,4 +1,5 @@
 #pragma once
+#include "orlith/cxx20.hpp"
 // Deferred values: a shared once-cell that runs its computation at most once, on
 // first force, also when several threads force it at the same time. A failure is
 // kept and rethrown by every later force. Forcing a cell from inside its own

@@ -1,4 +1,5 @@
 #pragma once
+#include "orlith/cxx20.hpp"
 // A persistent singly linked list: `cons` shares its tail, `tail()` is constant
 // time, and releasing a long list walks it with a loop (no recursion per cell).
 // Generic code that looks at a list one cons cell at a time (the reflection

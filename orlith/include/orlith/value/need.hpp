@@ -1,4 +1,5 @@
 #pragma once
+#include "orlith/cxx20.hpp"
 // By-need inputs. A `Need<A>` is a non-owning view of an input that may or may not
 // be evaluated yet: an evaluated value, a `Lazy<A>`, or a deferred computation that
 // lives on the caller's stack. `get()` evaluates it (at most once, however many

@@ -1,4 +1,5 @@
 #pragma once
+#include "orlith/cxx20.hpp"
 // Three-way comparison results.
 #include <compare>
 #include <ostream>

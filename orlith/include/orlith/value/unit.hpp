@@ -1,4 +1,5 @@
 #pragma once
+#include "orlith/cxx20.hpp"
 // The unit value (one value, all copies equal) and the empty type (no values).
 #include <compare>
 #include <cstdlib>

@@ -1,7 +1,10 @@
+#pragma once
 // Every provider against a hand-written transposition: each provider's values are
 // observed as a list of positions (a function at a few arguments, the two halves
 // of a product, ...), and position i of a distributed result must be F's
-// structure of position i of every element.
+// structure of position i of every element. The cases and the two checks live
+// here, as the type-parameterised suites Transpose and Sequencing; each
+// providers_*_test.cpp file instantiates one of them for one family of providers.
 #include <gtest/gtest.h>
 
 #include <numeric>
@@ -10,13 +13,14 @@
 
 #include "support.hpp"
 
+namespace providers {
+
 using namespace orlith;
 using fixture::Counted;
 using fixture::CountedK;
 
-namespace {
 
-const std::vector<int> points{0, 1, 5};
+inline const std::vector<int> points{0, 1, 5};
 
 template <class X>
 std::vector<X> concat(std::vector<X> a, const std::vector<X>& b) {
@@ -31,7 +35,7 @@ std::vector<X> obsFn(const Fn<int, X>& f) {
   for (int e : points) out.push_back(f(e));
   return out;
 }
-Fn<int, int> line(int a) {
+inline Fn<int, int> line(int a) {
   return [a](const int& e) { return a * 10 + e; };
 }
 
@@ -261,26 +265,35 @@ void checkSequencing() {
   for (std::size_t i = 0; i < width; ++i) EXPECT_EQ(cm[i], k(d[i]));
 }
 
+// The three families of providers, each run by both suites.
+using WrappersCases = ::testing::Types<IdentityCase, TaggedCase, DualCase, SumCase, ProductCase, MinCase, MaxCase,
+                                       FirstCase, LastCase, Par1Case>;
+using ShapesCases = ::testing::Types<BackwardsCase, WrappedMonadCase, M1Case, ProxyCase, U1Case, ComplexCase,
+                                     FProductCase, Prod1Case>;
+using FunctionsCases = ::testing::Types<FunctionCase, ReaderCase, IdentityTCase, ReverseCase, Rec1Case, ComposeCase,
+                                        Comp1Case>;
+
+// distribute, collect and cotraverse, over every caller functor.
 template <class Case>
-struct Providers : ::testing::Test {};
-
-using Cases = ::testing::Types<IdentityCase, TaggedCase, DualCase, SumCase, ProductCase, MinCase, MaxCase, FirstCase,
-                               LastCase, Par1Case, BackwardsCase, WrappedMonadCase, M1Case, ProxyCase, U1Case,
-                               FunctionCase, ReaderCase, IdentityTCase, ReverseCase, Rec1Case, ComposeCase, Comp1Case,
-                               FProductCase, Prod1Case, ComplexCase>;
-TYPED_TEST_SUITE(Providers, Cases);
-
-TYPED_TEST(Providers, TransposeOverEveryCallerFunctor) {
+struct Transpose : ::testing::Test {};
+TYPED_TEST_SUITE_P(Transpose);
+TYPED_TEST_P(Transpose, OverEveryCallerFunctor) {
   checkProvider<TypeParam, VectorK>();
   checkProvider<TypeParam, OptionalK>();
   checkProvider<TypeParam, IdentityK>();
   checkProvider<TypeParam, CountedK>();
 }
+REGISTER_TYPED_TEST_SUITE_P(Transpose, OverEveryCallerFunctor);
 
-TYPED_TEST(Providers, SequencingFormsOverListsAndOptionals) {
+// distributeM, collectM and comapM, over lists, optionals and Identity.
+template <class Case>
+struct Sequencing : ::testing::Test {};
+TYPED_TEST_SUITE_P(Sequencing);
+TYPED_TEST_P(Sequencing, OverListsOptionalsAndIdentity) {
   checkSequencing<TypeParam, VectorK>();
   checkSequencing<TypeParam, OptionalK>();
   checkSequencing<TypeParam, IdentityK>();
 }
+REGISTER_TYPED_TEST_SUITE_P(Sequencing, OverListsOptionalsAndIdentity);
 
-}  // namespace
+}  // namespace providers

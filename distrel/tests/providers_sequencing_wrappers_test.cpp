@@ -1,0 +1,11 @@
+// The monadic forms (distributeM, collectM, comapM) of the single-value wrappers: identity, tags,
+// monoid wrappers, Par1.
+#include "providers_support.hpp"
+
+namespace providers {
+namespace {
+
+INSTANTIATE_TYPED_TEST_SUITE_P(Wrappers, Sequencing, WrappersCases);
+
+}  // namespace
+}  // namespace providers
