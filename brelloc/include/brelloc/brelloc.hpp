@@ -1,4 +1,5 @@
 #pragma once
+#include "orlith/cxx20.hpp"
 // Everything brelloc offers in one include: the lazy and strict map interfaces, the
 // set, printed and parsed forms, reflection, deep evaluation and source rendering
 // with the raw constructors that rendered source calls. Include the single headers
