@@ -4,6 +4,7 @@
 // products, backwards and reversed wrappers, complex numbers, wrapped monads and
 // the representation types U1, Par1, Rec1, M1, Prod1 and Comp1.
 #include <functional>
+#include <memory>
 #include <utility>
 
 #include "distrel/distributive.hpp"
@@ -136,7 +137,7 @@ struct SingleValueDistributive {
   }
   template <class F, class H, class X>
   static auto collect(const H& h, const Lazy<X>& x) {
-    auto r = Functor<F>::fmap([&h](const auto& a) { return detail::Field<K>::get(h(a)); }, x.force());
+    auto r = Functor<F>::fmap(detail::unwrapped<K>(h), x.force());
     return Ap<K, decltype(r)>{std::move(r)};
   }
   template <class M, class X>
@@ -197,9 +198,13 @@ struct Distributive<orlith::FunctionK<E>> {
   static auto distribute(const Lazy<X>& x) {
     return asFn([x](const E& e) { return Functor<F>::fmap([e](const auto& k) { return k(e); }, x.force()); });
   }
+  // h is shared by every application and by every mapping those applications return.
   template <class F, class H, class X>
   static auto collect(const H& h, const Lazy<X>& x) {
-    return asFn([h, x](const E& e) { return Functor<F>::fmap([&h, e](const auto& a) { return h(a)(e); }, x.force()); });
+    auto shared = std::make_shared<const H>(h);
+    return asFn([shared, x](const E& e) {
+      return Functor<F>::fmap([shared, e](const auto& a) { return (*shared)(a)(e); }, x.force());
+    });
   }
   template <class M, class X>
   static auto distributeM(const Lazy<X>& x) {

@@ -68,7 +68,9 @@ template <class P, class Q>
 struct Functor<ComposeK<P, Q>> {
   template <class F, class A>
   static Compose<P, Q, ResultOf<F, A>> fmap(F&& f, const Compose<P, Q, A>& x) {
-    return {Functor<P>::fmap([&f](const Ap<Q, A>& inner) { return Functor<Q>::fmap(f, inner); }, x.getCompose)};
+    // The inner mapping keeps its own copy of f: P may keep it beyond this call.
+    auto inner = [f = std::decay_t<F>(std::forward<F>(f))](const Ap<Q, A>& in) { return Functor<Q>::fmap(f, in); };
+    return {Functor<P>::fmap(std::move(inner), x.getCompose)};
   }
 };
 

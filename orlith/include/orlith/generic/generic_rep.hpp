@@ -203,7 +203,9 @@ template <class P, class R>
 struct Functor<Comp1K<P, R>> {
   template <class F, class A>
   static Comp1<P, R, ResultOf<F, A>> fmap(F&& f, const Comp1<P, R, A>& x) {
-    return {Functor<P>::fmap([&f](const Ap<R, A>& inner) { return Functor<R>::fmap(f, inner); }, x.unComp1)};
+    // The inner mapping keeps its own copy of f: P may keep it beyond this call.
+    auto inner = [f = std::decay_t<F>(std::forward<F>(f))](const Ap<R, A>& in) { return Functor<R>::fmap(f, in); };
+    return {Functor<P>::fmap(std::move(inner), x.unComp1)};
   }
 };
 
