@@ -309,7 +309,8 @@ TEST(MapOrdering, UnorderedCompareStaysInRangeUnderAnyComparison) {
   // A comparison whose answers change from call to call may give any result, but the
   // sort must stay within its vectors.
   std::mt19937 rng(3);
-  auto random = [&](int, int) { return static_cast<Ordering>(rng() % 3); };
+  const Ordering answers[] = {Ordering::LT, Ordering::EQ, Ordering::GT};
+  auto random = [&](int, int) { return answers[rng() % 3]; };
   std::vector<int> xs(200), ys(200);
   for (int round = 0; round < 20; ++round) (void)brelloc::internal::unorderedCompare(random, xs, ys);
   // Through cmp, with collision nodes of 40 pairs.
@@ -320,7 +321,7 @@ TEST(MapOrdering, UnorderedCompareStaysInRangeUnderAnyComparison) {
   }
   ASSERT_EQ(brelloc::internal::view(a).kind(), brelloc::internal::Kind::Collision);
   EXPECT_EQ(brelloc::cmp(cmpKey, cmpInt, a, b), Ordering::EQ);
-  (void)brelloc::cmp([&](const CKey&, const CKey&) { return static_cast<Ordering>(rng() % 3); }, cmpInt, a, b);
+  (void)brelloc::cmp([&](const CKey&, const CKey&) { return answers[rng() % 3]; }, cmpInt, a, b);
 }
 
 namespace {

@@ -90,7 +90,7 @@ TEST(StrictFanout, EvaluatesThePairAndTheSplit) {
   EXPECT_EQ(b, (std::pair<int, std::string>(4, "s")));
   EXPECT_EQ(c, (std::pair<int, std::string>(2, "s")));
   auto fails = [](const int&) -> std::pair<int, int> { throw Boom("split"); };
-  EXPECT_THROW(strictFanout(fails, std::pair<int, int>(1, 2)), Boom);
+  EXPECT_THROW((void)strictFanout(fails, std::pair<int, int>(1, 2)), Boom);
 }
 
 TEST(LazyFst, NeverEvaluatesTheSecondComponent) {

@@ -29,14 +29,14 @@ TEST(ProxyAndU1, NeverCallTheFunctionButEvaluateOperands) {
     ++calls;
     throw Boom("lose");
   };
-  Divisible<orlith::ProxyK>::divide<int>(h, orlith::Proxy<int>{}, orlith::Proxy<int>{});
-  Decidable<orlith::ProxyK>::lose<int>(toVoid);
-  Decidable<orlith::U1K>::lose<int>(toVoid);
-  Divisible<orlith::U1K>::divide<int>(h, orlith::U1<int>{}, orlith::U1<int>{});
+  (void)Divisible<orlith::ProxyK>::divide<int>(h, orlith::Proxy<int>{}, orlith::Proxy<int>{});
+  (void)Decidable<orlith::ProxyK>::lose<int>(toVoid);
+  (void)Decidable<orlith::U1K>::lose<int>(toVoid);
+  (void)Divisible<orlith::U1K>::divide<int>(h, orlith::U1<int>{}, orlith::U1<int>{});
   EXPECT_EQ(calls, 0);
   auto broken = Lazy<orlith::U1<int>>::defer([]() -> orlith::U1<int> { throw Boom("operand"); });
-  EXPECT_THROW(Divisible<orlith::U1K>::divide<int>(h, orlith::U1<int>{}, broken), Boom);
-  EXPECT_THROW(Decidable<orlith::U1K>::choose<int>(h, broken, orlith::U1<int>{}), Boom);
+  EXPECT_THROW((void)Divisible<orlith::U1K>::divide<int>(h, orlith::U1<int>{}, broken), Boom);
+  EXPECT_THROW((void)Decidable<orlith::U1K>::choose<int>(h, broken, orlith::U1<int>{}), Boom);
 }
 
 TEST(DelegatingWrappers, ForwardToTheWrappedType) {

@@ -174,3 +174,56 @@ TEST(Defaults, NothingIsEvaluatedBeforeTheProviderNeedsIt) {
   EXPECT_THROW(f(1), std::runtime_error);
   EXPECT_THROW(m(1), std::runtime_error) << "the action is formed from the failing structure at application";
 }
+
+namespace {
+// A value computed on demand; its provider defines only distribute, which leaves
+// the structure deferred, so the default collect is all that could force it.
+template <class A>
+struct Later {
+  Lazy<A> value;
+};
+struct LaterK {
+  template <class A>
+  using type = Later<A>;
+};
+}  // namespace
+
+template <>
+struct orlith::Functor<LaterK> {
+  template <class F, class A>
+  static Later<ResultOf<F, A>> fmap(F&& f, const Later<A>& x) {
+    using B = ResultOf<F, A>;
+    return {Lazy<B>::deferOn([f = std::decay_t<F>(std::forward<F>(f))](const A& a) { return std::invoke(f, a); },
+                             x.value)};
+  }
+};
+template <>
+struct distrel::Distributive<LaterK> {
+  template <class F, class X>
+  static auto distribute(const Lazy<X>& x) {
+    using C = distrel::Distributed<F, X>;
+    return Later<C>{Lazy<C>::deferOn(
+        [](const X& v) { return Functor<F>::fmap([](const auto& l) { return l.value.force(); }, v); }, x)};
+  }
+};
+
+TEST(Defaults, CollectLeavesTheStructureToDistribute) {
+  int hCalls = 0;
+  auto h = [&hCalls](int a) {
+    ++hCalls;
+    return Later<int>{Lazy<int>::value(a * 2)};
+  };
+  // Nothing is mapped until the result is used, and then each element once.
+  fixture::countedMaps() = 0;
+  auto r = distrel::collect<LaterK, CountedK>(h, Counted<int>{{1, 2, 3}});
+  EXPECT_EQ(hCalls, 0);
+  EXPECT_EQ(fixture::countedMaps(), 0);
+  EXPECT_EQ(r.value.force().items, (std::vector<int>{2, 4, 6}));
+  EXPECT_EQ(hCalls, 3);
+  // A structure that fails surfaces only where the result is used.
+  auto bad = distrel::collect<LaterK, VectorK>(h, fixture::failing<std::vector<int>>());
+  EXPECT_THROW(bad.value.force(), std::runtime_error);
+  auto prepared = distrel::collect<LaterK, VectorK>(h);
+  auto fromPrepared = prepared(fixture::failing<std::vector<int>>());
+  EXPECT_THROW(fromPrepared.value.force(), std::runtime_error);
+}

@@ -52,11 +52,11 @@ struct ComposeCFK {
 
 namespace detail {
 template <class B>
-auto constantFn(B b) {
+[[nodiscard]] auto constantFn(B b) {
   return [b = std::move(b)](const auto&) { return b; };
 }
 template <class B>
-auto constantNeed(B b) {
+[[nodiscard]] auto constantNeed(B b) {
   return [b = std::move(b)]<class In>(Need<In>) { return b; };
 }
 }  // namespace detail
@@ -70,13 +70,13 @@ namespace orlith {
 template <ContravariantTag F, ContravariantTag G>
 struct Functor<corvex::ComposeK<F, G>> {
   template <class H, class A>
-  static auto fmap(H h, const corvex::Compose<F, G, A>& x) {
+  [[nodiscard]] static auto fmap(H h, const corvex::Compose<F, G, A>& x) {
     using B = ResultOf<H, A>;
     auto inner = [h](const Ap<G, B>& gb) -> Ap<G, A> { return Contravariant<G>::template contramap<A>(h, gb); };
     return corvex::Compose<F, G, B>{Contravariant<F>::template contramap<Ap<G, B>>(inner, x.getCompose)};
   }
   template <class B, class A>
-  static corvex::Compose<F, G, B> replace(B b, const corvex::Compose<F, G, A>& x) {
+  [[nodiscard]] static corvex::Compose<F, G, B> replace(B b, const corvex::Compose<F, G, A>& x) {
     auto inner = [b](const Ap<G, B>& gb) -> Ap<G, A> {
       return Contravariant<G>::template contramap<A>(corvex::detail::constantFn(b), gb);
     };
@@ -89,13 +89,13 @@ template <class F, ContravariantTag G>
   requires requires { sizeof(Functor<F>); }
 struct Contravariant<corvex::ComposeFCK<F, G>> {
   template <class A, class H, class X>
-  static corvex::ComposeFC<F, G, A> contramap(H h, const X& x) {
+  [[nodiscard]] static corvex::ComposeFC<F, G, A> contramap(H h, const X& x) {
     using B = InputOf<X>;
     return {Functor<F>::fmap([h](const Ap<G, B>& g) -> Ap<G, A> { return Contravariant<G>::template contramap<A>(h, g); },
                              x.getComposeFC)};
   }
   template <class A, class X>
-  static corvex::ComposeFC<F, G, A> contramapConst(InputOf<X> b, const X& x) {
+  [[nodiscard]] static corvex::ComposeFC<F, G, A> contramapConst(InputOf<X> b, const X& x) {
     return contramap<A>(corvex::detail::constantNeed(std::move(b)), x);
   }
 };
@@ -106,13 +106,13 @@ template <class F, class G>
   }
 struct Functor<corvex::ComposeFCK<F, G>> {
   template <class H, class A>
-  static auto fmap(H h, const corvex::ComposeFC<F, G, A>& x) {
+  [[nodiscard]] static auto fmap(H h, const corvex::ComposeFC<F, G, A>& x) {
     using B = ResultOf<H, A>;
     return corvex::ComposeFC<F, G, B>{
         Functor<F>::fmap([h](const Ap<G, A>& g) -> Ap<G, B> { return Functor<G>::fmap(h, g); }, x.getComposeFC)};
   }
   template <class B, class A>
-  static corvex::ComposeFC<F, G, B> replace(B b, const corvex::ComposeFC<F, G, A>& x) {
+  [[nodiscard]] static corvex::ComposeFC<F, G, B> replace(B b, const corvex::ComposeFC<F, G, A>& x) {
     return fmap(corvex::detail::constantFn(std::move(b)), x);
   }
 };
@@ -122,13 +122,13 @@ template <ContravariantTag F, class G>
   requires requires { sizeof(Functor<G>); }
 struct Contravariant<corvex::ComposeCFK<F, G>> {
   template <class A, class H, class X>
-  static corvex::ComposeCF<F, G, A> contramap(H h, const X& x) {
+  [[nodiscard]] static corvex::ComposeCF<F, G, A> contramap(H h, const X& x) {
     using B = InputOf<X>;
     auto inner = [h](const Ap<G, A>& ga) -> Ap<G, B> { return Functor<G>::fmap(h, ga); };
     return {Contravariant<F>::template contramap<Ap<G, A>>(inner, x.getComposeCF)};
   }
   template <class A, class X>
-  static corvex::ComposeCF<F, G, A> contramapConst(InputOf<X> b, const X& x) {
+  [[nodiscard]] static corvex::ComposeCF<F, G, A> contramapConst(InputOf<X> b, const X& x) {
     return contramap<A>(corvex::detail::constantFn(std::move(b)), x);
   }
 };
@@ -139,13 +139,13 @@ template <class F, class G>
   }
 struct Functor<corvex::ComposeCFK<F, G>> {
   template <class H, class A>
-  static auto fmap(H h, const corvex::ComposeCF<F, G, A>& x) {
+  [[nodiscard]] static auto fmap(H h, const corvex::ComposeCF<F, G, A>& x) {
     using B = ResultOf<H, A>;
     return corvex::ComposeCF<F, G, B>{
         Functor<F>::fmap([h](const Ap<G, A>& g) -> Ap<G, B> { return Functor<G>::fmap(h, g); }, x.getComposeCF)};
   }
   template <class B, class A>
-  static corvex::ComposeCF<F, G, B> replace(B b, const corvex::ComposeCF<F, G, A>& x) {
+  [[nodiscard]] static corvex::ComposeCF<F, G, B> replace(B b, const corvex::ComposeCF<F, G, A>& x) {
     return fmap(corvex::detail::constantFn(std::move(b)), x);
   }
 };
@@ -184,13 +184,13 @@ template <class F, DivisibleTag G>
   requires requires { sizeof(orlith::Applicative<F>); }
 struct Divisible<ComposeFCK<F, G>> : orlith::Contravariant<ComposeFCK<F, G>> {
   template <class A, class H, class X, class Y>
-  static ComposeFC<F, G, A> divide(H h, const X& x, const Y& y) {
+  [[nodiscard]] static ComposeFC<F, G, A> divide(H h, const X& x, const Y& y) {
     return {orlith::Applicative<F>::liftA2(
         [h](const auto& gx, const auto& gy) -> orlith::Ap<G, A> { return Divisible<G>::template divide<A>(h, gx, gy); },
         operand(x).getComposeFC, operand(y).getComposeFC)};
   }
   template <class A>
-  static ComposeFC<F, G, A> conquer() {
+  [[nodiscard]] static ComposeFC<F, G, A> conquer() {
     static const Lazy<ComposeFC<F, G, A>> cell = Lazy<ComposeFC<F, G, A>>::defer(
         [] { return ComposeFC<F, G, A>{orlith::Applicative<F>::pure(detail::innerConquer<G, A>().force())}; });
     return cell.force();
@@ -200,11 +200,11 @@ template <class F, DecidableTag G>
   requires requires { sizeof(orlith::Applicative<F>); }
 struct Decidable<ComposeFCK<F, G>> : Divisible<ComposeFCK<F, G>> {
   template <class A, class H>
-  static ComposeFC<F, G, A> lose(H h) {
+  [[nodiscard]] static ComposeFC<F, G, A> lose(H h) {
     return {orlith::Applicative<F>::pure(orlith::Ap<G, A>(Decidable<G>::template lose<A>(std::move(h))))};
   }
   template <class A, class H, class X, class Y>
-  static ComposeFC<F, G, A> choose(H h, const X& x, const Y& y) {
+  [[nodiscard]] static ComposeFC<F, G, A> choose(H h, const X& x, const Y& y) {
     return {orlith::Applicative<F>::liftA2(
         [h](const auto& gx, const auto& gy) -> orlith::Ap<G, A> { return Decidable<G>::template choose<A>(h, gx, gy); },
         operand(x).getComposeFC, operand(y).getComposeFC)};
@@ -217,7 +217,7 @@ template <DivisibleTag F, class G>
   requires requires { sizeof(orlith::Applicative<G>); }
 struct Divisible<ComposeCFK<F, G>> : orlith::Contravariant<ComposeCFK<F, G>> {
   template <class A, class H, class X, class Y>
-  static ComposeCF<F, G, A> divide(H h, const X& x, const Y& y) {
+  [[nodiscard]] static ComposeCF<F, G, A> divide(H h, const X& x, const Y& y) {
     using T = std::remove_cvref_t<orlith::NeedResult<A, H>>;
     using B = orlith::PartValueOf<std::tuple_element_t<0, T>>;
     using C = orlith::PartValueOf<std::tuple_element_t<1, T>>;
@@ -243,7 +243,7 @@ struct Divisible<ComposeCFK<F, G>> : orlith::Contravariant<ComposeCFK<F, G>> {
     return {Divisible<F>::template divide<GA>(std::move(split), operand(x).getComposeCF, operand(y).getComposeCF)};
   }
   template <class A>
-  static ComposeCF<F, G, A> conquer() {
+  [[nodiscard]] static ComposeCF<F, G, A> conquer() {
     return {detail::innerConquer<F, orlith::Ap<G, A>>().force()};
   }
 };

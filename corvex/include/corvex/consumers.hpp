@@ -26,11 +26,11 @@ ORLITH_FLATTEN inline decltype(auto) split(const H& h, Need<A> v) {
 }
 
 template <class B, class P>
-ORLITH_FLATTEN inline Need<B> firstOf(const P& p) {
+[[nodiscard]] ORLITH_FLATTEN inline Need<B> firstOf(const P& p) {
   return orlith::needOf<B>(std::get<0>(p));
 }
 template <class C, class P>
-ORLITH_FLATTEN inline Need<C> secondOf(const P& p) {
+[[nodiscard]] ORLITH_FLATTEN inline Need<C> secondOf(const P& p) {
   return orlith::needOf<C>(std::get<1>(p));
 }
 
@@ -53,7 +53,7 @@ const Lazy<M>& memptyCell() {
 template <>
 struct Divisible<orlith::PredicateK> : orlith::Contravariant<orlith::PredicateK> {
   template <class A, class H, class X, class Y>
-  static auto divide(H h, X x, Y y) {
+  [[nodiscard]] static auto divide(H h, X x, Y y) {
     using B = OperandInput<X>;
     using C = OperandInput<Y>;
     return orlith::predicate<A>([h = std::move(h), x = std::move(x), y = std::move(y)](Need<A> v) ORLITH_FLATTEN -> bool {
@@ -63,18 +63,18 @@ struct Divisible<orlith::PredicateK> : orlith::Contravariant<orlith::PredicateK>
     });
   }
   template <class A>
-  static auto conquer() {
+  [[nodiscard]] static auto conquer() {
     return orlith::predicate<A>([](Need<A>) { return true; });
   }
 };
 template <>
 struct Decidable<orlith::PredicateK> : Divisible<orlith::PredicateK> {
   template <class A, class H>
-  static auto lose(H h) {
+  [[nodiscard]] static auto lose(H h) {
     return orlith::predicate<A>([h = std::move(h)](Need<A> v) -> bool { detail::loseWith<A>(h, v); });
   }
   template <class A, class H, class X, class Y>
-  static auto choose(H h, X x, Y y) {
+  [[nodiscard]] static auto choose(H h, X x, Y y) {
     using B = OperandInput<X>;
     using C = OperandInput<Y>;
     return orlith::predicate<A>([h = std::move(h), x = std::move(x), y = std::move(y)](Need<A> v) ORLITH_FLATTEN -> bool {
@@ -90,7 +90,7 @@ namespace detail {
 template <class R, R Equal, class Make>
 struct Lexicographic {
   template <class A, class H, class X, class Y>
-  static auto divide(H h, X x, Y y) {
+  [[nodiscard]] static auto divide(H h, X x, Y y) {
     using B = OperandInput<X>;
     using C = OperandInput<Y>;
     return Make::template make<A>([h = std::move(h), x = std::move(x), y = std::move(y)](Need<A> u, Need<A> w) ORLITH_FLATTEN -> R {
@@ -102,16 +102,16 @@ struct Lexicographic {
     });
   }
   template <class A>
-  static auto conquer() {
+  [[nodiscard]] static auto conquer() {
     return Make::template make<A>([](Need<A>, Need<A>) { return Equal; });
   }
   template <class A, class H>
-  static auto lose(H h) {
+  [[nodiscard]] static auto lose(H h) {
     return Make::template make<A>([h = std::move(h)](Need<A> u, Need<A>) -> R { loseWith<A>(h, u); });
   }
   // Inputs on different sides: `Unequal` (Left against Right) or `Reversed` (Right against Left).
   template <class A, R LeftRight, R RightLeft, class H, class X, class Y>
-  static auto chooseWith(H h, X x, Y y) {
+  [[nodiscard]] static auto chooseWith(H h, X x, Y y) {
     using B = OperandInput<X>;
     using C = OperandInput<Y>;
     return Make::template make<A>([h = std::move(h), x = std::move(x), y = std::move(y)](Need<A> u, Need<A> w) ORLITH_FLATTEN -> R {
@@ -127,13 +127,13 @@ struct Lexicographic {
 };
 struct MakeEquivalence {
   template <class A, class F>
-  static auto make(F f) {
+  [[nodiscard]] static auto make(F f) {
     return orlith::equivalence<A>(std::move(f));
   }
 };
 struct MakeComparison {
   template <class A, class F>
-  static auto make(F f) {
+  [[nodiscard]] static auto make(F f) {
     return orlith::comparison<A>(std::move(f));
   }
 };
@@ -144,22 +144,22 @@ using ComparisonOps = Lexicographic<Ordering, Ordering::EQ, MakeComparison>;
 template <>
 struct Divisible<orlith::EquivalenceK> : orlith::Contravariant<orlith::EquivalenceK> {
   template <class A, class H, class X, class Y>
-  static auto divide(H h, X x, Y y) {
+  [[nodiscard]] static auto divide(H h, X x, Y y) {
     return detail::EquivalenceOps::divide<A>(std::move(h), std::move(x), std::move(y));
   }
   template <class A>
-  static auto conquer() {
+  [[nodiscard]] static auto conquer() {
     return detail::EquivalenceOps::conquer<A>();
   }
 };
 template <>
 struct Decidable<orlith::EquivalenceK> : Divisible<orlith::EquivalenceK> {
   template <class A, class H>
-  static auto lose(H h) {
+  [[nodiscard]] static auto lose(H h) {
     return detail::EquivalenceOps::lose<A>(std::move(h));
   }
   template <class A, class H, class X, class Y>
-  static auto choose(H h, X x, Y y) {
+  [[nodiscard]] static auto choose(H h, X x, Y y) {
     return detail::EquivalenceOps::chooseWith<A, false, false>(std::move(h), std::move(x), std::move(y));
   }
 };
@@ -167,22 +167,22 @@ struct Decidable<orlith::EquivalenceK> : Divisible<orlith::EquivalenceK> {
 template <>
 struct Divisible<orlith::ComparisonK> : orlith::Contravariant<orlith::ComparisonK> {
   template <class A, class H, class X, class Y>
-  static auto divide(H h, X x, Y y) {
+  [[nodiscard]] static auto divide(H h, X x, Y y) {
     return detail::ComparisonOps::divide<A>(std::move(h), std::move(x), std::move(y));
   }
   template <class A>
-  static auto conquer() {
+  [[nodiscard]] static auto conquer() {
     return detail::ComparisonOps::conquer<A>();
   }
 };
 template <>
 struct Decidable<orlith::ComparisonK> : Divisible<orlith::ComparisonK> {
   template <class A, class H>
-  static auto lose(H h) {
+  [[nodiscard]] static auto lose(H h) {
     return detail::ComparisonOps::lose<A>(std::move(h));
   }
   template <class A, class H, class X, class Y>
-  static auto choose(H h, X x, Y y) {
+  [[nodiscard]] static auto choose(H h, X x, Y y) {
     return detail::ComparisonOps::chooseWith<A, Ordering::LT, Ordering::GT>(std::move(h), std::move(x),
                                                                             std::move(y));
   }
@@ -193,7 +193,7 @@ struct Decidable<orlith::ComparisonK> : Divisible<orlith::ComparisonK> {
 template <orlith::MonoidType R>
 struct Divisible<orlith::OpK<R>> : orlith::Contravariant<orlith::OpK<R>> {
   template <class A, class H, class X, class Y>
-  static auto divide(H h, X x, Y y) {
+  [[nodiscard]] static auto divide(H h, X x, Y y) {
     using B = OperandInput<X>;
     using C = OperandInput<Y>;
     return orlith::op<R, A>([h = std::move(h), x = std::move(x), y = std::move(y)](Need<A> v) -> R {
@@ -208,18 +208,18 @@ struct Divisible<orlith::OpK<R>> : orlith::Contravariant<orlith::OpK<R>> {
     });
   }
   template <class A>
-  static auto conquer() {
+  [[nodiscard]] static auto conquer() {
     return orlith::op<R, A>([](Need<A>) -> R { return detail::memptyCell<R>().force(); });
   }
 };
 template <orlith::MonoidType R>
 struct Decidable<orlith::OpK<R>> : Divisible<orlith::OpK<R>> {
   template <class A, class H>
-  static auto lose(H h) {
+  [[nodiscard]] static auto lose(H h) {
     return orlith::op<R, A>([h = std::move(h)](Need<A> v) -> R { detail::loseWith<A>(h, v); });
   }
   template <class A, class H, class X, class Y>
-  static auto choose(H h, X x, Y y) {
+  [[nodiscard]] static auto choose(H h, X x, Y y) {
     using B = OperandInput<X>;
     using C = OperandInput<Y>;
     return orlith::op<R, A>([h = std::move(h), x = std::move(x), y = std::move(y)](Need<A> v) -> R {
@@ -237,7 +237,7 @@ template <>
 struct Divisible<orlith::SettableStateVarK> : orlith::Contravariant<orlith::SettableStateVarK> {
   using Action = orlith::IO<Unit>;
   template <class A, class H, class X, class Y>
-  static auto divide(H h, X x, Y y) {
+  [[nodiscard]] static auto divide(H h, X x, Y y) {
     using B = OperandInput<X>;
     using C = OperandInput<Y>;
     auto parts = std::make_shared<const std::tuple<H, X, Y>>(std::move(h), std::move(x), std::move(y));
@@ -251,7 +251,7 @@ struct Divisible<orlith::SettableStateVarK> : orlith::Contravariant<orlith::Sett
     });
   }
   template <class A>
-  static auto conquer() {
+  [[nodiscard]] static auto conquer() {
     return orlith::settableStateVar<A>([](Need<A>) { return orlith::returnIO(Unit{}); });
   }
 };
@@ -259,11 +259,11 @@ template <>
 struct Decidable<orlith::SettableStateVarK> : Divisible<orlith::SettableStateVarK> {
   using Action = orlith::IO<Unit>;
   template <class A, class H>
-  static auto lose(H h) {
+  [[nodiscard]] static auto lose(H h) {
     return orlith::settableStateVar<A>([h = std::move(h)](Need<A> v) -> Action { detail::loseWith<A>(h, v); });
   }
   template <class A, class H, class X, class Y>
-  static auto choose(H h, X x, Y y) {
+  [[nodiscard]] static auto choose(H h, X x, Y y) {
     using B = OperandInput<X>;
     using C = OperandInput<Y>;
     return orlith::settableStateVar<A>([h = std::move(h), x = std::move(x), y = std::move(y)](Need<A> v) -> Action {
@@ -279,22 +279,22 @@ struct Decidable<orlith::SettableStateVarK> : Divisible<orlith::SettableStateVar
 template <orlith::MonoidType R>
 struct Divisible<orlith::ConstantK<R>> : orlith::Contravariant<orlith::ConstantK<R>> {
   template <class A, class H, class X, class Y>
-  static orlith::Constant<R, A> divide(H&&, const X& x, const Y& y) {
+  [[nodiscard]] static orlith::Constant<R, A> divide(H&&, const X& x, const Y& y) {
     return {orlith::Monoid<R>::mappend(operand(x).value, operand(y).value)};
   }
   template <class A>
-  static orlith::Constant<R, A> conquer() {
+  [[nodiscard]] static orlith::Constant<R, A> conquer() {
     return {detail::memptyCell<R>().force()};
   }
 };
 template <orlith::MonoidType R>
 struct Divisible<orlith::ConstK<R>> : orlith::Contravariant<orlith::ConstK<R>> {
   template <class A, class H, class X, class Y>
-  static orlith::Const<R, A> divide(H&&, const X& x, const Y& y) {
+  [[nodiscard]] static orlith::Const<R, A> divide(H&&, const X& x, const Y& y) {
     return {orlith::Monoid<R>::mappend(operand(x).value, operand(y).value)};
   }
   template <class A>
-  static orlith::Const<R, A> conquer() {
+  [[nodiscard]] static orlith::Const<R, A> conquer() {
     return {detail::memptyCell<R>().force()};
   }
 };
@@ -303,12 +303,12 @@ struct Divisible<orlith::ConstK<R>> : orlith::Contravariant<orlith::ConstK<R>> {
 template <DivisibleTag K>
 struct Divisible<orlith::AltK<K>> : orlith::Contravariant<orlith::AltK<K>> {
   template <class A, class H, class X, class Y>
-  static auto divide(H h, const X& x, const Y& y) {
+  [[nodiscard]] static auto divide(H h, const X& x, const Y& y) {
     auto inner = Divisible<K>::template divide<A>(std::move(h), operand(x).getAlt, operand(y).getAlt);
     return orlith::Alt<K, A, decltype(inner)>{std::move(inner)};
   }
   template <class A>
-  static auto conquer() {
+  [[nodiscard]] static auto conquer() {
     static const auto inner = Divisible<K>::template conquer<A>();
     return orlith::Alt<K, A, std::remove_const_t<decltype(inner)>>{inner};
   }
@@ -316,12 +316,12 @@ struct Divisible<orlith::AltK<K>> : orlith::Contravariant<orlith::AltK<K>> {
 template <DecidableTag K>
 struct Decidable<orlith::AltK<K>> : Divisible<orlith::AltK<K>> {
   template <class A, class H>
-  static auto lose(H h) {
+  [[nodiscard]] static auto lose(H h) {
     auto inner = Decidable<K>::template lose<A>(std::move(h));
     return orlith::Alt<K, A, decltype(inner)>{std::move(inner)};
   }
   template <class A, class H, class X, class Y>
-  static auto choose(H h, const X& x, const Y& y) {
+  [[nodiscard]] static auto choose(H h, const X& x, const Y& y) {
     auto inner = Decidable<K>::template choose<A>(std::move(h), operand(x).getAlt, operand(y).getAlt);
     return orlith::Alt<K, A, decltype(inner)>{std::move(inner)};
   }

@@ -13,6 +13,6 @@
 namespace corvex {
 
 // The version of the library, as its type records would carry it.
-std::string_view version() noexcept;
+[[nodiscard]] std::string_view version() noexcept;
 
 }  // namespace corvex

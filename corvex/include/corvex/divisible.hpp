@@ -75,19 +75,19 @@ decltype(auto) route(const E& e, OnLeft&& onLeft, OnRight&& onRight) {
 }
 
 template <DivisibleTag K, class A, class H, class X, class Y>
-auto divide(H h, X x, Y y) {
+[[nodiscard]] auto divide(H h, X x, Y y) {
   return Divisible<K>::template divide<A>(std::move(h), std::move(x), std::move(y));
 }
 template <DivisibleTag K, class A>
-auto conquer() {
+[[nodiscard]] auto conquer() {
   return Divisible<K>::template conquer<A>();
 }
 template <DecidableTag K, class A, class H>
-auto lose(H h) {
+[[nodiscard]] auto lose(H h) {
   return Decidable<K>::template lose<A>(std::move(h));
 }
 template <DecidableTag K, class A, class H, class X, class Y>
-auto choose(H h, X x, Y y) {
+[[nodiscard]] auto choose(H h, X x, Y y) {
   return Decidable<K>::template choose<A>(std::move(h), std::move(x), std::move(y));
 }
 
@@ -101,12 +101,12 @@ struct Identity {
 
 // Consumer of pairs: the first component to x, the second to y.
 template <DivisibleTag K, class X, class Y>
-auto divided(X x, Y y) {
+[[nodiscard]] auto divided(X x, Y y) {
   using P = std::pair<OperandInput<X>, OperandInput<Y>>;
   return Divisible<K>::template divide<P>(Identity{}, std::move(x), std::move(y));
 }
 template <DivisibleTag K>
-auto conquered() {
+[[nodiscard]] auto conquered() {
   return Divisible<K>::template conquer<Unit>();
 }
 
@@ -114,7 +114,7 @@ auto conquered() {
 // and g v deferred; the conquer consumer is the left operand, x the right one, so
 // g runs only if x evaluates its input.
 template <DivisibleTag K, class A, class G, class X>
-auto liftD(G g, X x) {
+[[nodiscard]] auto liftD(G g, X x) {
   using B = OperandInput<X>;
   auto unitConsumer = Lazy<decltype(Divisible<K>::template conquer<Unit>())>::defer(
       [] { return Divisible<K>::template conquer<Unit>(); });
@@ -126,11 +126,11 @@ auto liftD(G g, X x) {
 }
 
 template <DecidableTag K>
-auto lost() {
+[[nodiscard]] auto lost() {
   return Decidable<K>::template lose<Void>(Identity{});
 }
 template <DecidableTag K, class X, class Y>
-auto chosen(X x, Y y) {
+[[nodiscard]] auto chosen(X x, Y y) {
   using E = Either<OperandInput<X>, OperandInput<Y>>;
   return Decidable<K>::template choose<E>(Identity{}, std::move(x), std::move(y));
 }
@@ -143,7 +143,7 @@ using orlith::LazyTriple;
 // t = g a are each one deferred computation shared by both halves, so g runs at most
 // once however both halves are used.
 template <class A, class S, class G>
-auto lazyFanout(G g, Lazy<LazyPair<A, S>> p) {
+[[nodiscard]] auto lazyFanout(G g, Lazy<LazyPair<A, S>> p) {
   using T = std::remove_cvref_t<orlith::NeedResult<A, G>>;
   using B = orlith::PartValueOf<std::tuple_element_t<0, T>>;
   using C = orlith::PartValueOf<std::tuple_element_t<1, T>>;
@@ -163,7 +163,7 @@ auto lazyFanout(G g, Lazy<LazyPair<A, S>> p) {
 // ((b, s), (c, s)) after evaluating the pair (a, s) and then g a; b, c and s are
 // copied as they are.
 template <class A, class S, class G>
-auto strictFanout(const G& g, const std::pair<A, S>& p) {
+[[nodiscard]] auto strictFanout(const G& g, const std::pair<A, S>& p) {
   auto&& r = orlith::callNeed<A>(g, Need<A>(p.first));
   using T = std::remove_cvref_t<decltype(r)>;
   using B = orlith::PartValueOf<std::tuple_element_t<0, T>>;

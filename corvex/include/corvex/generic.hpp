@@ -65,7 +65,7 @@ template <class A>
 // halves, a single field the field itself, no fields `U1`; a sum of alternatives
 // becomes `Sum` of its two halves, a single alternative the view of its fields.
 template <class T, std::size_t Lo, std::size_t Hi>
-auto swizzle(const orlith::Fields<T, Lo, Hi>& v) {
+[[nodiscard]] auto swizzle(const orlith::Fields<T, Lo, Hi>& v) {
   constexpr std::size_t n = Hi - Lo;
   if constexpr (n == 0) {
     return orlith::U1<Unit>{};
@@ -79,7 +79,7 @@ auto swizzle(const orlith::Fields<T, Lo, Hi>& v) {
   }
 }
 template <class T, std::size_t Lo, std::size_t Hi>
-auto swizzle(const orlith::Alts<T, Lo, Hi>& v) {
+[[nodiscard]] auto swizzle(const orlith::Alts<T, Lo, Hi>& v) {
   constexpr std::size_t n = Hi - Lo;
   static_assert(n > 0, "a type without values has no rearranged form");
   if constexpr (n == 1) {
@@ -93,13 +93,14 @@ auto swizzle(const orlith::Alts<T, Lo, Hi>& v) {
   }
 }
 
-// A field type lacking the caller's capability q stops the build here; the
-// instantiation named in the compiler's message carries the field type.
+// A field type lacking the caller's capability q stops the build here, with the
+// field type in the compiler's note; the caller then builds a stand-in instead
+// of asking r for the field, so that this message is the only one.
 template <class Field, class Q>
-struct RequireFieldCapability {
+[[nodiscard]] constexpr bool requireFieldCapability() {
   static_assert(Q::template has<Field>, "corvex: a field type lacks the capability q that the derivation needs");
-  static constexpr bool value = true;
-};
+  return Q::template has<Field>;
+}
 
 namespace detail {
 
@@ -200,7 +201,7 @@ struct ViewFirst<orlith::Alts<T, Lo, Hi>> {
 // The consumer of a view V, assembled from field consumers given by `fields`
 // (`fields.template get<C>()` is the consumer of field type C).
 template <DecidableTag K, class V, class Fields>
-auto gdeciding(const Fields& fields) {
+[[nodiscard]] auto gdeciding(const Fields& fields) {
   if constexpr (orlith::IsFields<V>::value) {
     if constexpr (V::size == 0) {
       return Divisible<K>::template conquer<V>();
@@ -231,13 +232,22 @@ auto gdeciding(const Fields& fields) {
 
 namespace detail {
 
-template <class Q, class R>
+// The consumer of a field of type C: r's, or a stand-in once the field is refused.
+template <class K, class Q, class C, class R>
+[[nodiscard]] auto fieldConsumer(const R& r) {
+  if constexpr (requireFieldCapability<C, Q>()) {
+    return r(orlith::TypeTag<C>{});
+  } else {
+    return Divisible<K>::template conquer<C>();
+  }
+}
+
+template <class K, class Q, class R>
 struct BuildEveryField {
   const R& r;
   template <class C>
-  auto get() const {
-    static_assert(RequireFieldCapability<C, Q>::value);
-    return r(orlith::TypeTag<C>{});
+  [[nodiscard]] auto get() const {
+    return fieldConsumer<K, Q, C>(r);
   }
 };
 
@@ -252,8 +262,8 @@ struct From {
 
 // Static form: r runs for every field now, once; applying the result checks nothing.
 template <DecidableTag K, class Q, orlith::GenericType T, class R>
-auto deciding(const R& r) {
-  auto assembled = gdeciding<K, orlith::RepView<T>>(detail::BuildEveryField<Q, R>{r});
+[[nodiscard]] auto deciding(const R& r) {
+  auto assembled = gdeciding<K, orlith::RepView<T>>(detail::BuildEveryField<K, Q, R>{r});
   return Divisible<K>::template contramap<T>(orlith::projection(detail::From{}), std::move(assembled));
 }
 
@@ -267,7 +277,7 @@ struct ListShape;
 template <>
 struct ListShape<orlith::PredicateK> {
   template <class A, class C>
-  static auto over(C c) {
+  [[nodiscard]] static auto over(C c) {
     return orlith::predicate<std::vector<A>>([c = std::move(c)](const std::vector<A>& xs) {
       for (const A& x : xs)
         if (!operand(c)(Need<A>(x))) return false;
@@ -296,7 +306,7 @@ R lexicographicLists(const C& c, const std::vector<A>& xs, const std::vector<A>&
 template <>
 struct ListShape<orlith::EquivalenceK> {
   template <class A, class C>
-  static auto over(C c) {
+  [[nodiscard]] static auto over(C c) {
     return orlith::equivalence<std::vector<A>>([c = std::move(c)](const std::vector<A>& xs, const std::vector<A>& ys) {
       return detail::lexicographicLists<bool>(c, xs, ys, true, false, false);
     });
@@ -305,7 +315,7 @@ struct ListShape<orlith::EquivalenceK> {
 template <>
 struct ListShape<orlith::ComparisonK> {
   template <class A, class C>
-  static auto over(C c) {
+  [[nodiscard]] static auto over(C c) {
     return orlith::comparison<std::vector<A>>([c = std::move(c)](const std::vector<A>& xs, const std::vector<A>& ys) {
       return detail::lexicographicLists<Ordering>(c, xs, ys, Ordering::EQ, Ordering::LT, Ordering::GT);
     });
@@ -317,7 +327,7 @@ struct ListShape<orlith::OpK<M>> {
   // right. A monoid with its own by-need combination gets the nested form, so it
   // may leave the rest of the list alone.
   template <class A, class C>
-  static auto over(C c) {
+  [[nodiscard]] static auto over(C c) {
     return orlith::op<M, std::vector<A>>([c = std::move(c)](const std::vector<A>& xs) -> M {
       if constexpr (requires(Need<M> n) { orlith::Monoid<M>::mappendNeed(n, n); }) {
         return nested(c, xs, 0);
@@ -334,7 +344,7 @@ struct ListShape<orlith::OpK<M>> {
 
  private:
   template <class A, class C>
-  static M nested(const C& c, const std::vector<A>& xs, std::size_t i) {
+  [[nodiscard]] static M nested(const C& c, const std::vector<A>& xs, std::size_t i) {
     if (i == xs.size()) return orlith::Monoid<M>::mempty();
     auto head = [&] { return operand(c)(Need<A>(xs[i])); };
     auto rest = [&] { return nested(c, xs, i + 1); };
@@ -346,7 +356,7 @@ struct ListShape<orlith::OpK<M>> {
 template <>
 struct ListShape<orlith::SettableStateVarK> {
   template <class A, class C>
-  static auto over(C c) {
+  [[nodiscard]] static auto over(C c) {
     return orlith::settableStateVar<std::vector<A>>([c = std::move(c)](Need<std::vector<A>> v) {
       return orlith::IO<Unit>([c, xs = v.share()]() -> Unit {
         for (const A& x : xs.force()) operand(c)(Need<A>(x)).run();
@@ -377,7 +387,7 @@ inline const char*& recursionBase() noexcept {
 // deep do not overflow (frame sizes differ between builds, so the stack used is
 // measured rather than the levels counted).
 template <class F>
-auto deepCall(F&& f) -> decltype(f()) {
+[[nodiscard]] auto deepCall(F&& f) -> decltype(f()) {
   std::size_t& depth = recursionDepth();
   const char* here = static_cast<const char*>(__builtin_frame_address(0));
   if (depth == 0) recursionBase() = here;
@@ -402,18 +412,17 @@ struct SharedFields {
   const R& r;
   const Self& self;
   template <class C>
-  auto get() const {
+  [[nodiscard]] auto get() const {
     if constexpr (std::is_same_v<C, std::vector<T>>) {
       return ListShape<K>::template over<T>(self);
     } else {
-      static_assert(RequireFieldCapability<C, Q>::value);
-      return r(orlith::TypeTag<C>{});
+      return fieldConsumer<K, Q, C>(r);
     }
   }
 };
 
 template <class K, class Q, class T, class R>
-auto assembleShared(const R& r, const orlith::Ap<K, T>& self) {
+[[nodiscard]] auto assembleShared(const R& r, const orlith::Ap<K, T>& self) {
   auto assembled = gdeciding<K, orlith::RepView<T>>(SharedFields<K, Q, T, R>{r, self});
   return Divisible<K>::template contramap<T>(orlith::projection(From{}), std::move(assembled));
 }
@@ -424,7 +433,7 @@ auto assembleShared(const R& r, const orlith::Ap<K, T>& self) {
 // once, at its first use, and shared by all copies; a field of type
 // std::vector<T> is consumed by the list shape over this very consumer.
 template <DecidableTag K, class Q, orlith::GenericType T, class R>
-orlith::Ap<K, T> decidingShared(R r) {
+[[nodiscard]] orlith::Ap<K, T> decidingShared(R r) {
   using Self = orlith::Ap<K, T>;
   using Assembled = decltype(detail::assembleShared<K, Q, T>(std::declval<const R&>(), std::declval<const Self&>()));
   static constexpr bool twoInputs = std::is_invocable_v<typename Self::fn_type, Need<T>, Need<T>>;
@@ -455,11 +464,11 @@ orlith::Ap<K, T> decidingShared(R r) {
 // ---- Parameterised types ----
 
 template <DecidableTag K, class Q, class G, class A, class R, class C>
-auto deciding1(const R& r, const C& c);
+[[nodiscard]] auto deciding1(const R& r, const C& c);
 
 // The consumer of the representation RepK applied to A; c consumes the parameter.
 template <DecidableTag K, class Q, class RepK, class A, class R, class C>
-auto gdeciding1(const R& r, const C& c) {
+[[nodiscard]] auto gdeciding1(const R& r, const C& c) {
   using V = orlith::Ap<RepK, A>;
   using orlith::projection;
   if constexpr (std::is_same_v<RepK, orlith::U1K>) {
@@ -474,9 +483,8 @@ auto gdeciding1(const R& r, const C& c) {
                                                deciding1<K, Q, P, A>(r, c));
   } else if constexpr (detail::IsK1K<RepK>::value) {
     using X = typename detail::IsK1K<RepK>::field;
-    static_assert(RequireFieldCapability<X, Q>::value);
     return Divisible<K>::template contramap<V>(projection([](const V& p) -> const X& { return p.unK1; }),
-                                               r(orlith::TypeTag<X>{}));
+                                               detail::fieldConsumer<K, Q, X>(r));
   } else if constexpr (detail::IsM1K<RepK>::value) {
     using In = typename detail::IsM1K<RepK>::inner;
     return Divisible<K>::template contramap<V>(projection([](const V& p) -> const auto& { return p.unM1; }),
@@ -498,7 +506,7 @@ auto gdeciding1(const R& r, const C& c) {
 // The consumer of G<A>: std::vector by its list shape, a described class template
 // through its representation.
 template <DecidableTag K, class Q, class G, class A, class R, class C>
-auto deciding1(const R& r, const C& c) {
+[[nodiscard]] auto deciding1(const R& r, const C& c) {
   if constexpr (std::is_same_v<G, orlith::VectorK>) {
     return ListShape<K>::template over<A>(c);
   } else {

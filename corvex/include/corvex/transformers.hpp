@@ -42,16 +42,16 @@ using SplitOf = std::remove_cvref_t<orlith::NeedResult<A, H>>;
 // ---- Splitters and routers on pairs and triples ----
 
 template <class A, class Z, class H>
-auto lazyPairSplit(H h) {
+[[nodiscard]] auto lazyPairSplit(H h) {
   return [h = std::move(h)](Need<LazyPair<A, Z>> v) { return lazyFanout<A, Z>(h, v.share()); };
 }
 template <class A, class Z, class H>
-auto strictPairSplit(H h) {
+[[nodiscard]] auto strictPairSplit(H h) {
   return [h = std::move(h)](const std::pair<A, Z>& p) { return strictFanout(h, p); };
 }
 
 template <class A, class Z, class H>
-auto lazyPairRoute(H h) {
+[[nodiscard]] auto lazyPairRoute(H h) {
   using Rt = RouteOf<A, H>;
   using B = typename Rt::Left;
   using C = typename Rt::Right;
@@ -66,7 +66,7 @@ auto lazyPairRoute(H h) {
   };
 }
 template <class A, class Z, class H>
-auto strictPairRoute(H h) {
+[[nodiscard]] auto strictPairRoute(H h) {
   using Rt = RouteOf<A, H>;
   using B = typename Rt::Left;
   using C = typename Rt::Right;
@@ -79,7 +79,7 @@ auto strictPairRoute(H h) {
 }
 
 template <class A, class S, class W, class H>
-auto lazyTripleSplit(H h) {
+[[nodiscard]] auto lazyTripleSplit(H h) {
   using T = SplitOf<A, H>;
   using B = Part0<T>;
   using C = Part1<T>;
@@ -96,7 +96,7 @@ auto lazyTripleSplit(H h) {
   };
 }
 template <class A, class S, class W, class H>
-auto strictTripleSplit(H h) {
+[[nodiscard]] auto strictTripleSplit(H h) {
   using T = SplitOf<A, H>;
   using B = Part0<T>;
   using C = Part1<T>;
@@ -108,7 +108,7 @@ auto strictTripleSplit(H h) {
   };
 }
 template <class A, class S, class W, class H>
-auto lazyTripleRoute(H h) {
+[[nodiscard]] auto lazyTripleRoute(H h) {
   using Rt = RouteOf<A, H>;
   using B = typename Rt::Left;
   using C = typename Rt::Right;
@@ -125,7 +125,7 @@ auto lazyTripleRoute(H h) {
   };
 }
 template <class A, class S, class W, class H>
-auto strictTripleRoute(H h) {
+[[nodiscard]] auto strictTripleRoute(H h) {
   using Rt = RouteOf<A, H>;
   using B = typename Rt::Left;
   using C = typename Rt::Right;
@@ -163,7 +163,7 @@ struct FirstOfTriple {
 
 // The inner consumer of one operand at one environment or state, deferred.
 template <class M, class X, class F>
-Lazy<orlith::Ap<M, X>> deferInner(F f) {
+[[nodiscard]] Lazy<orlith::Ap<M, X>> deferInner(F f) {
   return Lazy<orlith::Ap<M, X>>::defer(std::move(f));
 }
 
@@ -174,7 +174,7 @@ Lazy<orlith::Ap<M, X>> deferInner(F f) {
 template <DivisibleTag M, class E>
 struct Divisible<orlith::ReaderTK<E, M>> : orlith::Contravariant<orlith::ReaderTK<E, M>> {
   template <class A, class H, class X, class Y>
-  static orlith::ReaderT<E, M, A> divide(H h, const X& x, const Y& y) {
+  [[nodiscard]] static orlith::ReaderT<E, M, A> divide(H h, const X& x, const Y& y) {
     using B = orlith::InputOf<X>;
     using C = orlith::InputOf<Y>;
     return {[h = std::move(h), rx = x.runReaderT, ry = y.runReaderT](const E& e) -> orlith::Ap<M, A> {
@@ -183,18 +183,18 @@ struct Divisible<orlith::ReaderTK<E, M>> : orlith::Contravariant<orlith::ReaderT
     }};
   }
   template <class A>
-  static orlith::ReaderT<E, M, A> conquer() {
+  [[nodiscard]] static orlith::ReaderT<E, M, A> conquer() {
     return {[](const E&) { return detail::innerConquer<M, A>().force(); }};
   }
 };
 template <DecidableTag M, class E>
 struct Decidable<orlith::ReaderTK<E, M>> : Divisible<orlith::ReaderTK<E, M>> {
   template <class A, class H>
-  static orlith::ReaderT<E, M, A> lose(H h) {
+  [[nodiscard]] static orlith::ReaderT<E, M, A> lose(H h) {
     return {[h = std::move(h)](const E&) -> orlith::Ap<M, A> { return Decidable<M>::template lose<A>(h); }};
   }
   template <class A, class H, class X, class Y>
-  static orlith::ReaderT<E, M, A> choose(H h, const X& x, const Y& y) {
+  [[nodiscard]] static orlith::ReaderT<E, M, A> choose(H h, const X& x, const Y& y) {
     using B = orlith::InputOf<X>;
     using C = orlith::InputOf<Y>;
     return {[h = std::move(h), rx = x.runReaderT, ry = y.runReaderT](const E& e) -> orlith::Ap<M, A> {
@@ -209,22 +209,22 @@ struct Decidable<orlith::ReaderTK<E, M>> : Divisible<orlith::ReaderTK<E, M>> {
 template <DivisibleTag M>
 struct Divisible<orlith::IdentityTK<M>> : orlith::Contravariant<orlith::IdentityTK<M>> {
   template <class A, class H, class X, class Y>
-  static orlith::IdentityT<M, A> divide(H h, const X& x, const Y& y) {
+  [[nodiscard]] static orlith::IdentityT<M, A> divide(H h, const X& x, const Y& y) {
     return {Divisible<M>::template divide<A>(std::move(h), x.runIdentityT, y.runIdentityT)};
   }
   template <class A>
-  static orlith::IdentityT<M, A> conquer() {
+  [[nodiscard]] static orlith::IdentityT<M, A> conquer() {
     return {detail::innerConquer<M, A>().force()};
   }
 };
 template <DecidableTag M>
 struct Decidable<orlith::IdentityTK<M>> : Divisible<orlith::IdentityTK<M>> {
   template <class A, class H>
-  static orlith::IdentityT<M, A> lose(H h) {
+  [[nodiscard]] static orlith::IdentityT<M, A> lose(H h) {
     return {Decidable<M>::template lose<A>(std::move(h))};
   }
   template <class A, class H, class X, class Y>
-  static orlith::IdentityT<M, A> choose(H h, const X& x, const Y& y) {
+  [[nodiscard]] static orlith::IdentityT<M, A> choose(H h, const X& x, const Y& y) {
     return {Decidable<M>::template choose<A>(std::move(h), x.runIdentityT, y.runIdentityT)};
   }
 };
@@ -245,19 +245,19 @@ struct LazyForm {
   template <class R, class W, class S, class M, class A>
   using RWST = orlith::lazy::RWST<R, W, S, M, A>;
   template <class A, class Z, class H>
-  static auto pairSplit(H h) {
+  [[nodiscard]] static auto pairSplit(H h) {
     return lazyPairSplit<A, Z>(std::move(h));
   }
   template <class A, class Z, class H>
-  static auto pairRoute(H h) {
+  [[nodiscard]] static auto pairRoute(H h) {
     return lazyPairRoute<A, Z>(std::move(h));
   }
   template <class A, class S, class W, class H>
-  static auto tripleSplit(H h) {
+  [[nodiscard]] static auto tripleSplit(H h) {
     return lazyTripleSplit<A, S, W>(std::move(h));
   }
   template <class A, class S, class W, class H>
-  static auto tripleRoute(H h) {
+  [[nodiscard]] static auto tripleRoute(H h) {
     return lazyTripleRoute<A, S, W>(std::move(h));
   }
   using First = FirstOfLazyPair;
@@ -274,19 +274,19 @@ struct StrictForm {
   template <class R, class W, class S, class M, class A>
   using RWST = orlith::strict::RWST<R, W, S, M, A>;
   template <class A, class Z, class H>
-  static auto pairSplit(H h) {
+  [[nodiscard]] static auto pairSplit(H h) {
     return strictPairSplit<A, Z>(std::move(h));
   }
   template <class A, class Z, class H>
-  static auto pairRoute(H h) {
+  [[nodiscard]] static auto pairRoute(H h) {
     return strictPairRoute<A, Z>(std::move(h));
   }
   template <class A, class S, class W, class H>
-  static auto tripleSplit(H h) {
+  [[nodiscard]] static auto tripleSplit(H h) {
     return strictTripleSplit<A, S, W>(std::move(h));
   }
   template <class A, class S, class W, class H>
-  static auto tripleRoute(H h) {
+  [[nodiscard]] static auto tripleRoute(H h) {
     return strictTripleRoute<A, S, W>(std::move(h));
   }
   using First = FirstOfPair;
@@ -294,7 +294,7 @@ struct StrictForm {
 
 // lose of the state-like transformers: the first component, then the inner lose.
 template <class M, class In, class A, class Fst, class H>
-orlith::Ap<M, In> loseFirst(const H& h) {
+[[nodiscard]] orlith::Ap<M, In> loseFirst(const H& h) {
   return orlith::Contravariant<M>::template contramap<In>(Fst{}, Decidable<M>::template lose<A>(h));
 }
 
@@ -306,7 +306,7 @@ struct StateDivide {
   using P = typename Form::template Pair<A, S>;
 
   template <class A, class H, class X, class Y>
-  static T<A> divide(H h, const X& x, const Y& y) {
+  [[nodiscard]] static T<A> divide(H h, const X& x, const Y& y) {
     using B = orlith::InputOf<X>;
     using C = orlith::InputOf<Y>;
     return {[split = Form::template pairSplit<A, S>(std::move(h)), rx = x.runStateT,
@@ -316,7 +316,7 @@ struct StateDivide {
     }};
   }
   template <class A>
-  static T<A> conquer() {
+  [[nodiscard]] static T<A> conquer() {
     return {[](const S&) { return innerConquer<M, P<A>>().force(); }};
   }
 };
@@ -328,11 +328,11 @@ struct StateDecide {
   using P = typename Form::template Pair<A, S>;
 
   template <class A, class H>
-  static T<A> lose(H h) {
+  [[nodiscard]] static T<A> lose(H h) {
     return {[h = std::move(h)](const S&) { return loseFirst<M, P<A>, A, typename Form::First>(h); }};
   }
   template <class A, class H, class X, class Y>
-  static T<A> choose(H h, const X& x, const Y& y) {
+  [[nodiscard]] static T<A> choose(H h, const X& x, const Y& y) {
     using B = orlith::InputOf<X>;
     using C = orlith::InputOf<Y>;
     return {[route = Form::template pairRoute<A, S>(std::move(h)), rx = x.runStateT,
@@ -351,12 +351,12 @@ struct WriterDivide {
   using P = typename Form::template Pair<A, W>;
 
   template <class A, class H, class X, class Y>
-  static T<A> divide(H h, const X& x, const Y& y) {
+  [[nodiscard]] static T<A> divide(H h, const X& x, const Y& y) {
     return {Divisible<M>::template divide<P<A>>(Form::template pairSplit<A, W>(std::move(h)), x.runWriterT,
                                                 y.runWriterT)};
   }
   template <class A>
-  static T<A> conquer() {
+  [[nodiscard]] static T<A> conquer() {
     return {innerConquer<M, P<A>>().force()};
   }
 };
@@ -368,11 +368,11 @@ struct WriterDecide {
   using P = typename Form::template Pair<A, W>;
 
   template <class A, class H>
-  static T<A> lose(H h) {
+  [[nodiscard]] static T<A> lose(H h) {
     return {loseFirst<M, P<A>, A, typename Form::First>(h)};
   }
   template <class A, class H, class X, class Y>
-  static T<A> choose(H h, const X& x, const Y& y) {
+  [[nodiscard]] static T<A> choose(H h, const X& x, const Y& y) {
     return {Decidable<M>::template choose<P<A>>(Form::template pairRoute<A, W>(std::move(h)), x.runWriterT,
                                                 y.runWriterT)};
   }
@@ -386,7 +386,7 @@ struct RWSDivide {
   using P = typename Form::template Triple<A, S, W>;
 
   template <class A, class H, class X, class Y>
-  static T<A> divide(H h, const X& x, const Y& y) {
+  [[nodiscard]] static T<A> divide(H h, const X& x, const Y& y) {
     using B = orlith::InputOf<X>;
     using C = orlith::InputOf<Y>;
     return {[split = Form::template tripleSplit<A, S, W>(std::move(h)), rx = x.runRWST,
@@ -396,7 +396,7 @@ struct RWSDivide {
     }};
   }
   template <class A>
-  static T<A> conquer() {
+  [[nodiscard]] static T<A> conquer() {
     return {[](const R&, const S&) { return innerConquer<M, P<A>>().force(); }};
   }
 };
@@ -408,11 +408,11 @@ struct RWSDecide {
   using P = typename Form::template Triple<A, S, W>;
 
   template <class A, class H>
-  static T<A> lose(H h) {
+  [[nodiscard]] static T<A> lose(H h) {
     return {[h = std::move(h)](const R&, const S&) { return loseFirst<M, P<A>, A, FirstOfTriple>(h); }};
   }
   template <class A, class H, class X, class Y>
-  static T<A> choose(H h, const X& x, const Y& y) {
+  [[nodiscard]] static T<A> choose(H h, const X& x, const Y& y) {
     using B = orlith::InputOf<X>;
     using C = orlith::InputOf<Y>;
     return {[route = Form::template tripleRoute<A, S, W>(std::move(h)), rx = x.runRWST,
@@ -470,7 +470,7 @@ template <DivisibleTag M>
 struct Divisible<orlith::MaybeTK<M>> : orlith::Contravariant<orlith::MaybeTK<M>> {
   // (first, second) from one shared deferred evaluation of the input and of h.
   template <class A, class H, class X, class Y>
-  static orlith::MaybeT<M, A> divide(H h, const X& x, const Y& y) {
+  [[nodiscard]] static orlith::MaybeT<M, A> divide(H h, const X& x, const Y& y) {
     using T = detail::SplitOf<A, H>;
     using B = detail::Part0<T>;
     using C = detail::Part1<T>;
@@ -499,7 +499,7 @@ struct Divisible<orlith::MaybeTK<M>> : orlith::Contravariant<orlith::MaybeTK<M>>
     return {Divisible<M>::template divide<OA>(std::move(split), x.runMaybeT, y.runMaybeT)};
   }
   template <class A>
-  static orlith::MaybeT<M, A> conquer() {
+  [[nodiscard]] static orlith::MaybeT<M, A> conquer() {
     return {detail::innerConquer<M, std::optional<A>>().force()};
   }
 };
@@ -507,12 +507,12 @@ template <DivisibleTag M>
 struct Decidable<orlith::MaybeTK<M>> : Divisible<orlith::MaybeTK<M>> {
   // Every input is accepted as the inner conquer accepts it; h is never called.
   template <class A, class H>
-  static orlith::MaybeT<M, A> lose(H&&) {
+  [[nodiscard]] static orlith::MaybeT<M, A> lose(H&&) {
     return {detail::innerConquer<M, std::optional<A>>().force()};
   }
   // Routed with the inner divide: both inner consumers always get an optional value.
   template <class A, class H, class X, class Y>
-  static orlith::MaybeT<M, A> choose(H h, const X& x, const Y& y) {
+  [[nodiscard]] static orlith::MaybeT<M, A> choose(H h, const X& x, const Y& y) {
     using Rt = detail::RouteOf<A, H>;
     using B = typename Rt::Left;
     using C = typename Rt::Right;
@@ -535,7 +535,7 @@ struct Divisible<orlith::ExceptTK<E, M>> : orlith::Contravariant<orlith::ExceptT
   // A Left input goes to both sides as that same Left value (copied into each side's
   // type); a Right input is split by h at most once.
   template <class A, class H, class X, class Y>
-  static orlith::ExceptT<E, M, A> divide(H h, const X& x, const Y& y) {
+  [[nodiscard]] static orlith::ExceptT<E, M, A> divide(H h, const X& x, const Y& y) {
     using T = detail::SplitOf<A, H>;
     using B = detail::Part0<T>;
     using C = detail::Part1<T>;
@@ -564,7 +564,7 @@ struct Divisible<orlith::ExceptTK<E, M>> : orlith::Contravariant<orlith::ExceptT
     return {Divisible<M>::template divide<EA>(std::move(split), x.runExceptT, y.runExceptT)};
   }
   template <class A>
-  static orlith::ExceptT<E, M, A> conquer() {
+  [[nodiscard]] static orlith::ExceptT<E, M, A> conquer() {
     return {detail::innerConquer<M, Either<E, A>>().force()};
   }
 };

@@ -21,21 +21,21 @@ namespace detail {
 template <template <class> class T>
 struct NothingConsumed {
   template <class A, class H, class X, class Y>
-  static T<A> divide(H&&, const X& x, const Y& y) {
+  [[nodiscard]] static T<A> divide(H&&, const X& x, const Y& y) {
     (void)operand(x);
     (void)operand(y);
     return {};
   }
   template <class A>
-  static T<A> conquer() {
+  [[nodiscard]] static T<A> conquer() {
     return {};
   }
   template <class A, class H>
-  static T<A> lose(H&&) {
+  [[nodiscard]] static T<A> lose(H&&) {
     return {};
   }
   template <class A, class H, class X, class Y>
-  static T<A> choose(H&& h, const X& x, const Y& y) {
+  [[nodiscard]] static T<A> choose(H&& h, const X& x, const Y& y) {
     return divide<A>(std::forward<H>(h), x, y);
   }
 };
@@ -44,23 +44,23 @@ struct NothingConsumed {
 template <class M, class Wrap>
 struct Delegating {
   template <class A, class H, class X, class Y>
-  static auto divide(H h, const X& x, const Y& y) {
+  [[nodiscard]] static auto divide(H h, const X& x, const Y& y) {
     return Wrap::template wrap<A>(
         Divisible<M>::template divide<A>(std::move(h), Wrap::inner(operand(x)), Wrap::inner(operand(y))));
   }
   template <class A>
-  static auto conquer() {
+  [[nodiscard]] static auto conquer() {
     return Wrap::template wrap<A>(innerConquer<M, A>().force());
   }
 };
 template <class M, class Wrap>
 struct DelegatingChoice {
   template <class A, class H>
-  static auto lose(H h) {
+  [[nodiscard]] static auto lose(H h) {
     return Wrap::template wrap<A>(Decidable<M>::template lose<A>(std::move(h)));
   }
   template <class A, class H, class X, class Y>
-  static auto choose(H h, const X& x, const Y& y) {
+  [[nodiscard]] static auto choose(H h, const X& x, const Y& y) {
     return Wrap::template wrap<A>(
         Decidable<M>::template choose<A>(std::move(h), Wrap::inner(operand(x)), Wrap::inner(operand(y))));
   }
@@ -69,7 +69,7 @@ struct DelegatingChoice {
 template <class P>
 struct WrapRec1 {
   template <class A, class X>
-  static orlith::Rec1<P, A> wrap(X x) {
+  [[nodiscard]] static orlith::Rec1<P, A> wrap(X x) {
     return {std::move(x)};
   }
   template <class X>
@@ -80,7 +80,7 @@ struct WrapRec1 {
 template <class I, class R>
 struct WrapM1 {
   template <class A, class X>
-  static orlith::M1<I, R, A> wrap(X x) {
+  [[nodiscard]] static orlith::M1<I, R, A> wrap(X x) {
     return {std::move(x)};
   }
   template <class X>
@@ -91,7 +91,7 @@ struct WrapM1 {
 template <class P>
 struct WrapBackwards {
   template <class A, class X>
-  static orlith::Backwards<P, A> wrap(X x) {
+  [[nodiscard]] static orlith::Backwards<P, A> wrap(X x) {
     return {std::move(x)};
   }
   template <class X>
@@ -102,7 +102,7 @@ struct WrapBackwards {
 template <class P>
 struct WrapReverse {
   template <class A, class X>
-  static orlith::Reverse<P, A> wrap(X x) {
+  [[nodiscard]] static orlith::Reverse<P, A> wrap(X x) {
     return {std::move(x)};
   }
   template <class X>
@@ -115,7 +115,7 @@ struct WrapReverse {
 template <template <class> class T, class P, class Q>
 struct ProductOps {
   template <class A, class H, class X, class Y>
-  static T<A> divide(H h, const X& x, const Y& y) {
+  [[nodiscard]] static T<A> divide(H h, const X& x, const Y& y) {
     const auto& l = operand(x);
     const auto& r = operand(y);
     return {Lazy<orlith::Ap<P, A>>::deferOn(
@@ -130,7 +130,7 @@ struct ProductOps {
                 l.right, r.right)};
   }
   template <class A>
-  static T<A> conquer() {
+  [[nodiscard]] static T<A> conquer() {
     static const Lazy<T<A>> cell = Lazy<T<A>>::defer([] {
       return T<A>{Lazy<orlith::Ap<P, A>>::defer([] { return innerConquer<P, A>().force(); }),
                   Lazy<orlith::Ap<Q, A>>::defer([] { return innerConquer<Q, A>().force(); })};
@@ -141,12 +141,12 @@ struct ProductOps {
 template <template <class> class T, class P, class Q>
 struct ProductChoice {
   template <class A, class H>
-  static T<A> lose(H h) {
+  [[nodiscard]] static T<A> lose(H h) {
     return {Lazy<orlith::Ap<P, A>>::defer([h]() -> orlith::Ap<P, A> { return Decidable<P>::template lose<A>(h); }),
             Lazy<orlith::Ap<Q, A>>::defer([h]() -> orlith::Ap<Q, A> { return Decidable<Q>::template lose<A>(h); })};
   }
   template <class A, class H, class X, class Y>
-  static T<A> choose(H h, const X& x, const Y& y) {
+  [[nodiscard]] static T<A> choose(H h, const X& x, const Y& y) {
     const auto& l = operand(x);
     const auto& r = operand(y);
     return {Lazy<orlith::Ap<P, A>>::deferOn(
@@ -166,13 +166,13 @@ struct ProductChoice {
 template <template <class> class T, class F, class G, class Field>
 struct ComposeOps {
   template <class A, class H, class X, class Y>
-  static T<A> divide(H h, const X& x, const Y& y) {
+  [[nodiscard]] static T<A> divide(H h, const X& x, const Y& y) {
     return {orlith::Applicative<F>::liftA2(
         [h](const auto& gx, const auto& gy) -> orlith::Ap<G, A> { return Divisible<G>::template divide<A>(h, gx, gy); },
         Field::get(operand(x)), Field::get(operand(y)))};
   }
   template <class A>
-  static T<A> conquer() {
+  [[nodiscard]] static T<A> conquer() {
     static const Lazy<T<A>> cell =
         Lazy<T<A>>::defer([] { return T<A>{orlith::Applicative<F>::pure(innerConquer<G, A>().force())}; });
     return cell.force();
@@ -181,11 +181,11 @@ struct ComposeOps {
 template <template <class> class T, class F, class G, class Field>
 struct ComposeChoice {
   template <class A, class H>
-  static T<A> lose(H h) {
+  [[nodiscard]] static T<A> lose(H h) {
     return {orlith::Applicative<F>::pure(orlith::Ap<G, A>(Decidable<G>::template lose<A>(std::move(h))))};
   }
   template <class A, class H, class X, class Y>
-  static T<A> choose(H h, const X& x, const Y& y) {
+  [[nodiscard]] static T<A> choose(H h, const X& x, const Y& y) {
     return {orlith::Applicative<F>::liftA2(
         [h](const auto& gx, const auto& gy) -> orlith::Ap<G, A> { return Decidable<G>::template choose<A>(h, gx, gy); },
         Field::get(operand(x)), Field::get(operand(y)))};

@@ -30,8 +30,16 @@ namespace distrel {
 using orlith::Ap;
 using orlith::Lazy;
 
+// The primary template stands for "no provider": the operations refuse such a G
+// with one message naming it. A provider is a specialisation (see above).
 template <class G>
-struct Distributive;
+struct Distributive {
+  using NoProvider = void;
+};
+
+// Whether G has a Distributive provider.
+template <class G>
+inline constexpr bool hasProvider = !requires { typename Distributive<G>::NoProvider; };
 
 // ---- Type helpers ----
 
@@ -63,7 +71,7 @@ template <class T>
 struct IsLazy<Lazy<T>> : std::true_type {};
 
 template <class X>
-auto asLazy(X&& x) {
+[[nodiscard]] auto asLazy(X&& x) {
   using T = std::remove_cvref_t<X>;
   if constexpr (IsLazy<T>::value) {
     return T(std::forward<X>(x));
@@ -93,6 +101,33 @@ using OwnArg = Arg<Y>;
 
 template <class>
 inline constexpr bool dependentFalse = false;
+
+// The refusals, each instantiated once per G so that every G gets one message
+// however many operations ask for it; the compiler's note on the failed
+// condition names G.
+template <class G>
+constexpr void requireProvider() {
+  static_assert(hasProvider<G>,
+                "distrel: the structure has no Distributive provider: specialise distrel::Distributive for its kind "
+                "tag, or derive one with distrel::Generically");
+}
+template <class G>
+constexpr void requireDistributeOrCollect() {
+  static_assert(dependentFalse<G>,
+                "distrel::Distributive<G> defines neither distribute nor collect: a provider must define at least "
+                "one of the two");
+}
+// What a refused operation returns, so that nothing further fails.
+struct Refused {};
+// fmap_G h r, or the refusal handed on.
+template <class G, class H, class R>
+[[nodiscard]] auto mapUnlessRefused(const H& h, const R& r) {
+  if constexpr (std::is_same_v<R, Refused>) {
+    return r;
+  } else {
+    return orlith::Functor<G>::fmap(h, r);
+  }
+}
 
 }  // namespace detail
 
@@ -130,48 +165,61 @@ struct Ops {
   using D = Distributive<G>;
 
   template <class F, class X>
-  static auto distribute(const Lazy<X>& x) {
-    if constexpr (OwnDistribute<G, F, X>) {
+  [[nodiscard]] static auto distribute(const Lazy<X>& x) {
+    if constexpr (!hasProvider<G>) {
+      detail::requireProvider<G>();
+      return detail::Refused{};
+    } else if constexpr (OwnDistribute<G, F, X>) {
       return D::template distribute<F>(x);
     } else if constexpr (OwnCollect<G, F, Id, X>) {
       return D::template collect<F>(Id{}, x);
     } else {
-      static_assert(detail::dependentFalse<X>,
-                    "distrel::Distributive<G> defines neither distribute nor collect: a provider must define at "
-                    "least one of the two");
+      detail::requireDistributeOrCollect<G>();
+      return detail::Refused{};
     }
   }
 
   template <class F, class H, class X>
-  static auto collect(const H& h, const Lazy<X>& x) {
-    if constexpr (OwnCollect<G, F, H, X>) {
+  [[nodiscard]] static auto collect(const H& h, const Lazy<X>& x) {
+    if constexpr (!hasProvider<G>) {
+      detail::requireProvider<G>();
+      return detail::Refused{};
+    } else if constexpr (OwnCollect<G, F, H, X>) {
       return D::template collect<F>(h, x);
     } else {
       using Y = decltype(orlith::Functor<F>::fmap(h, std::declval<const X&>()));
-      static_assert(OwnDistribute<G, F, Y>,
-                    "distrel::Distributive<G> defines neither distribute nor collect: a provider must define at "
-                    "least one of the two");
-      auto y = Lazy<Y>::deferOn([h](const X& v) { return orlith::Functor<F>::fmap(h, v); }, x);
-      return D::template distribute<F>(y);
+      if constexpr (OwnDistribute<G, F, Y>) {
+        auto y = Lazy<Y>::deferOn([h](const X& v) { return orlith::Functor<F>::fmap(h, v); }, x);
+        return D::template distribute<F>(y);
+      } else {
+        detail::requireDistributeOrCollect<G>();
+        return detail::Refused{};
+      }
     }
   }
 
   template <class M, class X>
-  static auto distributeM(const Lazy<X>& x) {
-    if constexpr (OwnDistributeM<G, M, X>) {
+  [[nodiscard]] static auto distributeM(const Lazy<X>& x) {
+    if constexpr (!hasProvider<G>) {
+      detail::requireProvider<G>();
+      return detail::Refused{};
+    } else if constexpr (OwnDistributeM<G, M, X>) {
       return D::template distributeM<M>(x);
     } else {
       // x serves as the adapter structure; every action in the result runs x again.
       using W = orlith::WrappedMonad<M, Arg<X>>;
       auto wx = Lazy<W>::deferOn([](const X& m) { return W{m}; }, x);
       auto r = distribute<orlith::WrappedMonadK<M>>(wx);
-      return orlith::Functor<G>::fmap([](const auto& w) { return w.unwrapMonad; }, r);
+      return detail::mapUnlessRefused<G>([](const auto& w) { return w.unwrapMonad; }, r);
     }
   }
 
   template <class M, class H, class X>
-  static auto collectM(const H& h, const Lazy<X>& x) {
-    if constexpr (OwnCollectM<G, M, H, X>) {
+  [[nodiscard]] static auto collectM(const H& h, const Lazy<X>& x) {
+    if constexpr (!hasProvider<G>) {
+      detail::requireProvider<G>();
+      return detail::Refused{};
+    } else if constexpr (OwnCollectM<G, M, H, X>) {
       return D::template collectM<M>(h, x);
     } else {
       using Y = decltype(orlith::liftM<M>(h, std::declval<const X&>()));
@@ -185,61 +233,61 @@ struct Ops {
 
 // F<G<A>> -> G<F<A>>.
 template <class G, class F, class X>
-auto distribute(X&& x) {
+[[nodiscard]] auto distribute(X&& x) {
   return Ops<G>::template distribute<F>(detail::asLazy(std::forward<X>(x)));
 }
 template <class G, class F>
-auto distribute() {
+[[nodiscard]] auto distribute() {
   return [](auto&& x) { return distrel::distribute<G, F>(std::forward<decltype(x)>(x)); };
 }
 
 // (A -> G<B>) and F<A> -> G<F<B>>.
 template <class G, class F, class H, class X>
-auto collect(const H& h, X&& x) {
+[[nodiscard]] auto collect(const H& h, X&& x) {
   return Ops<G>::template collect<F>(h, detail::asLazy(std::forward<X>(x)));
 }
 template <class G, class F, class H>
-auto collect(H h) {
+[[nodiscard]] auto collect(H h) {
   return [h = std::move(h)](auto&& x) { return distrel::collect<G, F>(h, std::forward<decltype(x)>(x)); };
 }
 
 // M<G<A>> -> G<M<A>> for a sequencing type M.
 template <class G, class M, class X>
-auto distributeM(X&& x) {
+[[nodiscard]] auto distributeM(X&& x) {
   return Ops<G>::template distributeM<M>(detail::asLazy(std::forward<X>(x)));
 }
 template <class G, class M>
-auto distributeM() {
+[[nodiscard]] auto distributeM() {
   return [](auto&& x) { return distrel::distributeM<G, M>(std::forward<decltype(x)>(x)); };
 }
 
 // (A -> G<B>) and M<A> -> G<M<B>>.
 template <class G, class M, class H, class X>
-auto collectM(const H& h, X&& x) {
+[[nodiscard]] auto collectM(const H& h, X&& x) {
   return Ops<G>::template collectM<M>(h, detail::asLazy(std::forward<X>(x)));
 }
 template <class G, class M, class H>
-auto collectM(H h) {
+[[nodiscard]] auto collectM(H h) {
   return [h = std::move(h)](auto&& x) { return distrel::collectM<G, M>(h, std::forward<decltype(x)>(x)); };
 }
 
 // (F<A> -> B) and F<G<A>> -> G<B>: h mapped over the distributed structure.
 template <class G, class F, class H, class X>
-auto cotraverse(const H& h, X&& x) {
-  return orlith::Functor<G>::fmap(h, distrel::distribute<G, F>(std::forward<X>(x)));
+[[nodiscard]] auto cotraverse(const H& h, X&& x) {
+  return detail::mapUnlessRefused<G>(h, distrel::distribute<G, F>(std::forward<X>(x)));
 }
 template <class G, class F, class H>
-auto cotraverse(H h) {
+[[nodiscard]] auto cotraverse(H h) {
   return [h = std::move(h)](auto&& x) { return distrel::cotraverse<G, F>(h, std::forward<decltype(x)>(x)); };
 }
 
 // (M<A> -> B) and M<G<A>> -> G<B>.
 template <class G, class M, class H, class X>
-auto comapM(const H& h, X&& x) {
-  return orlith::Functor<G>::fmap(h, distrel::distributeM<G, M>(std::forward<X>(x)));
+[[nodiscard]] auto comapM(const H& h, X&& x) {
+  return detail::mapUnlessRefused<G>(h, distrel::distributeM<G, M>(std::forward<X>(x)));
 }
 template <class G, class M, class H>
-auto comapM(H h) {
+[[nodiscard]] auto comapM(H h) {
   return [h = std::move(h)](auto&& x) { return distrel::comapM<G, M>(h, std::forward<decltype(x)>(x)); };
 }
 

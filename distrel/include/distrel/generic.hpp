@@ -67,14 +67,14 @@ template <class R>
 struct GDistributive;
 
 template <class R, class F, class H, class X>
-auto gcollect(const H& h, const Lazy<X>& x) {
+[[nodiscard]] auto gcollect(const H& h, const Lazy<X>& x) {
   return GDistributive<R>::template gcollect<F>(h, x);
 }
 
 template <>
 struct GDistributive<orlith::U1K> {
   template <class F, class H, class X>
-  static auto gcollect(const H&, const Lazy<X>&) {
+  [[nodiscard]] static auto gcollect(const H&, const Lazy<X>&) {
     return orlith::U1<Collected<F, H, X>>{};
   }
 };
@@ -82,7 +82,7 @@ struct GDistributive<orlith::U1K> {
 template <>
 struct GDistributive<orlith::Par1K> {
   template <class F, class H, class X>
-  static auto gcollect(const H& h, const Lazy<X>& x) {
+  [[nodiscard]] static auto gcollect(const H& h, const Lazy<X>& x) {
     return Distributive<orlith::Par1K>::template collect<F>(h, x);
   }
 };
@@ -90,7 +90,7 @@ struct GDistributive<orlith::Par1K> {
 template <class P>
 struct GDistributive<orlith::Rec1K<P>> {
   template <class F, class H, class X>
-  static auto gcollect(const H& h, const Lazy<X>& x) {
+  [[nodiscard]] static auto gcollect(const H& h, const Lazy<X>& x) {
     using C = Collected<F, H, X>;
     return orlith::Rec1<P, C>{Ops<P>::template collect<F>(detail::unwrapped<orlith::Rec1K<P>>(h), x)};
   }
@@ -99,7 +99,7 @@ struct GDistributive<orlith::Rec1K<P>> {
 template <class I, class R>
 struct GDistributive<orlith::M1K<I, R>> {
   template <class F, class H, class X>
-  static auto gcollect(const H& h, const Lazy<X>& x) {
+  [[nodiscard]] static auto gcollect(const H& h, const Lazy<X>& x) {
     using C = Collected<F, H, X>;
     return orlith::M1<I, R, C>{
         GDistributive<R>::template gcollect<F>(detail::unwrapped<orlith::M1K<I, R>>(h), x)};
@@ -113,7 +113,7 @@ struct GDistributive<orlith::Prod1K<R, S>> {
   static constexpr auto right = [](const auto& p) -> const auto& { return p.right.force(); };
 
   template <class F, class H, class X>
-  static auto gcollect(const H& h, const Lazy<X>& x) {
+  [[nodiscard]] static auto gcollect(const H& h, const Lazy<X>& x) {
     using C = Collected<F, H, X>;
     using Y = decltype(orlith::Functor<F>::fmap(h, std::declval<const X&>()));
     auto y = Lazy<Y>::deferOn([h](const X& v) { return orlith::Functor<F>::fmap(h, v); }, x);
@@ -128,7 +128,7 @@ struct GDistributive<orlith::Prod1K<R, S>> {
 template <class P, class R>
 struct GDistributive<orlith::Comp1K<P, R>> {
   template <class F, class H, class X>
-  static auto gcollect(const H& h, const Lazy<X>& x) {
+  [[nodiscard]] static auto gcollect(const H& h, const Lazy<X>& x) {
     using C = Collected<F, H, X>;
     auto collected = Ops<P>::template collect<F>(detail::unwrapped<orlith::Comp1K<P, R>>(h), x);
     return orlith::Comp1<P, R, C>{orlith::Functor<P>::fmap(
@@ -173,7 +173,7 @@ struct Selectors<G, orlith::Cons<orlith::Con<Fs...>>> {
   using D = orlith::Describe1<G>;
 
   template <std::size_t J, class F, class Field, class Y>
-  static auto field(const Lazy<Y>& y) {
+  [[nodiscard]] static auto field(const Lazy<Y>& y) {
     auto select = [](const auto& g) -> const auto& {
       return std::get<J>(D::template fields<0, Arg<decltype(g)>>(g));
     };
@@ -184,12 +184,12 @@ struct Selectors<G, orlith::Cons<orlith::Con<Fs...>>> {
     }
   }
   template <class F, class C, class Y, std::size_t... J>
-  static Ap<G, C> build(const Lazy<Y>& y, std::index_sequence<J...>) {
+  [[nodiscard]] static Ap<G, C> build(const Lazy<Y>& y, std::index_sequence<J...>) {
     return D::template make<0, C>(field<J, F, Fs>(y)...);
   }
   // Lists of plain fields: every column filled in one pass over y.
   template <class C, class Y, std::size_t... J>
-  static Ap<G, C> columns(const Lazy<Y>& y, std::index_sequence<J...>) {
+  [[nodiscard]] static Ap<G, C> columns(const Lazy<Y>& y, std::index_sequence<J...>) {
     const Y& v = y.force();
     using A = Arg<typename Y::value_type>;
     using Row = decltype(D::template fields<0, A>(std::declval<const typename Y::value_type&>()));
@@ -202,7 +202,7 @@ struct Selectors<G, orlith::Cons<orlith::Con<Fs...>>> {
     return D::template make<0, C>(std::move(std::get<J>(out))...);
   }
   template <class F, class C, class Y>
-  static Ap<G, C> run(const Lazy<Y>& y) {
+  [[nodiscard]] static Ap<G, C> run(const Lazy<Y>& y) {
     if constexpr (std::is_same_v<F, orlith::VectorK> && (std::is_same_v<Fs, orlith::ParField> && ...)) {
       return columns<C>(y, std::index_sequence_for<Fs...>{});
     } else {
@@ -215,7 +215,7 @@ struct Selectors<G, orlith::Cons<orlith::Con<Fs...>>> {
 
 // to1 (gcollect (from1 . h) x).
 template <class G, class F, class H, class X>
-auto genericCollect(const H& h, X&& x) {
+[[nodiscard]] auto genericCollect(const H& h, X&& x) {
   using R = orlith::Rep1<G>;
   checkDerivable<R>();
   if constexpr (derivable<R>) {
@@ -237,7 +237,7 @@ auto genericCollect(const H& h, X&& x) {
 
 // to1 (gcollect id (fmap_F from1 x)).
 template <class G, class F, class X>
-auto genericDistribute(X&& x) {
+[[nodiscard]] auto genericDistribute(X&& x) {
   using R = orlith::Rep1<G>;
   checkDerivable<R>();
   if constexpr (derivable<R>) {
@@ -258,11 +258,11 @@ auto genericDistribute(X&& x) {
 template <class G>
 struct Generically {
   template <class F, class X>
-  static auto distribute(const Lazy<X>& x) {
+  [[nodiscard]] static auto distribute(const Lazy<X>& x) {
     return genericDistribute<G, F>(x);
   }
   template <class F, class H, class X>
-  static auto collect(const H& h, const Lazy<X>& x) {
+  [[nodiscard]] static auto collect(const H& h, const Lazy<X>& x) {
     return genericCollect<G, F>(h, x);
   }
 };

@@ -32,7 +32,7 @@ struct ProxyK {
 template <>
 struct Functor<ProxyK> {
   template <class F, class A>
-  static Proxy<ResultOf<F, A>> fmap(F&&, const Proxy<A>&) {
+  [[nodiscard]] static Proxy<ResultOf<F, A>> fmap(F&&, const Proxy<A>&) {
     return {};
   }
 };
@@ -50,7 +50,7 @@ struct TaggedK {
 template <class S>
 struct Functor<TaggedK<S>> {
   template <class F, class A>
-  static Tagged<S, ResultOf<F, A>> fmap(F&& f, const Tagged<S, A>& x) {
+  [[nodiscard]] static Tagged<S, ResultOf<F, A>> fmap(F&& f, const Tagged<S, A>& x) {
     return {std::invoke(f, x.value)};
   }
 };
@@ -68,8 +68,10 @@ struct ComposeK {
 template <class P, class Q>
 struct Functor<ComposeK<P, Q>> {
   template <class F, class A>
-  static Compose<P, Q, ResultOf<F, A>> fmap(F&& f, const Compose<P, Q, A>& x) {
-    return {Functor<P>::fmap([&f](const Ap<Q, A>& inner) { return Functor<Q>::fmap(f, inner); }, x.getCompose)};
+  [[nodiscard]] static Compose<P, Q, ResultOf<F, A>> fmap(F&& f, const Compose<P, Q, A>& x) {
+    // The inner mapping keeps its own copy of f: P may keep it beyond this call.
+    auto inner = [f = std::decay_t<F>(std::forward<F>(f))](const Ap<Q, A>& in) { return Functor<Q>::fmap(f, in); };
+    return {Functor<P>::fmap(std::move(inner), x.getCompose)};
   }
 };
 
@@ -90,14 +92,14 @@ struct FProductK {
 };
 // Two evaluated halves.
 template <class P, class Q, class A>
-FProduct<P, Q, A> pair(Ap<P, A> l, Ap<Q, A> r) {
+[[nodiscard]] FProduct<P, Q, A> pair(Ap<P, A> l, Ap<Q, A> r) {
   return {Lazy<Ap<P, A>>::value(std::move(l)), Lazy<Ap<Q, A>>::value(std::move(r))};
 }
 template <class P, class Q>
 struct Functor<FProductK<P, Q>> {
   // Each half is mapped when it is first forced.
   template <class F, class A>
-  static FProduct<P, Q, ResultOf<F, A>> fmap(F&& f, const FProduct<P, Q, A>& x) {
+  [[nodiscard]] static FProduct<P, Q, ResultOf<F, A>> fmap(F&& f, const FProduct<P, Q, A>& x) {
     using B = ResultOf<F, A>;
     std::decay_t<F> g(std::forward<F>(f));
     auto l = Lazy<Ap<P, B>>::deferOn([g](const Ap<P, A>& p) { return Functor<P>::fmap(g, p); }, x.left);
@@ -119,7 +121,7 @@ struct BackwardsK {
 template <class P>
 struct Functor<BackwardsK<P>> {
   template <class F, class A>
-  static Backwards<P, ResultOf<F, A>> fmap(F&& f, const Backwards<P, A>& x) {
+  [[nodiscard]] static Backwards<P, ResultOf<F, A>> fmap(F&& f, const Backwards<P, A>& x) {
     return {Functor<P>::fmap(std::forward<F>(f), x.forwards)};
   }
 };
@@ -137,7 +139,7 @@ struct ReverseK {
 template <class P>
 struct Functor<ReverseK<P>> {
   template <class F, class A>
-  static Reverse<P, ResultOf<F, A>> fmap(F&& f, const Reverse<P, A>& x) {
+  [[nodiscard]] static Reverse<P, ResultOf<F, A>> fmap(F&& f, const Reverse<P, A>& x) {
     return {Functor<P>::fmap(std::forward<F>(f), x.getReverse)};
   }
 };
@@ -155,7 +157,7 @@ struct IdentityTK {
 template <class P>
 struct Functor<IdentityTK<P>> {
   template <class F, class A>
-  static IdentityT<P, ResultOf<F, A>> fmap(F&& f, const IdentityT<P, A>& x) {
+  [[nodiscard]] static IdentityT<P, ResultOf<F, A>> fmap(F&& f, const IdentityT<P, A>& x) {
     return {Functor<P>::fmap(std::forward<F>(f), x.runIdentityT)};
   }
 };

@@ -49,7 +49,7 @@ struct U1K {
 template <>
 struct Functor<U1K> {
   template <class F, class A>
-  static U1<ResultOf<F, A>> fmap(F&&, const U1<A>&) {
+  [[nodiscard]] static U1<ResultOf<F, A>> fmap(F&&, const U1<A>&) {
     return {};
   }
 };
@@ -83,7 +83,7 @@ struct Par1K {
 template <>
 struct Functor<Par1K> {
   template <class F, class A>
-  static Par1<ResultOf<F, A>> fmap(F&& f, const Par1<A>& x) {
+  [[nodiscard]] static Par1<ResultOf<F, A>> fmap(F&& f, const Par1<A>& x) {
     return {std::invoke(f, x.unPar1)};
   }
 };
@@ -101,7 +101,7 @@ struct Rec1K {
 template <class P>
 struct Functor<Rec1K<P>> {
   template <class F, class A>
-  static Rec1<P, ResultOf<F, A>> fmap(F&& f, const Rec1<P, A>& x) {
+  [[nodiscard]] static Rec1<P, ResultOf<F, A>> fmap(F&& f, const Rec1<P, A>& x) {
     return {Functor<P>::fmap(std::forward<F>(f), x.unRec1)};
   }
 };
@@ -119,7 +119,7 @@ struct K1K {
 template <class C>
 struct Functor<K1K<C>> {
   template <class F, class A>
-  static K1<C, ResultOf<F, A>> fmap(F&&, const K1<C, A>& x) {
+  [[nodiscard]] static K1<C, ResultOf<F, A>> fmap(F&&, const K1<C, A>& x) {
     return {x.unK1};
   }
 };
@@ -137,7 +137,7 @@ struct M1K {
 template <class I, class R>
 struct Functor<M1K<I, R>> {
   template <class F, class A>
-  static M1<I, R, ResultOf<F, A>> fmap(F&& f, const M1<I, R, A>& x) {
+  [[nodiscard]] static M1<I, R, ResultOf<F, A>> fmap(F&& f, const M1<I, R, A>& x) {
     return {Functor<R>::fmap(std::forward<F>(f), x.unM1)};
   }
 };
@@ -160,7 +160,7 @@ template <class R, class S>
 struct Functor<Prod1K<R, S>> {
   // Each half is mapped when it is first forced.
   template <class F, class A>
-  static Prod1<R, S, ResultOf<F, A>> fmap(F&& f, const Prod1<R, S, A>& x) {
+  [[nodiscard]] static Prod1<R, S, ResultOf<F, A>> fmap(F&& f, const Prod1<R, S, A>& x) {
     using B = ResultOf<F, A>;
     std::decay_t<F> g(std::forward<F>(f));
     return {Lazy<Ap<R, B>>::deferOn([g](const Ap<R, A>& r) { return Functor<R>::fmap(g, r); }, x.left),
@@ -183,7 +183,7 @@ struct Sum1K {
 template <class R, class S>
 struct Functor<Sum1K<R, S>> {
   template <class F, class A>
-  static Sum1<R, S, ResultOf<F, A>> fmap(F&& f, const Sum1<R, S, A>& x) {
+  [[nodiscard]] static Sum1<R, S, ResultOf<F, A>> fmap(F&& f, const Sum1<R, S, A>& x) {
     using Out = Sum1<R, S, ResultOf<F, A>>;
     if (const auto* r = x.value.leftIf()) return Out::l1(Functor<R>::fmap(f, *r));
     return Out::r1(Functor<S>::fmap(f, x.value.fromRight()));
@@ -203,8 +203,10 @@ struct Comp1K {
 template <class P, class R>
 struct Functor<Comp1K<P, R>> {
   template <class F, class A>
-  static Comp1<P, R, ResultOf<F, A>> fmap(F&& f, const Comp1<P, R, A>& x) {
-    return {Functor<P>::fmap([&f](const Ap<R, A>& inner) { return Functor<R>::fmap(f, inner); }, x.unComp1)};
+  [[nodiscard]] static Comp1<P, R, ResultOf<F, A>> fmap(F&& f, const Comp1<P, R, A>& x) {
+    // The inner mapping keeps its own copy of f: P may keep it beyond this call.
+    auto inner = [f = std::decay_t<F>(std::forward<F>(f))](const Ap<R, A>& in) { return Functor<R>::fmap(f, in); };
+    return {Functor<P>::fmap(std::move(inner), x.unComp1)};
   }
 };
 
@@ -255,7 +257,7 @@ struct FieldOf<ParField> {
   template <class A>
   using type = A;
   template <class A>
-  static Par1<A> toRep(const A& a) {
+  [[nodiscard]] static Par1<A> toRep(const A& a) {
     return {a};
   }
   template <class A>
@@ -269,7 +271,7 @@ struct FieldOf<RecField<P>> {
   template <class A>
   using type = Ap<P, A>;
   template <class A>
-  static Rec1<P, A> toRep(const Ap<P, A>& a) {
+  [[nodiscard]] static Rec1<P, A> toRep(const Ap<P, A>& a) {
     return {a};
   }
   template <class A>
@@ -284,11 +286,11 @@ struct FieldOf<CompField<P, Inner>> {
   template <class A>
   using type = Ap<P, typename In::template type<A>>;
   template <class A>
-  static Comp1<P, typename In::Rep, A> toRep(const type<A>& a) {
+  [[nodiscard]] static Comp1<P, typename In::Rep, A> toRep(const type<A>& a) {
     return {Functor<P>::fmap([](const typename In::template type<A>& v) { return In::template toRep<A>(v); }, a)};
   }
   template <class A>
-  static type<A> fromRep(const Comp1<P, typename In::Rep, A>& r) {
+  [[nodiscard]] static type<A> fromRep(const Comp1<P, typename In::Rep, A>& r) {
     return Functor<P>::fmap([](const Ap<typename In::Rep, A>& v) -> typename In::template type<A> { return In::fromRep(v); },
                             r.unComp1);
   }
@@ -299,7 +301,7 @@ struct FieldOf<ConstField<T>> {
   template <class A>
   using type = T;
   template <class A>
-  static K1<T, A> toRep(const T& a) {
+  [[nodiscard]] static K1<T, A> toRep(const T& a) {
     return {a};
   }
   template <class A>
@@ -328,7 +330,7 @@ template <class G, std::size_t C, std::size_t Lo>
 struct FieldsRep<G, C, Lo, List<>> {
   using Rep = U1K;
   template <class A, class Tup>
-  static U1<A> from(const Tup&) {
+  [[nodiscard]] static U1<A> from(const Tup&) {
     return {};
   }
   template <class A, class Out>
@@ -339,7 +341,7 @@ struct FieldsRep<G, C, Lo, List<F>> {
   using Field = FieldOf<F>;
   using Rep = M1K<MetaSel<G, C, Lo>, typename Field::Rep>;
   template <class A, class Tup>
-  static Ap<Rep, A> from(const Tup& t) {
+  [[nodiscard]] static Ap<Rep, A> from(const Tup& t) {
     return {Field::template toRep<A>(std::get<Lo>(t))};
   }
   template <class A, class Out>
@@ -354,7 +356,7 @@ struct FieldsRep<G, C, Lo, List<F1, F2, Fs...>> {
   using R = FieldsRep<G, C, Lo + n / 2, typename Slice<n / 2, n - n / 2, List<F1, F2, Fs...>>::type>;
   using Rep = Prod1K<typename L::Rep, typename R::Rep>;
   template <class A, class Tup>
-  static Ap<Rep, A> from(const Tup& t) {
+  [[nodiscard]] static Ap<Rep, A> from(const Tup& t) {
     return {Lazy<Ap<typename L::Rep, A>>::value(L::template from<A>(t)),
             Lazy<Ap<typename R::Rep, A>>::value(R::template from<A>(t))};
   }
@@ -372,11 +374,11 @@ struct ConRep<G, C, Con<Fs...>> {
   using Inner = FieldsRep<G, C, 0, List<Fs...>>;
   using Rep = M1K<MetaCons<G, C>, typename Inner::Rep>;
   template <class A>
-  static Ap<Rep, A> from(const Ap<G, A>& g) {
+  [[nodiscard]] static Ap<Rep, A> from(const Ap<G, A>& g) {
     return {Inner::template from<A>(Describe1<G>::template fields<C, A>(g))};
   }
   template <class A>
-  static Ap<G, A> to(const Ap<Rep, A>& r) {
+  [[nodiscard]] static Ap<G, A> to(const Ap<Rep, A>& r) {
     std::tuple<std::optional<typename FieldOf<Fs>::template type<A>>...> out;
     Inner::template to<A>(r.unM1, out);
     return std::apply([](auto&... v) { return Describe1<G>::template make<C, A>(std::move(*v)...); }, out);
@@ -391,11 +393,11 @@ struct ConsRep<G, Lo, List<C>> {
   using One = ConRep<G, Lo, C>;
   using Rep = typename One::Rep;
   template <class A>
-  static Ap<Rep, A> from(const Ap<G, A>& g, std::size_t) {
+  [[nodiscard]] static Ap<Rep, A> from(const Ap<G, A>& g, std::size_t) {
     return One::template from<A>(g);
   }
   template <class A>
-  static Ap<G, A> to(const Ap<Rep, A>& r) {
+  [[nodiscard]] static Ap<G, A> to(const Ap<Rep, A>& r) {
     return One::template to<A>(r);
   }
 };
@@ -406,12 +408,12 @@ struct ConsRep<G, Lo, List<C1, C2, Cs...>> {
   using R = ConsRep<G, Lo + n / 2, typename Slice<n / 2, n - n / 2, List<C1, C2, Cs...>>::type>;
   using Rep = Sum1K<typename L::Rep, typename R::Rep>;
   template <class A>
-  static Ap<Rep, A> from(const Ap<G, A>& g, std::size_t which) {
+  [[nodiscard]] static Ap<Rep, A> from(const Ap<G, A>& g, std::size_t which) {
     if (which < Lo + n / 2) return Ap<Rep, A>::l1(L::template from<A>(g, which));
     return Ap<Rep, A>::r1(R::template from<A>(g, which));
   }
   template <class A>
-  static Ap<G, A> to(const Ap<Rep, A>& r) {
+  [[nodiscard]] static Ap<G, A> to(const Ap<Rep, A>& r) {
     if (const auto* l = r.value.leftIf()) return L::template to<A>(*l);
     return R::template to<A>(r.value.fromRight());
   }
@@ -428,13 +430,13 @@ struct TypeRep<G, Cons<Cs...>> {
   using Inner = ConsRep<G, 0, List<Cs...>>;
   using Rep = M1K<MetaData<G>, typename Inner::Rep>;
   template <class A>
-  static Ap<Rep, A> from1(const Ap<G, A>& g) {
+  [[nodiscard]] static Ap<Rep, A> from1(const Ap<G, A>& g) {
     std::size_t which = 0;
     if constexpr (sizeof...(Cs) > 1) which = Describe1<G>::which(g);
     return {Inner::template from<A>(g, which)};
   }
   template <class A>
-  static Ap<G, A> to1(const Ap<Rep, A>& r) {
+  [[nodiscard]] static Ap<G, A> to1(const Ap<Rep, A>& r) {
     return Inner::template to<A>(r.unM1);
   }
 };
@@ -450,11 +452,11 @@ template <class G>
 using Rep1 = typename Generic1<G>::Rep;
 
 template <class G, class A>
-Ap<Rep1<G>, A> from1(const Ap<G, A>& g) {
+[[nodiscard]] Ap<Rep1<G>, A> from1(const Ap<G, A>& g) {
   return Generic1<G>::template from1<A>(g);
 }
 template <class G, class A>
-Ap<G, A> to1(const Ap<Rep1<G>, A>& r) {
+[[nodiscard]] Ap<G, A> to1(const Ap<Rep1<G>, A>& r) {
   return Generic1<G>::template to1<A>(r);
 }
 
