@@ -59,8 +59,7 @@ const Value<V>* lookupNode(Hash h, const K& k, const Node<K, V>* t, std::int64_t
 // (h, k, x) added: Full when its bitmap becomes all ones.
 template <class K, class V>
 Node<K, V>* withNewLeaf(const BranchNode<K, V>* b, Hash h, Shift s, const K& k, const Value<V>& x) {
-  const Bitmap bit = mask(h, s);
-  return insertChild<K, V>(b, sparseIndex(b->bitmap, bit), bit, newLeaf<K, V>(h, k, x));
+  return withEntry<K, V>(b, mask(h, s), h, k, x);
 }
 
 // ---- in-place building ----
@@ -199,6 +198,23 @@ struct Upsert {
     return x;
   }
 
+  // Branch b with its inline entry l (under `bit`) replaced by (h, k, v): written over l
+  // when b is held only by this walk's caller, else in a copy of b.
+  template <class VV>
+  Node<K, V>* replaceEntry(BranchNode<K, V>* b, Bitmap bit, LeafNode<K, V>* l, VV&& v, bool exclusive) {
+    if constexpr (InPlace && nothrowMoves<K, V>) {
+      if (exclusive) {
+        // Everything that can throw (copying the key) happens before l is written.
+        LeafNode<K, V> fresh(h, k, Value<V>(std::forward<VV>(v)), true);
+        l->key = std::move(fresh.key);
+        l->value = std::move(fresh.value);
+        return retain<K, V>(b);
+      }
+    }
+    (void)exclusive;
+    return withEntry<K, V>(b, bit, h, k, std::forward<VV>(v));
+  }
+
   // t borrowed, non-null; `exclusive`: t and every node above it are held only by this walk's caller.
   Node<K, V>* go(Shift s, Node<K, V>* t, bool exclusive) {
     switch (t->kind) {
@@ -225,6 +241,20 @@ struct Upsert {
             if (exclusive) return rebuildExclusive<K, V>(b, mask(h, s), nullptr, h, &k, &stored());
           }
           return withNewLeaf<K, V>(b, h, s, k, stored());
+        }
+        if (child->embedded) {
+          // An inline entry of the same key: the new entry is built where it goes.
+          LeafNode<K, V>* l = asLeaf(child);
+          if (l->hash == h && l->key == k) {
+            if constexpr (P == Present::Replace) {
+              if (x.sameObject(l->value)) return retain(t);
+              return replaceEntry(b, mask(h, s), l, stored(), exclusive);
+            } else {
+              Value<V> r = f(l->value);
+              if (P == Present::Modify && r.sameObject(l->value)) return retain(t);
+              return replaceEntry(b, mask(h, s), l, std::move(r), exclusive);
+            }
+          }
         }
         const bool below = InPlace && exclusive && isUnique(child);
         Node<K, V>* r = go(s + bitsPerSubkey, child, below);
