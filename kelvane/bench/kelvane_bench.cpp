@@ -262,7 +262,22 @@ void BM_strptimeTimegm(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * ts.size()));
 }
 
+// Thirty adjacent day fields on sixty digits and an "x": no way matches, and
+// there are 2^29 ways of reading the digits.
+void BM_parseTimeNoMatch(benchmark::State& state) {
+  std::string format;
+  for (int k = 0; k < 30; ++k) format += "%d";
+  const std::string input = std::string(60, '1') + "x";
+  const TimeLocale& l = defaultLocale();
+  for (auto _ : state) {
+    std::optional<Day> d = parseTime<Day>(l, format, input);
+    if (d) state.SkipWithError("the input matched");
+    benchmark::DoNotOptimize(d);
+  }
+}
+
 BENCHMARK(BM_parseTime)->Name("parse/parseTime")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_parseTimeNoMatch)->Name("parse/parseTime30DaysNoMatch")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_strptimeTimegm)->Name("parse/strptime+timegm")->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -12,9 +12,17 @@
 // or, where only complete matches count, one that leaves more than white
 // space at the end of the format. The states live in a vector rather than on
 // the call stack, so a long format cannot overflow it.
+//
+// Whether the rest of the format matches from a token at an input position
+// does not depend on the fields read before it. So a branch point (token,
+// position) whose every way has been followed without a match is
+// remembered, and a later way that reaches it stops there: on input that
+// matches nowhere each branch point is explored once, and the search takes
+// time polynomial in the format and input lengths rather than exponential.
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <unordered_set>
 #include <vector>
 
 #include "orlith/value/error.hpp"
@@ -49,11 +57,6 @@ constexpr std::int64_t picosPerSecond = 1000000000000;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 inline bool space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-inline bool onlySpace(std::string_view s) {
-  for (char c : s)
-    if (!space(c)) return false;
-  return true;
-}
 char foldCase(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool startsWithFolded(std::string_view in, std::string_view name) {
@@ -297,6 +300,17 @@ void applyAlt(char spec, const Alt& alt, TimeFields& f) {
 struct Scratch {
   std::vector<State> stack;
   std::vector<Alt> alts;
+  // A branch point being explored: its key (token and input position), the
+  // stack height when it began (the ways it left lie above), and the matches
+  // found before it.
+  struct Frame {
+    std::uint64_t key;
+    std::size_t height;
+    std::size_t matches;
+  };
+  std::vector<Frame> frames;
+  // The keys of branch points from which the format matches nowhere.
+  std::unordered_set<std::uint64_t> dead;
   struct Compiled {
     bool used = false;
     std::string format;
@@ -339,14 +353,25 @@ class Matcher {
         count_(tokens.size()),
         input_(input),
         completeOnly_(completeOnly),
+        spaceFrom_(input.size()),
         stack_(scratch.stack),
-        alts_(scratch.alts) {}
+        alts_(scratch.alts),
+        frames_(scratch.frames),
+        dead_(scratch.dead) {
+    while (spaceFrom_ > 0 && space(input[spaceFrom_ - 1])) --spaceFrom_;
+  }
 
   void run(void* context, internal::MatchSink sink) {
     stack_.clear();
+    frames_.clear();
+    if (!dead_.empty()) dead_.clear();
     State s = start;
     for (;;) {
-      if (advance(s) && endOk(s.i) && !sink(context, s.fields, s.i)) return;
+      if (advance(s) && endOk(s.i)) {
+        ++matches_;
+        if (!sink(context, s.fields, s.i)) return;
+      }
+      settle();
       if (stack_.empty()) return;
       s = stack_.back();
       stack_.pop_back();
@@ -356,7 +381,19 @@ class Matcher {
  private:
   // Whether input from i on may end a match: anything may for readsTime;
   // parseTime and readTime want nothing but white space.
-  bool endOk(std::size_t i) const { return !completeOnly_ || onlySpace(input_.substr(i)); }
+  bool endOk(std::size_t i) const { return !completeOnly_ || i >= spaceFrom_; }
+
+  std::uint64_t key(std::size_t t, std::size_t i) const { return std::uint64_t{t} * (input_.size() + 1) + i; }
+
+  // After a way ends: closes the branch points all of whose ways have now
+  // been followed (nothing they left waits on the stack), remembering those
+  // that gave no match.
+  void settle() {
+    while (!frames_.empty() && frames_.back().height >= stack_.size()) {
+      if (frames_.back().matches == matches_) dead_.insert(frames_.back().key);
+      frames_.pop_back();
+    }
+  }
 
   // Whether a match of token tok that leaves the input at i can go on.
   bool viable(const Token& tok, std::size_t i) const {
@@ -413,6 +450,9 @@ class Matcher {
           continue;
         }
       }
+      const std::uint64_t here = key(t, i);
+      if (!dead_.empty() && dead_.count(here) != 0) return false;
+      frames_.push_back({here, stack_.size(), matches_});
       alts_.clear();
       if (!branch(i, tok)) return false;
       std::size_t first = alts_.size();
@@ -583,8 +623,12 @@ class Matcher {
   std::size_t count_;
   std::string_view input_;
   bool completeOnly_;
+  std::size_t spaceFrom_;  // only white space from here on
+  std::size_t matches_ = 0;
   std::vector<State>& stack_;
   std::vector<Alt>& alts_;
+  std::vector<Scratch::Frame>& frames_;
+  std::unordered_set<std::uint64_t>& dead_;
 };
 
 // Working memory per thread, reused; a nested search (a sink that parses

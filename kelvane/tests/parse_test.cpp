@@ -223,9 +223,9 @@ TEST(ParseTime, ZonesAndEpochSeconds) {
 TEST(ReadsTime, EveryMatchInTheOrderTried) {
   const auto reader = readsTime<TimeOfDay>(defaultLocale(), "%H");
   using R = std::vector<std::pair<std::string, std::string>>;
-  auto shown = [](const std::vector<std::pair<TimeOfDay, std::string>>& rs) {
+  auto shown = [](const std::vector<std::pair<TimeOfDay, TimeRest>>& rs) {
     R out;
-    for (const auto& [t, rest] : rs) out.emplace_back(printed(t), rest);
+    for (const auto& [t, rest] : rs) out.emplace_back(printed(t), rest.str());
     return out;
   };
   EXPECT_EQ(shown(reader("123")), (R{{"12:00:00", "3"}, {"01:00:00", "23"}}));

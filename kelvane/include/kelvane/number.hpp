@@ -41,6 +41,10 @@ inline bool splitDecimal(std::string_view text, std::string_view& whole, std::st
   fraction = dot == std::string_view::npos ? std::string_view() : text.substr(dot + 1);
   return allDigits(whole) && (dot == std::string_view::npos || allDigits(fraction));
 }
+// The double nearest a decimal text that std::from_chars finds out of range:
+// infinity beyond the largest double, a correctly rounded subnormal or zero
+// below the smallest.
+double decimalBeyondRange(std::string_view text);
 }  // namespace detail
 
 template <class T>
@@ -111,7 +115,8 @@ struct Number<double> {
     std::string_view whole, fraction;
     if (!detail::splitDecimal(text, whole, fraction)) detail::noParse();
     double v = 0;
-    std::from_chars(text.data(), text.data() + text.size(), v, std::chars_format::fixed);
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v, std::chars_format::fixed);
+    if (ec == std::errc::result_out_of_range) return detail::decimalBeyondRange(text);
     return v;
   }
   static double negate(double x) { return -x; }

@@ -4,6 +4,7 @@
 //   parseTime<T>(locale, format, input) -> std::optional<T>
 //   readTime<T>(locale, format, input)  -> T, or throws orlith::ErrorCall
 //   readsTime<T>(locale, format)        -> reader: input -> every (T, rest)
+//                                          (the rests share one copy of the input)
 //
 // for T in Day, Month, TimeOfDay, LocalTime, TimeZone, UTCTime (FromTimeFields<T>
 // says how; specialise it for further types).
@@ -35,7 +36,9 @@
 // input as a string literal); readsTime leaves what follows a match in the rest.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -163,23 +166,47 @@ T readTime(const TimeLocale& locale, std::string_view format, std::string_view i
   return std::move(*p.value);
 }
 
+// What follows a match of readsTime: a suffix of the input, held as one copy
+// of the input that every result of the call shares, so many results on a
+// long input cost no more than one copy.
+class TimeRest {
+ public:
+  TimeRest(std::shared_ptr<const std::string> text, std::size_t at) : text_(std::move(text)), at_(at) {}
+
+  std::string_view view() const noexcept { return std::string_view(*text_).substr(at_); }
+  operator std::string_view() const noexcept { return view(); }  // NOLINT: a text like any other
+  std::string str() const { return std::string(view()); }
+  std::size_t size() const noexcept { return text_->size() - at_; }
+  bool empty() const noexcept { return size() == 0; }
+
+  friend bool operator==(const TimeRest& a, std::string_view b) noexcept { return a.view() == b; }
+  friend std::ostream& operator<<(std::ostream& os, const TimeRest& r) { return os << r.view(); }
+
+ private:
+  std::shared_ptr<const std::string> text_;
+  std::size_t at_;
+};
+
 template <class T>
-using TimeReader = std::function<std::vector<std::pair<T, std::string>>(std::string_view)>;
+using TimeReader = std::function<std::vector<std::pair<T, TimeRest>>(std::string_view)>;
 
 template <TimeParseable T>
 TimeReader<T> readsTime(const TimeLocale& locale, std::string format) {
   return [locale, format = std::move(format)](std::string_view input) {
     struct Collect {
       std::string_view rest;
-      std::vector<std::pair<T, std::string>> out;
+      std::shared_ptr<const std::string> copy;  // of rest, made at the first result
+      std::vector<std::pair<T, TimeRest>> out;
       static bool sink(void* context, const TimeFields& fields, std::size_t pos) {
         auto* self = static_cast<Collect*>(context);
-        if (std::optional<T> v = FromTimeFields<T>::build(fields))
-          self->out.emplace_back(std::move(*v), std::string(self->rest.substr(pos)));
+        if (std::optional<T> v = FromTimeFields<T>::build(fields)) {
+          if (!self->copy) self->copy = std::make_shared<const std::string>(self->rest);
+          self->out.emplace_back(std::move(*v), TimeRest(self->copy, pos));
+        }
         return true;
       }
     };
-    Collect c{input.substr(internal::skipSpace(input)), {}};
+    Collect c{input.substr(internal::skipSpace(input)), nullptr, {}};
     internal::matchTime(locale, format, c.rest, false, &c, &Collect::sink);
     return std::move(c.out);
   };

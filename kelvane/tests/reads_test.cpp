@@ -1,0 +1,110 @@
+// readsTime's result lists on inputs that match in many ways, and inputs on
+// which a search that forgets its failures would take exponential time.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kelvane/time_format.hpp"
+#include "orlith/value/error.hpp"
+
+#include "support.hpp"
+
+using namespace kelvane;
+using kelvane_test::printed;
+
+namespace {
+
+using Shown = std::vector<std::pair<std::string, std::string>>;
+
+struct Case {
+  const char* format;
+  const char* input;
+  Shown want;
+};
+
+template <class T>
+Shown shown(const TimeLocale& locale, const Case& c) {
+  Shown out;
+  for (const auto& [value, rest] : readsTime<T>(locale, c.format)(c.input))
+    out.emplace_back(printed(value), std::string(std::string_view(rest)));
+  return out;
+}
+
+std::string repeated(std::string_view piece, int times) {
+  std::string out;
+  for (int k = 0; k < times; ++k) out += piece;
+  return out;
+}
+
+}  // namespace
+
+TEST(ReadsTime, EveryMatchOfAmbiguousInputsInTheOrderTried) {
+  const std::vector<Case> local = {
+      {"%H%M", "1234", {{"1970-01-01 12:34:00", ""}, {"1970-01-01 12:03:00", "4"}, {"1970-01-01 01:23:00", "4"}, {"1970-01-01 01:02:00", "34"}}},
+      {"%Y%m%d", "2024123", {{"2024-12-03 00:00:00", ""}, {"2024-01-23 00:00:00", ""}, {"2024-01-02 00:00:00", "3"}, {"0202-04-12 00:00:00", "3"}, {"0202-04-01 00:00:00", "23"}, {"0020-02-04 00:00:00", "123"}, {"0002-02-04 00:00:00", "123"}}},
+      {"%d%m", "1112", {{"1970-12-11 00:00:00", ""}, {"1970-01-11 00:00:00", "2"}, {"1970-11-01 00:00:00", "2"}, {"1970-01-01 00:00:00", "12"}}},
+      {"%H%M%S", "123456", {{"1970-01-01 12:34:56", ""}, {"1970-01-01 12:34:05", "6"}, {"1970-01-01 12:03:45", "6"}, {"1970-01-01 12:03:04", "56"}, {"1970-01-01 01:23:45", "6"}, {"1970-01-01 01:23:04", "56"}, {"1970-01-01 01:02:34", "56"}, {"1970-01-01 01:02:03", "456"}}},
+      {"%Y", "-12345", {{"-1234-01-01 00:00:00", "5"}, {"-0123-01-01 00:00:00", "45"}, {"-0012-01-01 00:00:00", "345"}, {"-0001-01-01 00:00:00", "2345"}}},
+      {"%y%m", "999", {{"1999-09-01 00:00:00", ""}, {"2009-09-01 00:00:00", "9"}}},
+      {"%j%Y", "1232024", {{"2024-05-02 00:00:00", ""}, {"0202-05-03 00:00:00", "4"}, {"0020-05-02 00:00:00", "24"}, {"0002-05-03 00:00:00", "024"}, {"3202-01-12 00:00:00", "4"}, {"0320-01-12 00:00:00", "24"}, {"0032-01-12 00:00:00", "024"}, {"0003-01-12 00:00:00", "2024"}, {"2320-01-01 00:00:00", "24"}, {"0232-01-01 00:00:00", "024"}, {"0023-01-01 00:00:00", "2024"}, {"0002-01-01 00:00:00", "32024"}}},
+      {"%e %H", "3 4 5", {{"1970-01-03 04:00:00", " 5"}}},
+      {"%H:%M", "1:2:3", {{"1970-01-01 01:02:00", ":3"}}},
+      {"%d%d%d", "123456x", {{"1970-01-04 00:00:00", "56x"}, {"1970-01-04 00:00:00", "56x"}, {"1970-01-03 00:00:00", "456x"}}},
+      {"%s%S", "1234", {{"1970-01-01 00:02:04", ""}, {"1970-01-01 00:00:34", ""}, {"1970-01-01 00:00:03", "4"}, {"1970-01-01 00:00:23", "4"}, {"1970-01-01 00:00:02", "34"}}},
+      {"%H%M", "2460", {{"1970-01-01 02:46:00", "0"}, {"1970-01-01 02:04:00", "60"}}},
+      {"%S%M", "5.256", {{"1970-01-01 00:06:05.25", ""}, {"1970-01-01 00:56:05.2", ""}, {"1970-01-01 00:05:05.2", "6"}}},
+      {"%m%d%Y", "2292024", {{"2024-02-29 00:00:00", ""}, {"0020-02-29 00:00:00", "24"}, {"9202-02-02 00:00:00", "4"}, {"0920-02-02 00:00:00", "24"}, {"0092-02-02 00:00:00", "024"}, {"0009-02-02 00:00:00", "2024"}}},
+      {"%C%y%j", "2024366", {{"2024-12-31 00:00:00", ""}, {"2024-02-05 00:00:00", "6"}, {"2024-01-03 00:00:00", "66"}, {"2002-02-12 00:00:00", "66"}, {"2002-01-04 00:00:00", "366"}, {"0202-02-12 00:00:00", "66"}, {"0202-01-04 00:00:00", "366"}, {"0200-08-31 00:00:00", "66"}, {"0200-01-24 00:00:00", "366"}, {"0200-01-02 00:00:00", "4366"}}},
+      {"%I%p%M", "12pm30", {{"1970-01-01 12:30:00", ""}, {"1970-01-01 12:03:00", "0"}}},
+      {"%b%d", "Mar12", {{"1970-03-12 00:00:00", ""}, {"1970-03-01 00:00:00", "2"}}},
+      {"%a%d %B", "Sun1 June", {{"1970-06-01 00:00:00", ""}}},
+      {"%u%w%H", "7012", {{"1970-01-01 12:00:00", ""}, {"1970-01-01 01:00:00", "2"}}},
+      {"%F %T", "2016-12-31 23:59:60.5 rest", {{"2016-12-31 23:59:60.5", " rest"}, {"2016-12-31 23:59:60", ".5 rest"}, {"2016-12-31 23:59:06", "0.5 rest"}}},
+      {"%D%H", "1/2/345", {{"2034-01-02 05:00:00", ""}, {"2003-01-02 04:00:00", "5"}}},
+      {"%R%S", "1:2345", {{"1970-01-01 01:23:45", ""}, {"1970-01-01 01:23:04", "5"}, {"1970-01-01 01:02:34", "5"}, {"1970-01-01 01:02:03", "45"}}},
+      {"%%%H", "%12", {{"1970-01-01 12:00:00", ""}, {"1970-01-01 01:00:00", "2"}}},
+      {"%Y%m", "+1230", {{"0012-03-01 00:00:00", "0"}, {"0001-02-01 00:00:00", "30"}}},
+  };
+  for (const Case& c : local) EXPECT_EQ(shown<LocalTime>(defaultLocale(), c), c.want) << c.format << " on " << c.input;
+
+  TimeLocale zones = defaultLocale();
+  zones.knownTimeZones = {TimeZone{60, false, "CE"}, TimeZone{120, true, "CEST"}, TimeZone{-300, false, "EST"}};
+  const std::vector<Case> utc = {
+      {"%H%Z", "12CEST", {{"1970-01-01 11:00:00 UTC", "ST"}, {"1970-01-01 10:00:00 UTC", ""}}},
+      {"%H %z%M", "10 +01:3045", {{"1970-01-01 09:15:00 UTC", ""}, {"1970-01-01 08:34:00 UTC", "5"}}},
+      {"%Z%H", "EST12", {{"1970-01-01 17:00:00 UTC", ""}, {"1970-01-01 06:00:00 UTC", "2"}}},
+      {"%H%Z", "1UTC", {{"1970-01-01 01:00:00 UTC", ""}}},
+  };
+  for (const Case& c : utc) EXPECT_EQ(shown<UTCTime>(zones, c), c.want) << c.format << " on " << c.input;
+}
+
+// Every way of matching these inputs fails, or all but one do, after a
+// number of branch points that doubles (or quadruples) with each field: a
+// search that explored each way afresh would not finish.
+TEST(ParseTime, WaysThatFailedAreNotFollowedAgain) {
+  const TimeLocale& l = defaultLocale();
+  const std::string ones = std::string(120, '1');
+  EXPECT_EQ(parseTime<Day>(l, repeated("%d", 60), ones + "x"), std::nullopt);
+  EXPECT_THROW(readTime<Day>(l, repeated("%d", 60), ones + "x"), orlith::ErrorCall);
+  EXPECT_EQ(parseTime<Day>(l, repeated("%Y", 40), std::string(160, '1') + "x"), std::nullopt);
+  EXPECT_EQ(parseTime<TimeOfDay>(l, repeated("%H%M", 30), ones + "x"), std::nullopt);
+  EXPECT_TRUE(readsTime<Day>(l, repeated("%d", 60) + "x")(ones + "y").empty());
+  // Sixty two-digit days are the one complete match.
+  EXPECT_EQ(printed(parseTime<Day>(l, repeated("%d", 60), repeated("12", 60))), "1970-01-12");
+  EXPECT_EQ(printed(parseTime<Day>(l, repeated("%d", 60) + " x", repeated("12", 60) + "x")), "1970-01-12");
+}
+
+TEST(ReadsTime, ResultsShareOneCopyOfTheInput) {
+  const std::string trailing(std::size_t{1} << 20, 'x');
+  const auto rs = readsTime<Day>(defaultLocale(), repeated("%d", 12))(std::string(24, '1') + trailing);
+  ASSERT_EQ(rs.size(), 4096u);  // each day read as 1 or as 11
+  EXPECT_EQ(std::string_view(rs.front().second), trailing);
+  EXPECT_EQ(std::string_view(rs.back().second), std::string(12, '1') + trailing);
+  const std::string_view first = rs.front().second;
+  for (const auto& [day, rest] : rs) {
+    const std::string_view r = rest;
+    ASSERT_EQ(r.data() + r.size(), first.data() + first.size());
+  }
+}
