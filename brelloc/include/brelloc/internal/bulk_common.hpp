@@ -55,7 +55,7 @@ bool visitEntries(const Node<K, V>* t, Stop& stop) {
         }
       } else {
         const LeafNode<K, V>* e = b->entries() + b->entryCount();
-        Node<K, V>* const* c = b->nodes() + std::popcount(b->nodeMap());
+        Node<K, V>* const* c = b->nodes() + bitCount(b->nodeMap());
         for (std::uint32_t rest = b->bitmap; rest != 0;) {
           const std::uint32_t bit = std::uint32_t{1} << (31 - std::countl_zero(rest));
           rest ^= bit;
@@ -348,7 +348,7 @@ class ChildBuffer {
   // A branch of the given kind and bitmap (its popcount must be size()) holding the
   // children; the buffer gives them up.
   Node<K, V>* finish(Kind kind, Bitmap bitmap) {
-    assert(std::popcount(bitmap) == n_);
+    assert(bitCount(bitmap) == n_);
     n_ = 0;  // handed over, also when building fails
     return assemble<K, V>(kind, bitmap, c_);
   }

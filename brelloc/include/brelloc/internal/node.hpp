@@ -68,9 +68,22 @@ Hash hash(const K& k) {
   }
 }
 
+// The number of set bits of a bitmap. Without a population-count instruction in the
+// target, the standard function is a library call; this branch-free form is inlined.
+constexpr int bitCount(std::uint64_t x) noexcept {
+#ifdef __POPCNT__
+  return std::popcount(x);
+#else
+  x = x - ((x >> 1) & 0x5555555555555555ULL);
+  x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
+  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+  return static_cast<int>((x * 0x0101010101010101ULL) >> 56);
+#endif
+}
+
 constexpr int index(Hash h, Shift s) noexcept { return static_cast<int>((h >> s) & childIndexMask); }
 constexpr Bitmap mask(Hash h, Shift s) noexcept { return Bitmap{1} << index(h, s); }
-constexpr int sparseIndex(Bitmap b, Bitmap m) noexcept { return std::popcount(b & (m - 1)); }
+constexpr int sparseIndex(Bitmap b, Bitmap m) noexcept { return bitCount(b & (m - 1)); }
 
 enum class Kind : std::uint8_t { Empty, BitmapIndexed, Leaf, Full, Collision };
 
@@ -108,7 +121,7 @@ inline int selectBit(std::uint32_t x, int k) noexcept {
   int base = 0;
   for (int width = 16; width >= 1; width /= 2) {
     const std::uint32_t low = x & ((std::uint32_t{1} << width) - 1);
-    const int c = std::popcount(low);
+    const int c = bitCount(low);
     if (k >= c) {
       k -= c;
       x >>= width;
@@ -138,8 +151,8 @@ struct BranchNode : Node<K, V> {
     return entriesOffset() + sizeof(Leaf) * static_cast<std::size_t>(entries) +
            sizeof(Node<K, V>*) * static_cast<std::size_t>(nodes);
   }
-  int count() const noexcept { return std::popcount(bitmap); }
-  int entryCount() const noexcept { return std::popcount(entryMap); }
+  int count() const noexcept { return bitCount(bitmap); }
+  int entryCount() const noexcept { return bitCount(entryMap); }
   std::uint32_t nodeMap() const noexcept { return bitmap & ~entryMap; }
 
   Leaf* entries() noexcept { return std::launder(reinterpret_cast<Leaf*>(reinterpret_cast<char*>(this) + entriesOffset())); }
@@ -158,8 +171,8 @@ struct BranchNode : Node<K, V> {
   // The child under `bit` (set in the bitmap): the inline leaf or the sub-node.
   Node<K, V>* slot(Bitmap bit) const noexcept {
     const std::uint32_t below = static_cast<std::uint32_t>(bit - 1);
-    if (entryMap & bit) return const_cast<Leaf*>(entries() + std::popcount(entryMap & below));
-    return nodes()[std::popcount(nodeMap() & below)];
+    if (entryMap & bit) return const_cast<Leaf*>(entries() + bitCount(entryMap & below));
+    return nodes()[bitCount(nodeMap() & below)];
   }
   // The child at position pos of the children in bit order.
   Node<K, V>* childAt(int pos) const noexcept { return slot(Bitmap{1} << selectBit(bitmap, pos)); }
@@ -286,7 +299,7 @@ void destroyNode(Node<K, V>* t) noexcept {
       LeafNode<K, V>* e = b->entries();
       for (int i = 0, n = b->entryCount(); i < n; ++i) e[i].~LeafNode();
       Node<K, V>** c = b->nodes();
-      for (int i = 0, n = std::popcount(b->nodeMap()); i < n; ++i) release(c[i]);
+      for (int i = 0, n = bitCount(b->nodeMap()); i < n; ++i) release(c[i]);
       b->~BranchNode();
       deallocateNode<K, V>(b);
       return;
@@ -385,7 +398,7 @@ Node<K, V>* detach(Node<K, V>* t) {
 // bit, in bit order): leaves are stored inline, other nodes by pointer.
 template <class K, class V>
 Node<K, V>* assemble(Kind kind, Bitmap bitmap, Node<K, V>* const* kids) {
-  const int n = std::popcount(bitmap);
+  const int n = bitCount(bitmap);
   std::uint32_t entryMap = 0;
   {
     Bitmap rest = bitmap;
@@ -393,7 +406,7 @@ Node<K, V>* assemble(Kind kind, Bitmap bitmap, Node<K, V>* const* kids) {
       if (kids[i]->kind == Kind::Leaf) entryMap |= static_cast<std::uint32_t>(rest & (~rest + 1));
     }
   }
-  const int ne = std::popcount(entryMap);
+  const int ne = bitCount(entryMap);
   void* mem = nullptr;
   try {
     mem = allocateNode<K, V>(BranchNode<K, V>::bytesFor(ne, n - ne));
@@ -435,7 +448,7 @@ inline Kind branchKind(Bitmap bitmap) noexcept { return bitmap == fullNodeMask ?
 // ascending bit order, one per set bit): Full when b is all ones.
 template <class K, class V>
 Node<K, V>* bitmapIndexedOrFull(Bitmap b, const std::vector<Node<K, V>*>& children) {
-  assert(static_cast<int>(children.size()) == std::popcount(b));
+  assert(static_cast<int>(children.size()) == bitCount(b));
   return assemble<K, V>(branchKind(b), b, children.data());
 }
 
@@ -483,10 +496,10 @@ Node<K, V>* rebuildBranch(const BranchNode<K, V>* t, Kind kind, std::uint32_t bi
   using Leaf = LeafNode<K, V>;
   const std::uint32_t entryMap = (t->entryMap & ~bit) | (asEntry ? bit : 0u);
   const std::uint32_t nodeMap = bitmap & ~entryMap;
-  const int ne = std::popcount(entryMap);
+  const int ne = bitCount(entryMap);
   void* mem = nullptr;
   try {
-    mem = allocateNode<K, V>(BranchNode<K, V>::bytesFor(ne, std::popcount(nodeMap)));
+    mem = allocateNode<K, V>(BranchNode<K, V>::bytesFor(ne, bitCount(nodeMap)));
   } catch (...) {
     release(owned);
     throw;
@@ -501,7 +514,7 @@ Node<K, V>* rebuildBranch(const BranchNode<K, V>* t, Kind kind, std::uint32_t bi
       if (m == bit) {
         place(static_cast<void*>(e + built));
       } else {
-        const Leaf& src = oe[std::popcount(t->entryMap & (m - 1))];
+        const Leaf& src = oe[bitCount(t->entryMap & (m - 1))];
         ::new (static_cast<void*>(e + built)) Leaf(src.hash, src.key, src.value, true);
       }
     }
@@ -517,7 +530,7 @@ Node<K, V>* rebuildBranch(const BranchNode<K, V>* t, Kind kind, std::uint32_t bi
   const std::uint32_t oldNodes = t->nodeMap();
   for (std::uint32_t rest = nodeMap; rest != 0; rest &= rest - 1) {
     const std::uint32_t m = rest & (~rest + 1);
-    *c++ = m == bit ? owned : retain(oc[std::popcount(oldNodes & (m - 1))]);
+    *c++ = m == bit ? owned : retain(oc[bitCount(oldNodes & (m - 1))]);
   }
   if (asEntry) release(owned);
   return nb;
