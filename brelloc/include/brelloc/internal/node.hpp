@@ -24,10 +24,10 @@
 //
 // Internal API used across the library (kept stable): the node kinds and `asLeaf`,
 // `asBranch`, `asCollision`; `BranchNode::slot`, `childAt`, `gather`, `count`;
-// `retain`, `release`, `isUnique`, `NodeRef`; the builders `assemble`,
-// `bitmapIndexedOrFull`, `fullNode`, `copyBranchWith`, `insertChild`, `removeChild`,
-// `oneChild`, `twoChildren`, `two`, `newLeaf`, `collision`, `buildCollision`, which
-// all take over the references they are handed (also when they throw).
+// `retain`, `release`, `isUnique`, `NodeRef`, `bitCount`; the builders `assemble`, `fullNode`,
+// `bitmapIndexedOrFull`, `copyBranchWith`, `insertChild`, `removeChild`, `withChild`, `withEntry`
+// (entry built in place), `oneChild`, `twoChildren`, `two`, `newLeaf`, `collision`, `buildCollision`,
+// which all take over the references they are handed (also when they throw).
 #include <algorithm>
 #include <atomic>
 #include <bit>
