@@ -3,10 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using orlith::Lazy;
 
@@ -44,6 +50,38 @@ TEST(Lazy, FailureIsKeptAndRethrownByEveryForce) {
   // A cell built on a failed input fails with the same error when forced, not before.
   auto on = Lazy<int>::deferOn([](int x) { return x + 1; }, d);
   EXPECT_THROW(on.force(), std::runtime_error);
+}
+
+// The inputs of a cell are settled in the order they are declared, depth first, each
+// at most once, and only those not yet settled; then the cell's own computation runs.
+TEST(Lazy, DeferOnSettlesInputsInOrder) {
+  std::vector<std::string> log;
+  auto noted = [&log](std::string name, int v) {
+    return Lazy<int>::defer([&log, name, v] {
+      log.push_back(name);
+      return v;
+    });
+  };
+  auto a = noted("a", 1);
+  auto b = noted("b", 2);
+  auto c = noted("c", 3);
+  auto d = noted("d", 4);
+  auto e = noted("e", 5);
+  auto inner = Lazy<int>::deferOn(
+      [&log](int x, int y) {
+        log.push_back("inner");
+        return x * 10 + y;
+      },
+      d, e);
+  EXPECT_EQ(c.force(), 3);
+  auto top = Lazy<int>::deferOn(
+      [&log](int w, int x, int y, int z, int again) {
+        log.push_back("top");
+        return w + x + y + z + again;
+      },
+      a, inner, b, c, a);
+  EXPECT_EQ(top.force(), 1 + 45 + 2 + 3 + 1);
+  EXPECT_EQ(log, (std::vector<std::string>{"c", "a", "d", "e", "inner", "b", "top"}));
 }
 
 TEST(Lazy, ForcingItselfThrowsInsteadOfDeadlocking) {
@@ -104,5 +142,45 @@ TEST(Lazy, LongChainsForceAndReleaseWithoutRecursion) {
 TEST(Lazy, LargeStackCarriesDeepRecursion) {
   std::function<long(long)> depth = [&](long k) -> long { return k == 0 ? 0 : 1 + depth(k - 1); };
   EXPECT_EQ(orlith::runOnLargeStack([&] { return depth(1'000'000); }), 1'000'000);
-  EXPECT_THROW(orlith::runOnLargeStack([]() -> int { throw std::logic_error("x"); }), std::logic_error);
+  EXPECT_THROW((void)orlith::runOnLargeStack([]() -> int { throw std::logic_error("x"); }), std::logic_error);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define LAZY_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LAZY_TEST_ASAN 1
+#endif
+#endif
+
+// Under an address-space limit the large stack takes what the process may map, so a
+// chain of a million cells, each forcing the one before from inside its computation,
+// still completes. Run in a child so that the limit stays there.
+TEST(Lazy, LargeStackFitsAnAddressSpaceLimit) {
+#ifdef LAZY_TEST_ASAN
+  GTEST_SKIP() << "the address sanitizer reserves terabytes of shadow memory, so no address-space limit can be set";
+#else
+  constexpr long n = 1'000'000;
+  for (std::uint64_t gib : {4}) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      const rlimit limit{gib << 30, gib << 30};
+      if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(3);
+      int status = 1;
+      try {
+        auto acc = Lazy<long>::value(0);
+        for (long i = 1; i <= n; ++i) acc = Lazy<long>::defer([prev = acc, i] { return prev.force() + i; });
+        if (orlith::runOnLargeStack([&] { return acc.force(); }) == n * (n + 1) / 2) status = 0;
+      } catch (const std::bad_alloc&) {
+        status = 2;
+      }
+      ::_exit(status);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << gib << " GiB: ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << gib << " GiB (1: wrong sum, 2: std::bad_alloc, 3: no limit set)";
+  }
+#endif
 }

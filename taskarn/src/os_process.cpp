@@ -46,7 +46,7 @@ class DelegatedInterrupts {
       ::sigaction(SIGQUIT, &oldQuit_, nullptr);
     }
   }
-  static DelegatedInterrupts& instance() {
+  [[nodiscard]] static DelegatedInterrupts& instance() {
     static DelegatedInterrupts* d = new DelegatedInterrupts;
     return *d;
   }
@@ -88,7 +88,7 @@ struct ProcState {
 
   // waitid on this child: through the pidfd where possible, so that a pid
   // reused after someone else reaped the child can never be waited for.
-  int waitChild(siginfo_t& si, int options) const {
+  [[nodiscard]] int waitChild(siginfo_t& si, int options) const {
     if (pidfd >= 0 && waitidTakesPidfd.load(std::memory_order_relaxed)) {
       if (::waitid(static_cast<idtype_t>(kPidfdIdType), static_cast<id_t>(pidfd), &si, options) == 0) return 0;
       if (errno != EINVAL) return -1;
@@ -128,7 +128,7 @@ namespace {
 
 std::atomic<bool> forcePolling{false};
 
-int pidfdOpen(pid_t pid) {
+[[nodiscard]] int pidfdOpen(pid_t pid) {
 #ifdef SYS_pidfd_open
   return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
 #else
@@ -138,7 +138,7 @@ int pidfdOpen(pid_t pid) {
 #endif
 }
 
-int pidfdSendSignal(int pidfd, int sig) {
+[[nodiscard]] int pidfdSendSignal(int pidfd, int sig) {
 #ifdef SYS_pidfd_send_signal
   return static_cast<int>(::syscall(SYS_pidfd_send_signal, pidfd, sig, nullptr, 0));
 #else
@@ -149,7 +149,7 @@ int pidfdSendSignal(int pidfd, int sig) {
 #endif
 }
 
-bool pidfdSupported() {
+[[nodiscard]] bool pidfdSupported() {
   static const bool ok = [] {
     int fd = pidfdOpen(::getpid());
     if (fd < 0) return false;
@@ -173,8 +173,8 @@ class Fd {
     }
     return *this;
   }
-  int get() const noexcept { return fd_; }
-  int release() noexcept { return std::exchange(fd_, -1); }
+  [[nodiscard]] int get() const noexcept { return fd_; }
+  [[nodiscard]] int release() noexcept { return std::exchange(fd_, -1); }
   void reset() noexcept {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
@@ -186,14 +186,14 @@ class Fd {
 
 // fd moved to a number above the standard streams (close-on-exec), so that
 // setting up 0, 1 and 2 in the child cannot overwrite it.
-Fd aboveStdio(Fd fd, const std::string& fun) {
+[[nodiscard]] Fd aboveStdio(Fd fd, const std::string& fun) {
   if (fd.get() > 2) return fd;
   int n = ::fcntl(fd.get(), F_DUPFD_CLOEXEC, 3);
   if (n < 0) throw IOError(errno, fun + ": fcntl");
   return Fd(n);
 }
 
-std::pair<Fd, Fd> makePipe(const std::string& fun) {
+[[nodiscard]] std::pair<Fd, Fd> makePipe(const std::string& fun) {
   int p[2];
   if (::pipe2(p, O_CLOEXEC) != 0) throw IOError(errno, fun + ": pipe");
   Fd r(p[0]);
@@ -235,7 +235,7 @@ void check(int e, const std::string& what) {
   if (e != 0) throw IOError(e, what);
 }
 
-std::vector<char*> cStrings(std::vector<std::string>& v) {
+[[nodiscard]] std::vector<char*> cStrings(std::vector<std::string>& v) {
   std::vector<char*> out;
   out.reserve(v.size() + 1);
   for (auto& s : v) out.push_back(s.data());
@@ -244,7 +244,7 @@ std::vector<char*> cStrings(std::vector<std::string>& v) {
 }
 
 // The program path as execvp would find it, searched in the parent's PATH.
-std::string searchPath(const std::string& prog) {
+[[nodiscard]] std::string searchPath(const std::string& prog) {
   if (prog.empty() || prog.find('/') != std::string::npos) return prog;
   const char* path = ::getenv("PATH");
   std::string dirs = path ? path : "/bin:/usr/bin";
@@ -296,7 +296,7 @@ std::string searchPath(const std::string& prog) {
   ::_exit(127);
 }
 
-pid_t spawnWithFork(const std::string& fun, const CreateProcess& cp, const ChildStream (&streams)[3],
+[[nodiscard]] pid_t spawnWithFork(const std::string& fun, const CreateProcess& cp, const ChildStream (&streams)[3],
                     const std::string& path, char* const* argv, char* const* envp) {
   auto [errRead, errWrite] = makePipe(fun);
   // Every signal stays blocked from fork until the child has reset its
@@ -328,7 +328,7 @@ pid_t spawnWithFork(const std::string& fun, const CreateProcess& cp, const Child
 // Every signal whose disposition the child resets to default. glibc's
 // sigfillset leaves out the two signals it reserves for itself, and posix_spawn
 // then starts the child with those ignored; their bits are set directly.
-sigset_t everySignal() {
+[[nodiscard]] sigset_t everySignal() {
   sigset_t all;
   sigfillset(&all);
   sigdelset(&all, SIGKILL);
@@ -342,7 +342,7 @@ sigset_t everySignal() {
   return all;
 }
 
-pid_t spawnWithPosixSpawn(const std::string& fun, const CreateProcess& cp, const ChildStream (&streams)[3],
+[[nodiscard]] pid_t spawnWithPosixSpawn(const std::string& fun, const CreateProcess& cp, const ChildStream (&streams)[3],
                           const std::string& prog, bool search, char* const* argv, char* const* envp) {
   SpawnAttrs sa;
   short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;

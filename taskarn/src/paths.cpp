@@ -17,7 +17,7 @@ const std::string& installPrefix() {
 namespace {
 
 // The variable's value when set (even empty), else the default.
-std::string lookupDir(const char* var, const char* suffix) {
+[[nodiscard]] std::string lookupDir(const char* var, const char* suffix) {
   if (const char* v = std::getenv(var)) return v;
   return installPrefix() + suffix;
 }

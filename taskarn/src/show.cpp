@@ -38,7 +38,7 @@ std::ostream& operator<<(std::ostream& os, const ExitCode& e) { return os << sho
 namespace internal {
 namespace {
 
-std::string showWord(const std::string& w) {
+[[nodiscard]] std::string showWord(const std::string& w) {
   if (w.find_first_of(" \\\"'") != std::string::npos) return orlith::show(w);  // quoted text literal
   if (w.empty()) return "\"\"";
   return w;
@@ -89,7 +89,7 @@ CmdSpec cmdSpecFromString(std::string_view text) {
 
 namespace {
 
-std::string exitCodeText(const ExitCode& code, const ProcessConfig<>& cfg, const LazyByteString& out,
+[[nodiscard]] std::string exitCodeText(const ExitCode& code, const ProcessConfig<>& cfg, const LazyByteString& out,
                          const LazyByteString& err) {
   std::string s = "Received ";
   s += showsPrec(0, code);
@@ -106,7 +106,7 @@ std::string exitCodeText(const ExitCode& code, const ProcessConfig<>& cfg, const
   return s;
 }
 
-std::string byteStringOutputText(int prec, const std::exception_ptr& inner, const ProcessConfig<>& cfg) {
+[[nodiscard]] std::string byteStringOutputText(int prec, const std::exception_ptr& inner, const ProcessConfig<>& cfg) {
   std::string s;
   if (prec > 10) s += '(';
   s += "ByteStringOutputException ";

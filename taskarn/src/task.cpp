@@ -85,7 +85,7 @@ class Pool {
   std::size_t idle_ = 0;
 };
 
-Pool& pool() {
+[[nodiscard]] Pool& pool() {
   // Never destroyed: detached workers may still use it while the program exits.
   static Pool* p = new Pool;
   return *p;

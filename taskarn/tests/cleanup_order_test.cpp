@@ -158,7 +158,7 @@ TEST(CheckingReadRunners, ExceptionTextsOfRealRuns) {
     std::string expected;
   };
   const Case cases[] = {
-      {"readProcess_", [&] { readProcess_(cfg); }, head + "Standard output:\n\nabcStandard error:\n\nxyz"},
+      {"readProcess_", [&] { (void)readProcess_(cfg); }, head + "Standard output:\n\nabcStandard error:\n\nxyz"},
       {"readProcessStdout_", [&] { (void)readProcessStdout_(setStderr(nullStream<STOutput>(), cfg)); },
        head + "Standard output:\n\nabc"},
       {"readProcessStderr_", [&] { (void)readProcessStderr_(setStdout(nullStream<STOutput>(), cfg)); },

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -39,6 +41,31 @@ TEST(Waiter, FillsTheSlotWhenTheChildExits) {
   EXPECT_EQ(getExitCode(p), ExitFailure(3));
   stopProcess(p);
   EXPECT_EQ(waitExitCode(p), ExitFailure(3));
+}
+
+// A child ended by a signal reports minus the signal number, also when the signal
+// dumps core. Where the kernel writes core files into the child's working directory
+// the child may dump one (else the kernel reports a plain kill, not a dump), into a
+// directory of its own that the test removes; otherwise it dumps none.
+TEST(Waiter, ChildEndedBySignalReportsMinusTheSignal) {
+  std::ifstream patternFile("/proc/sys/kernel/core_pattern");
+  std::string pattern;
+  std::getline(patternFile, pattern);
+  const bool dumpsHere = !pattern.empty() && pattern[0] != '|' && pattern.find('/') == std::string::npos;
+  char dirPattern[] = "/tmp/taskarn-signal-XXXXXX";
+  ASSERT_NE(::mkdtemp(dirPattern), nullptr);
+  const std::string dir = dirPattern;
+  struct Case {
+    const char* name;
+    int signal;
+  };
+  const Case cases[] = {{"SEGV", SIGSEGV}, {"ABRT", SIGABRT}, {"QUIT", SIGQUIT}, {"KILL", SIGKILL}, {"TERM", SIGTERM}};
+  for (const Case& c : cases) {
+    const std::string script = std::string("ulimit -c ") + (dumpsHere ? "unlimited" : "0") +
+                               " 2>/dev/null; kill -" + c.name + " $$";
+    EXPECT_EQ(runProcess(setWorkingDir(dir, proc("/bin/sh", {"-c", script}))), ExitFailure(-c.signal)) << c.name;
+  }
+  std::filesystem::remove_all(dir);
 }
 
 TEST(Waiter, GetExitCodeDoesNotBlockWhileRunning) {

@@ -83,7 +83,7 @@ TEST(Runners, CheckingReadRunnersCarryTheCapturedOutput) {
   const auto noErr = setStderr(nullStream<STOutput>(), cfg);
   const auto noOut = setStdout(nullStream<STOutput>(), cfg);
   const Case cases[] = {
-      {"readProcess_", [&] { readProcess_(cfg); }, "abc", "xyz"},
+      {"readProcess_", [&] { (void)readProcess_(cfg); }, "abc", "xyz"},
       {"readProcessStdout_", [&] { (void)readProcessStdout_(noErr); }, "abc", ""},
       {"readProcessStderr_", [&] { (void)readProcessStderr_(noOut); }, "", "xyz"},
       {"readProcessInterleaved_", [&] { (void)readProcessInterleaved_(cfg); }, "abcxyz", ""},

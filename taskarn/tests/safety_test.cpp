@@ -174,7 +174,7 @@ TEST(ReapedBehindOurBack, StopSignalsNobodyAndWaitFailsWithoutReapingTheNewOwner
 
   EXPECT_NO_THROW(internal::terminateProcess(created.handle));
   EXPECT_THROW(internal::waitForProcess(created.handle, nullptr), IOError);
-  EXPECT_THROW(internal::getProcessExitCode(created.handle), IOError);
+  EXPECT_THROW((void)internal::getProcessExitCode(created.handle), IOError);
   EXPECT_TRUE(stranger.running()) << "the new owner of the pid was reaped";
   EXPECT_EQ(stranger.killAndReap(), SIGKILL) << "the new owner of the pid was signalled";
 }

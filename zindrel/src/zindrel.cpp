@@ -4,16 +4,24 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <new>
+#include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "orlith/value/lazy.hpp"
 #include "zindrel/internal/convert.hpp"
 
 namespace zindrel {
@@ -29,12 +37,12 @@ __extension__ typedef unsigned __int128 u128;
 
 struct ByteSource {
   const unsigned char* p;
-  std::int64_t next() { return std::int64_t{*p++} - 48; }
+  [[nodiscard]] std::int64_t next() { return std::int64_t{*p++} - 48; }
 };
 
 struct CharSource {
   const char32_t* p;
-  std::int64_t next() { return std::int64_t{*p++} - 48; }
+  [[nodiscard]] std::int64_t next() { return std::int64_t{*p++} - 48; }
 };
 
 // Decodes the character at p (p < end) into `code` and returns its length in bytes.
@@ -43,7 +51,7 @@ struct CharSource {
 // ones are continuation bytes; anything else (an ASCII byte, a stray continuation
 // byte, a bad lead byte, a truncated or broken sequence) is one byte whose code is
 // that byte. Nothing at or past `end` is read.
-inline std::size_t decodeUtf8(const unsigned char* p, const unsigned char* end,
+[[nodiscard]] inline std::size_t decodeUtf8(const unsigned char* p, const unsigned char* end,
                               std::int64_t& code) {
   const unsigned char b0 = p[0];
   const int len = std::countl_one(b0);
@@ -63,7 +71,7 @@ inline std::size_t decodeUtf8(const unsigned char* p, const unsigned char* end,
 struct TextSource {
   const unsigned char* p;
   const unsigned char* end;
-  std::int64_t next() {
+  [[nodiscard]] std::int64_t next() {
     std::int64_t code;
     p += decodeUtf8(p, end, code);
     return code - 48;
@@ -82,7 +90,7 @@ struct TextSource {
 // are folded directly; more are folded into GMP cells of eight leaves, which are then
 // paired down to a single cell.
 
-constexpr u128 pow10u(int k) {
+[[nodiscard]] constexpr u128 pow10u(int k) {
   u128 r = 1;
   while (k-- > 0) r *= 10;
   return r;
@@ -99,7 +107,7 @@ void setMagnitude(mpz_ptr z, bool negative, const mp_limb_t* limbs, mp_size_t n)
   mpz_limbs_finish(z, negative ? -n : n);
 }
 
-u128 magnitude(i128 v) { return v < 0 ? -static_cast<u128>(v) : static_cast<u128>(v); }
+[[nodiscard]] u128 magnitude(i128 v) { return v < 0 ? -static_cast<u128>(v) : static_cast<u128>(v); }
 
 void setI128(mpz_ptr z, i128 v) {
   const u128 m = magnitude(v);
@@ -137,7 +145,7 @@ constexpr std::size_t leavesPerCell = 8;
 constexpr std::size_t foldLeavesUpTo = 40;
 
 // Value of the leaves, each a group of g digits at base 10^g.
-mpz_class pairLeaves(const i128* leaves, std::size_t m, int g) {
+[[nodiscard]] mpz_class pairLeaves(const i128* leaves, std::size_t m, int g) {
   mpz_class result;
   mpz_class scratch;
   if (m <= foldLeavesUpTo) {
@@ -184,16 +192,18 @@ mpz_class pairLeaves(const i128* leaves, std::size_t m, int g) {
 // four or five passes over one-digit cells). Every digit value d must satisfy
 // |d| * (10^g - 1) / 9 < 2^127.
 template <class Source>
-mpz_class pairDigits(std::size_t n, Source src, int g) {
+[[nodiscard]] mpz_class pairDigits(std::size_t n, Source src, int g) {
   if (n == 0) return mpz_class{};
   const std::size_t m = (n + g - 1) / g;
   const std::size_t first = n - (m - 1) * g;
+  // Up to four leaves on the stack. Every write is checked against the buffer
+  // actually chosen, so a wrong choice stops here instead of writing past it.
   i128 local[4] = {};
   std::unique_ptr<i128[]> heap;
-  i128* leaves = local;
-  if (m > 4) {
+  std::span<i128> leaves(local);
+  if (m > std::size(local)) {
     heap = std::make_unique_for_overwrite<i128[]>(m);
-    leaves = heap.get();
+    leaves = std::span<i128>(heap.get(), m);
   }
   for (std::size_t k = 0; k < m; ++k) {
     // Eight digits at a time in a machine word (|d| < 2^32 keeps such a group below
@@ -206,9 +216,10 @@ mpz_class pairDigits(std::size_t n, Source src, int g) {
       for (std::size_t j = 0; j < part; ++j) group = group * 10 + src.next();
       acc = acc * 100'000'000 + group;
     }
+    assert(k < leaves.size());
     leaves[k] = acc;
   }
-  return pairLeaves(leaves, m, g);
+  return pairLeaves(leaves.data(), m, g);
 }
 
 // Largest code point a text decodes to (a 4-byte sequence with lead byte 0xF7);
@@ -222,7 +233,7 @@ constexpr std::int64_t maxTextCode = 0x1FFFFF;
 constexpr std::size_t stackDigits = 512;
 
 template <class Unit>
-bool digitsToInteger(const Unit* s, std::size_t n, mpz_class& out) {
+[[nodiscard]] bool digitsToInteger(const Unit* s, std::size_t n, mpz_class& out) {
   unsigned char local[stackDigits];
   std::unique_ptr<unsigned char[]> heap;
   unsigned char* buf = local;
@@ -257,16 +268,18 @@ bool digitsToInteger(const Unit* s, std::size_t n, mpz_class& out) {
   return true;
 }
 
-// Results above this many positions are checked against the machine's memory.
-constexpr std::uint64_t checkedDigits = 100'000'000;
+// Results above this many positions are checked against the memory the process may
+// use (a conversion of this size takes tens of milliseconds; the check a few reads of
+// small files).
+constexpr std::uint64_t checkedDigits = 10'000'000;
 
 void guardResultDigits(std::uint64_t digits) {
-  if (digits > checkedDigits) checkResultDigits(digits, physicalMemoryBytes());
+  if (digits > checkedDigits) checkResultDigits(digits, usableMemoryBytes());
 }
 
 // The all-digits shortcut when it applies, else `pair`.
 template <class View>
-mpz_class convert(View s, mpz_class (*pair)(View)) {
+[[nodiscard]] mpz_class convert(View s, mpz_class (*pair)(View)) {
   guardResultDigits(s.size());
   mpz_class r;
   if (digitsToInteger(s.data(), s.size(), r)) return r;
@@ -274,6 +287,18 @@ mpz_class convert(View s, mpz_class (*pair)(View)) {
 }
 
 }  // namespace
+
+std::optional<mpz_class> digitShortcut(std::string_view units) {
+  mpz_class r;
+  if (!digitsToInteger(units.data(), units.size(), r)) return std::nullopt;
+  return r;
+}
+
+std::optional<mpz_class> digitShortcut(std::u32string_view units) {
+  mpz_class r;
+  if (!digitsToInteger(units.data(), units.size(), r)) return std::nullopt;
+  return r;
+}
 
 mpz_class pairBytes(std::string_view bytes) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -303,9 +328,9 @@ void checkResultDigits(std::uint64_t digits, std::uint64_t memoryBytes) {
   if (digits > maxResultDigits)
     throw std::length_error("zindrel: a result of " + std::to_string(digits) +
                             " decimal positions exceeds the largest GMP integer");
-  // The result takes log2(10)/8 < 0.42 bytes a position; a conversion holds up to
-  // about four times that at its peak.
-  if (digits / 3 * 5 > memoryBytes) throw std::bad_alloc();
+  // The result takes log2(10)/8 < 0.42 bytes a position; with the digit buffer and
+  // GMP's scratch space a conversion maps up to about 4 bytes a position at its peak.
+  if (digits * bytesPerDigitAtPeak > memoryBytes) throw std::bad_alloc();
 }
 
 std::uint64_t physicalMemoryBytes() noexcept {
@@ -313,6 +338,86 @@ std::uint64_t physicalMemoryBytes() noexcept {
   const long pageSize = sysconf(_SC_PAGESIZE);
   if (pages <= 0 || pageSize <= 0) return UINT64_MAX;
   return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
+}
+
+namespace {
+
+[[nodiscard]] std::string readFile(const std::string& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The number a cgroup file starts with; none for a missing file or "max".
+[[nodiscard]] std::optional<std::uint64_t> readCount(const std::string& path) {
+  const std::string text = readFile(path);
+  std::uint64_t v = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec != std::errc{} || end == text.data()) return std::nullopt;
+  return v;
+}
+
+// The value of `key` in a memory.stat file (lines "key value"); 0 when absent.
+[[nodiscard]] std::uint64_t readStat(const std::string& path, std::string_view key) {
+  const std::string text = readFile(path);
+  std::string_view rest(text);
+  while (!rest.empty()) {
+    const std::size_t eol = std::min(rest.find('\n'), rest.size());
+    const std::string_view line = rest.substr(0, eol);
+    rest.remove_prefix(std::min(eol + 1, rest.size()));
+    if (line.size() > key.size() && line.substr(0, key.size()) == key && line[key.size()] == ' ') {
+      std::uint64_t v = 0;
+      std::from_chars(line.data() + key.size() + 1, line.data() + line.size(), v);
+      return v;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::uint64_t cgroupMemoryHeadroom(std::string_view membership, const std::string& root) {
+  std::uint64_t room = UINT64_MAX;
+  while (!membership.empty()) {
+    const std::size_t eol = std::min(membership.find('\n'), membership.size());
+    const std::string_view line = membership.substr(0, eol);
+    membership.remove_prefix(std::min(eol + 1, membership.size()));
+    // "hierarchy-id:controllers:path"
+    const std::size_t c1 = line.find(':');
+    const std::size_t c2 = c1 == std::string_view::npos ? c1 : line.find(':', c1 + 1);
+    if (c2 == std::string_view::npos) continue;
+    const std::string_view id = line.substr(0, c1);
+    const std::string controllers = "," + std::string(line.substr(c1 + 1, c2 - c1 - 1)) + ",";
+    std::string path(line.substr(c2 + 1));
+    const bool v2 = id == "0" && controllers == ",,";
+    if (!v2 && controllers.find(",memory,") == std::string::npos) continue;
+    const std::string base = v2 ? root : root + "/memory";
+    const char* limitFile = v2 ? "/memory.max" : "/memory.limit_in_bytes";
+    const char* usageFile = v2 ? "/memory.current" : "/memory.usage_in_bytes";
+    // Page cache counts as used but is given back under pressure.
+    const std::string_view cacheKey = v2 ? "file" : "total_cache";
+    // The group and each of its ancestors, whose limits hold for it too.
+    for (;;) {
+      const std::string dir = base + (path == "/" ? "" : path);
+      const auto limit = readCount(dir + limitFile);
+      const auto usage = readCount(dir + usageFile);
+      if (limit && usage) {
+        const std::uint64_t cache = readStat(dir + "/memory.stat", cacheKey);
+        const std::uint64_t used = *usage > cache ? *usage - cache : 0;
+        room = std::min(room, *limit > used ? *limit - used : 0);
+      }
+      const std::size_t slash = path.find_last_of('/');
+      if (path.empty() || path == "/" || slash == std::string::npos) break;
+      path.resize(slash == 0 ? 1 : slash);
+    }
+  }
+  return room;
+}
+
+std::uint64_t usableMemoryBytes() {
+  std::uint64_t room = physicalMemoryBytes();
+  room = std::min<std::uint64_t>(room, orlith::mappableHeadroom());
+  room = std::min(room, cgroupMemoryHeadroom(readFile("/proc/self/cgroup"), "/sys/fs/cgroup"));
+  return room;
 }
 
 }  // namespace internal

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <rapidcheck/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -44,6 +46,38 @@ RC_GTEST_PROP(Digits, AllFormsMatchGmp, ()) {
   RC_ASSERT(zi::pairBytes(s) == expected);
   RC_ASSERT(zi::pairText(s) == expected);
   RC_ASSERT(zi::pairChars(chars) == expected);
+}
+
+// GMP's radix conversion is handed digits '0'..'9' only: one ':' or '/' (the units
+// just past each end of the digit range) anywhere keeps an input off that shortcut,
+// and counts its own value, 10 or -1, at its position in every form and length.
+TEST(Digits, ShortcutTakesDigitsOnly) {
+  std::mt19937_64 rng(5);
+  for (std::size_t n : lengthClasses) {
+    if (n == 0) continue;
+    const std::string digits = randomDigits(rng, n);
+    ASSERT_EQ(zi::digitShortcut(digits), gmpValue(digits)) << n;
+    ASSERT_EQ(zi::digitShortcut(widen(digits)), gmpValue(digits)) << n;
+    for (char odd : {':', '/'}) {
+      for (std::size_t at : {std::size_t{0}, n / 2, n - 1}) {
+        std::string s = digits;
+        s[at] = '0';
+        mpz_class expected = gmpValue(s);
+        mpz_class weight;
+        mpz_ui_pow_ui(weight.get_mpz_t(), 10, n - 1 - at);
+        expected += (odd - '0') * weight;
+        s[at] = odd;
+        const std::u32string chars = widen(s);
+        const std::string where = std::to_string(n) + " units, '" + odd + "' at " + std::to_string(at);
+        EXPECT_EQ(zi::digitShortcut(s), std::nullopt) << where;
+        EXPECT_EQ(zi::digitShortcut(chars), std::nullopt) << where;
+        EXPECT_EQ(zindrel::byteStringToInteger(s), expected) << where;
+        EXPECT_EQ(zindrel::textToInteger(s), expected) << where;
+        EXPECT_EQ(zindrel::stringToInteger(chars), expected) << where;
+        EXPECT_EQ(zindrel::stringToIntegerWithLen(chars, static_cast<std::int64_t>(n)), expected) << where;
+      }
+    }
+  }
 }
 
 TEST(Digits, LeadingZerosAddNothing) {
@@ -126,6 +160,23 @@ TEST(AnyCharacter, LeafCountsAroundTheStackArray) {
         EXPECT_EQ(zindrel::byteStringToInteger(ExactBuffer(bytes).view()), expected)
             << c.what << ", " << n;
       }
+    }
+  }
+}
+
+// Codes above the largest a text decodes to, at every position of the input: the
+// largest magnitudes a leaf can meet, from just past 0x1FFFFF up to the full 32 bits.
+TEST(AnyCharacter, LargeCodesFillingWholeLeaves) {
+  const char32_t codes[] = {0x200000, 0x3FFFFF, 0xFFFFFF, 0x1000000, 0x1FFFFFF, 0x7FFFFFFF, 0xFFFFFFFF};
+  std::mt19937_64 rng(13);
+  for (char32_t code : codes) {
+    for (std::size_t n : {16, 17, 31, 32, 33, 64, 161, 1000}) {
+      const std::u32string same(n, code);
+      EXPECT_EQ(zindrel::stringToInteger(same), digitSum(valuesOf(same))) << std::hex << static_cast<std::uint32_t>(code) << std::dec << ", " << n;
+      // A leaf's worth of the code amid digits.
+      std::u32string mixed = widen(randomDigits(rng, n + 40));
+      std::fill_n(mixed.begin() + 8, std::min<std::size_t>(n, 32), code);
+      EXPECT_EQ(zindrel::stringToInteger(mixed), digitSum(valuesOf(mixed))) << std::hex << static_cast<std::uint32_t>(code) << std::dec << ", " << n;
     }
   }
 }

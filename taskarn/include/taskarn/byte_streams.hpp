@@ -19,12 +19,12 @@ using Capture = STM<LazyByteString>;
 
 // Starts a reader thread on h and returns at once with (capture, release that
 // closes h). The configuration only serves to build a failure.
-std::pair<Capture, Release> byteStringFromHandle(const ProcessConfig<>& config, const Handle& h);
+[[nodiscard]] std::pair<Capture, Release> byteStringFromHandle(const ProcessConfig<>& config, const Handle& h);
 
 // Feeds bytes to the child's standard input from a writer thread, which closes
 // the pipe when done. A child that exits without reading everything ends the
 // writer quietly; the release closes the pipe.
-StreamSpec<STInput, Unit> byteStringInput(LazyByteString bytes);
+[[nodiscard]] StreamSpec<STInput, Unit> byteStringInput(LazyByteString bytes);
 
 // Captures the stream into bytes.
 const StreamSpec<STOutput, Capture>& byteStringOutput();
@@ -32,6 +32,6 @@ const StreamSpec<STOutput, Capture>& byteStringOutput();
 // The text's characters packed into bytes, each the low 8 bits of the
 // character's code (the text is UTF-8; bytes that are not valid UTF-8 stand
 // for themselves).
-std::string packChars(std::string_view text);
+[[nodiscard]] std::string packChars(std::string_view text);
 
 }  // namespace taskarn

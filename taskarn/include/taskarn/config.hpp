@@ -18,9 +18,9 @@ namespace taskarn {
 
 namespace internal {
 // The printed form from the three printed fields; env is left out when null.
-std::string showConfig(const CmdSpec& cmd, const std::optional<std::string>& wd, const EnvList* env);
+[[nodiscard]] std::string showConfig(const CmdSpec& cmd, const std::optional<std::string>& wd, const EnvList* env);
 // The command of a text literal: shell command when it holds a space.
-CmdSpec cmdSpecFromString(std::string_view text);
+[[nodiscard]] CmdSpec cmdSpecFromString(std::string_view text);
 }  // namespace internal
 
 // In, Out and Err are the value types of the three stream settings.
@@ -66,7 +66,7 @@ struct ProcessConfig {
 
   // This configuration with other stream settings.
   template <class I2, class O2, class E2>
-  ProcessConfig<I2, O2, E2> withStreams(StreamSpec<STInput, I2> in, StreamSpec<STOutput, O2> out,
+  [[nodiscard]] ProcessConfig<I2, O2, E2> withStreams(StreamSpec<STInput, I2> in, StreamSpec<STOutput, O2> out,
                                         StreamSpec<STOutput, E2> err) const {
     ProcessConfig<I2, O2, E2> c(pcCmdSpec, std::move(in), std::move(out), std::move(err));
     c.pcWorkingDir = pcWorkingDir;
@@ -88,23 +88,23 @@ inline const ProcessConfig<>& defaultProcessConfig() {
   return c;
 }
 
-inline ProcessConfig<> proc(std::string program, std::vector<std::string> args) {
+[[nodiscard]] inline ProcessConfig<> proc(std::string program, std::vector<std::string> args) {
   ProcessConfig<> c = defaultProcessConfig();
   c.pcCmdSpec = RawCommand{std::move(program), std::move(args)};
   return c;
 }
 
-inline ProcessConfig<> shell(std::string command) {
+[[nodiscard]] inline ProcessConfig<> shell(std::string command) {
   ProcessConfig<> c = defaultProcessConfig();
   c.pcCmdSpec = ShellCommand{std::move(command)};
   return c;
 }
 
-inline ProcessConfig<> fromString(std::string_view text) { return ProcessConfig<>(text); }
+[[nodiscard]] inline ProcessConfig<> fromString(std::string_view text) { return ProcessConfig<>(text); }
 
 // The configuration with all three stream settings inherited.
 template <class I, class O, class E>
-ProcessConfig<> inheritAllStreams(const ProcessConfig<I, O, E>& c) {
+[[nodiscard]] ProcessConfig<> inheritAllStreams(const ProcessConfig<I, O, E>& c) {
   return c.withStreams(inherit<STInput>(), inherit<STOutput>(), inherit<STOutput>());
 }
 
@@ -112,13 +112,13 @@ ProcessConfig<> inheritAllStreams(const ProcessConfig<I, O, E>& c) {
 
 #define TASKARN_FIELD_SETTER(name, field, Type)                                   \
   template <class I, class O, class E>                                            \
-  ProcessConfig<I, O, E> name(Type v, ProcessConfig<I, O, E> c) {                 \
+  [[nodiscard]] ProcessConfig<I, O, E> name(Type v, ProcessConfig<I, O, E> c) {   \
     c.field = std::move(v);                                                       \
     return c;                                                                     \
   }
 #define TASKARN_FIELD_RESET(name, field)                                          \
   template <class I, class O, class E>                                            \
-  ProcessConfig<I, O, E> name(ProcessConfig<I, O, E> c) {                         \
+  [[nodiscard]] ProcessConfig<I, O, E> name(ProcessConfig<I, O, E> c) {           \
     c.field.reset();                                                              \
     return c;                                                                     \
   }
@@ -142,35 +142,35 @@ TASKARN_FIELD_RESET(setChildUserInherit, pcChildUser)
 #undef TASKARN_FIELD_RESET
 
 template <class I, class O, class E>
-ProcessConfig<I, O, E> setProc(std::string program, std::vector<std::string> args, ProcessConfig<I, O, E> c) {
+[[nodiscard]] ProcessConfig<I, O, E> setProc(std::string program, std::vector<std::string> args, ProcessConfig<I, O, E> c) {
   c.pcCmdSpec = RawCommand{std::move(program), std::move(args)};
   return c;
 }
 
 template <class I, class O, class E>
-ProcessConfig<I, O, E> setShell(std::string command, ProcessConfig<I, O, E> c) {
+[[nodiscard]] ProcessConfig<I, O, E> setShell(std::string command, ProcessConfig<I, O, E> c) {
   c.pcCmdSpec = ShellCommand{std::move(command)};
   return c;
 }
 
 template <class I2, class I, class O, class E>
-ProcessConfig<I2, O, E> setStdin(StreamSpec<STInput, I2> s, const ProcessConfig<I, O, E>& c) {
+[[nodiscard]] ProcessConfig<I2, O, E> setStdin(StreamSpec<STInput, I2> s, const ProcessConfig<I, O, E>& c) {
   return c.withStreams(std::move(s), c.pcStdout, c.pcStderr);
 }
 
 // A text literal as standard input.
 template <class I, class O, class E>
-ProcessConfig<Unit, O, E> setStdin(StreamSpec<STInput, Unit> s, const ProcessConfig<I, O, E>& c) {
+[[nodiscard]] ProcessConfig<Unit, O, E> setStdin(StreamSpec<STInput, Unit> s, const ProcessConfig<I, O, E>& c) {
   return c.withStreams(std::move(s), c.pcStdout, c.pcStderr);
 }
 
 template <class O2, class I, class O, class E>
-ProcessConfig<I, O2, E> setStdout(StreamSpec<STOutput, O2> s, const ProcessConfig<I, O, E>& c) {
+[[nodiscard]] ProcessConfig<I, O2, E> setStdout(StreamSpec<STOutput, O2> s, const ProcessConfig<I, O, E>& c) {
   return c.withStreams(c.pcStdin, std::move(s), c.pcStderr);
 }
 
 template <class E2, class I, class O, class E>
-ProcessConfig<I, O, E2> setStderr(StreamSpec<STOutput, E2> s, const ProcessConfig<I, O, E>& c) {
+[[nodiscard]] ProcessConfig<I, O, E2> setStderr(StreamSpec<STOutput, E2> s, const ProcessConfig<I, O, E>& c) {
   return c.withStreams(c.pcStdin, c.pcStdout, std::move(s));
 }
 
@@ -179,12 +179,12 @@ ProcessConfig<I, O, E2> setStderr(StreamSpec<STOutput, E2> s, const ProcessConfi
 // The precedence never adds parentheses.
 
 template <class I, class O, class E>
-std::string show(const ProcessConfig<I, O, E>& c) {
+[[nodiscard]] std::string show(const ProcessConfig<I, O, E>& c) {
   return internal::showConfig(c.pcCmdSpec, c.pcWorkingDir, c.pcEnv ? &*c.pcEnv : nullptr);
 }
 
 template <class I, class O, class E>
-std::string showsPrec(int /*prec*/, const ProcessConfig<I, O, E>& c, std::string rest = {}) {
+[[nodiscard]] std::string showsPrec(int /*prec*/, const ProcessConfig<I, O, E>& c, std::string rest = {}) {
   return show(c) + rest;
 }
 
@@ -195,7 +195,7 @@ std::ostream& operator<<(std::ostream& os, const ProcessConfig<I, O, E>& c) {
 
 // "[" elements joined by "," "]", each printed as by showsPrec 0.
 template <class T>
-std::string showList(const std::vector<T>& xs) {
+[[nodiscard]] std::string showList(const std::vector<T>& xs) {
   return orlith::show(xs);
 }
 

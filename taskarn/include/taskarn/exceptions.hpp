@@ -50,20 +50,20 @@ class ByteStringOutputException : public std::exception {
   std::shared_ptr<const std::string> text_;
 };
 
-std::string showsPrec(int prec, const ExitCodeException& e, std::string rest = {});
-std::string show(const ExitCodeException& e);
-std::string showsPrec(int prec, const ByteStringOutputException& e, std::string rest = {});
-std::string show(const ByteStringOutputException& e);
+[[nodiscard]] std::string showsPrec(int prec, const ExitCodeException& e, std::string rest = {});
+[[nodiscard]] std::string show(const ExitCodeException& e);
+[[nodiscard]] std::string showsPrec(int prec, const ByteStringOutputException& e, std::string rest = {});
+[[nodiscard]] std::string show(const ByteStringOutputException& e);
 std::ostream& operator<<(std::ostream& os, const ExitCodeException& e);
 std::ostream& operator<<(std::ostream& os, const ByteStringOutputException& e);
 
 // Any exception printed at a precedence: the library's own by their printers,
 // IOError and others by what(), orlith::ErrorCall with its call-stack record.
-std::string showException(int prec, const std::exception_ptr& e);
+[[nodiscard]] std::string showException(int prec, const std::exception_ptr& e);
 
 // The exception held by e when it is of type E.
 template <class E>
-std::optional<E> fromException(const std::exception_ptr& e) {
+[[nodiscard]] std::optional<E> fromException(const std::exception_ptr& e) {
   try {
     std::rethrow_exception(e);
   } catch (const E& x) {
@@ -74,7 +74,7 @@ std::optional<E> fromException(const std::exception_ptr& e) {
 }
 
 template <class E>
-std::exception_ptr toException(const E& e) {
+[[nodiscard]] std::exception_ptr toException(const E& e) {
   return std::make_exception_ptr(e);
 }
 

@@ -20,23 +20,23 @@ struct HandleState;
 class Handle {
  public:
   // Takes ownership of fd (closed by close() or when the last copy is dropped).
-  static Handle adopt(int fd);
+  [[nodiscard]] static Handle adopt(int fd);
   // Opens a file in binary read-write mode, close-on-exec.
-  static Handle openReadWrite(const std::string& path);
+  [[nodiscard]] static Handle openReadWrite(const std::string& path);
 
   // The descriptor, or -1 once closed.
-  int fd() const;
-  bool isClosed() const;
+  [[nodiscard]] int fd() const;
+  [[nodiscard]] bool isClosed() const;
   // Closes the handle; closing a closed handle does nothing.
   void close() const;
 
   // Blocks until at least one byte or end of file; returns up to maxBytes bytes
   // (empty at end of file). Throws IOError, also when the handle is closed.
-  std::string readSome(std::size_t maxBytes) const;
+  [[nodiscard]] std::string readSome(std::size_t maxBytes) const;
   // The same into caller storage: blocks until at least one byte or end of
   // file, reads up to maxBytes (at least 1) bytes into dst and returns how many
   // (0 at end of file).
-  std::size_t readInto(char* dst, std::size_t maxBytes) const;
+  [[nodiscard]] std::size_t readInto(char* dst, std::size_t maxBytes) const;
   // Writes all bytes, blocking while the reader is slow. Writing to a pipe whose
   // reader has gone fails with IOError (EPIPE); the process never receives SIGPIPE.
   void writeAll(std::string_view bytes) const;

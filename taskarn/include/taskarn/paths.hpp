@@ -16,16 +16,16 @@ struct Version {
 extern const Version version;
 inline constexpr char pathSeparator = '/';
 
-std::string getBinDir();      // taskarn_bindir, default <prefix>/bin
-std::string getLibDir();      // taskarn_libdir, default <prefix>/lib
-std::string getDynLibDir();   // taskarn_dynlibdir, default <prefix>/lib
-std::string getDataDir();     // taskarn_datadir, default <prefix>/share
-std::string getLibexecDir();  // taskarn_libexecdir, default <prefix>/libexec
-std::string getSysconfDir();  // taskarn_sysconfdir, default <prefix>/etc
+[[nodiscard]] std::string getBinDir();      // taskarn_bindir, default <prefix>/bin
+[[nodiscard]] std::string getLibDir();      // taskarn_libdir, default <prefix>/lib
+[[nodiscard]] std::string getDynLibDir();   // taskarn_dynlibdir, default <prefix>/lib
+[[nodiscard]] std::string getDataDir();     // taskarn_datadir, default <prefix>/share
+[[nodiscard]] std::string getLibexecDir();  // taskarn_libexecdir, default <prefix>/libexec
+[[nodiscard]] std::string getSysconfDir();  // taskarn_sysconfdir, default <prefix>/etc
 
 // The data directory joined with name: name alone when the directory is empty
 // or ".", the directory alone when name is empty, no doubled "/".
-std::string getDataFileName(const std::string& name);
+[[nodiscard]] std::string getDataFileName(const std::string& name);
 
 // The installation prefix written in at build time.
 const std::string& installPrefix();

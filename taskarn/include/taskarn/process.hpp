@@ -33,7 +33,7 @@ struct Process {
 
 namespace internal {
 
-CreateProcess creationRecord(const ProcessConfig<>& cfg, const StdStream& in, const StdStream& out,
+[[nodiscard]] CreateProcess creationRecord(const ProcessConfig<>& cfg, const StdStream& in, const StdStream& out,
                              const StdStream& err);
 
 struct Waiting {
@@ -44,7 +44,7 @@ struct Waiting {
 // `streams` and then stops the waiter (terminating and reaping the child when
 // the waiter had not recorded its exit). If the waiter cannot be started,
 // `streams` runs and the failure propagates.
-Waiting startWaiter(const ProcessHandle& h, Release streams);
+[[nodiscard]] Waiting startWaiter(const ProcessHandle& h, Release streams);
 
 // After a failed start: closes the parent's pipe ends, terminates the child
 // and reaps it.
@@ -67,7 +67,7 @@ ExitCode checkedStatus(Tx& tx, const ExitCodeSlot& slot, const ProcessConfig<>& 
 // setting runs. A launch scope that does not run its continuation exactly once
 // raises std::logic_error; a child created before that is stopped first.
 template <class I, class O, class E>
-Process<I, O, E> startProcess(const ProcessConfig<I, O, E>& config) {
+[[nodiscard]] Process<I, O, E> startProcess(const ProcessConfig<I, O, E>& config) {
   const ProcessConfig<> cfg0 = inheritAllStreams(config);
   internal::checkLaunchable("startProcess", cfg0.pcCmdSpec, cfg0.pcWorkingDir, cfg0.pcEnv);
   std::optional<Process<I, O, E>> result;
@@ -125,11 +125,11 @@ void stopProcess(const Process<I, O, E>& p) {
 
 // Transactions: call with a Tx, or hand to atomically.
 template <class I, class O, class E>
-auto waitExitCodeSTM(const Process<I, O, E>& p) {
+[[nodiscard]] auto waitExitCodeSTM(const Process<I, O, E>& p) {
   return [slot = p.pExitCode](Tx& tx) -> ExitCode { return slot->waitFull(tx); };
 }
 template <class I, class O, class E>
-auto getExitCodeSTM(const Process<I, O, E>& p) {
+[[nodiscard]] auto getExitCodeSTM(const Process<I, O, E>& p) {
   return [slot = p.pExitCode](Tx& tx) -> std::optional<ExitCode> {
     const ExitCode* v = slot->read(tx);
     return v ? std::optional<ExitCode>(*v) : std::nullopt;
@@ -138,7 +138,7 @@ auto getExitCodeSTM(const Process<I, O, E>& p) {
 // Waits for the status; a status other than success raises ExitCodeException
 // with the stream-cleared configuration and empty outputs.
 template <class I, class O, class E>
-auto checkExitCodeSTM(const Process<I, O, E>& p) {
+[[nodiscard]] auto checkExitCodeSTM(const Process<I, O, E>& p) {
   return [slot = p.pExitCode, cfg = std::make_shared<const ProcessConfig<>>(p.pConfig)](Tx& tx) {
     internal::checkedStatus(tx, slot, *cfg);
   };
@@ -177,11 +177,11 @@ const ProcessHandle& unsafeProcessHandle(const Process<I, O, E>& p) {
 // "Running process: " and the configuration's printed form; the precedence
 // never adds parentheses.
 template <class I, class O, class E>
-std::string show(const Process<I, O, E>& p) {
+[[nodiscard]] std::string show(const Process<I, O, E>& p) {
   return "Running process: " + show(p.pConfig);
 }
 template <class I, class O, class E>
-std::string showsPrec(int /*prec*/, const Process<I, O, E>& p, std::string rest = {}) {
+[[nodiscard]] std::string showsPrec(int /*prec*/, const Process<I, O, E>& p, std::string rest = {}) {
   return show(p) + rest;
 }
 template <class I, class O, class E>

@@ -117,7 +117,7 @@ template <class I, class O, class E>
 }
 
 template <class I, class O, class E>
-std::pair<LazyByteString, LazyByteString> readProcess_(const ProcessConfig<I, O, E>& config) {
+[[nodiscard]] std::pair<LazyByteString, LazyByteString> readProcess_(const ProcessConfig<I, O, E>& config) {
   auto cfg = setStderr(byteStringOutput(), setStdout(byteStringOutput(), config));
   return withProcessTerm(cfg, [](const auto& p) {
     return atomically([&](Tx& tx) {
@@ -132,7 +132,7 @@ std::pair<LazyByteString, LazyByteString> readProcess_(const ProcessConfig<I, O,
 namespace internal {
 // One transaction: the status, then the capture.
 template <class P>
-std::pair<ExitCode, LazyByteString> statusThenCapture(const P& p, const Capture& capture) {
+[[nodiscard]] std::pair<ExitCode, LazyByteString> statusThenCapture(const P& p, const Capture& capture) {
   return atomically([&](Tx& tx) {
     ExitCode ec = waitExitCodeSTM(p)(tx);
     return std::pair<ExitCode, LazyByteString>(ec, capture(tx));
@@ -141,7 +141,7 @@ std::pair<ExitCode, LazyByteString> statusThenCapture(const P& p, const Capture&
 // One transaction: the capture, then the check, which reports the capture as
 // the run's standard output or standard error.
 template <class P>
-LazyByteString captureThenCheck(const P& p, const Capture& capture, bool asStdout) {
+[[nodiscard]] LazyByteString captureThenCheck(const P& p, const Capture& capture, bool asStdout) {
   return atomically([&](Tx& tx) {
     LazyByteString bytes = capture(tx);
     checkWithOutput(tx, p, asStdout ? &bytes : nullptr, asStdout ? nullptr : &bytes);

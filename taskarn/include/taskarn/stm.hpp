@@ -65,7 +65,7 @@ class SlotBase {
 
  protected:
   // Called with m_ held after the value is stored.
-  std::vector<std::shared_ptr<TxWaiter>> markFullLocked() {
+  [[nodiscard]] std::vector<std::shared_ptr<TxWaiter>> markFullLocked() {
     full_ = true;
     return std::exchange(waiters_, {});
   }
@@ -112,7 +112,7 @@ class Slot : public internal::SlotBase, public std::enable_shared_from_this<Slot
     return *v;
   }
   // Outside any transaction: the value if filled.
-  std::optional<T> peek() const {
+  [[nodiscard]] std::optional<T> peek() const {
     std::lock_guard<std::mutex> lk(m_);
     return value_;
   }
@@ -134,7 +134,7 @@ class Slot : public internal::SlotBase, public std::enable_shared_from_this<Slot
 };
 
 template <class T>
-std::shared_ptr<Slot<T>> newEmptySlot() {
+[[nodiscard]] std::shared_ptr<Slot<T>> newEmptySlot() {
   return std::make_shared<Slot<T>>();
 }
 

@@ -42,7 +42,7 @@ struct StreamSpec;
 
 namespace internal {
 // byteStringInput of the text's characters, each packed to its low 8 bits.
-StreamSpec<STInput, Unit> inputFromText(std::string_view text);
+[[nodiscard]] StreamSpec<STInput, Unit> inputFromText(std::string_view text);
 }  // namespace internal
 
 template <StreamType T, class A>
@@ -71,18 +71,18 @@ struct StreamSpec {
 
 namespace internal {
 // Runs r1 then r2, r2 even when r1 fails; the last failure propagates.
-Release sequenceReleases(Release r1, Release r2);
+[[nodiscard]] Release sequenceReleases(Release r1, Release r2);
 // The release that does nothing.
 const Release& noRelease();
 }  // namespace internal
 
 template <class A>
-Cleanup<A> pure(A x) {
+[[nodiscard]] Cleanup<A> pure(A x) {
   return {[x = std::move(x)] { return std::pair<A, Release>(x, internal::noRelease()); }};
 }
 
 template <class F, class A>
-auto fmap(F f, Cleanup<A> c) -> Cleanup<std::invoke_result_t<F&, A&&>> {
+[[nodiscard]] auto fmap(F f, Cleanup<A> c) -> Cleanup<std::invoke_result_t<F&, A&&>> {
   using B = std::invoke_result_t<F&, A&&>;
   return {[f = std::move(f), c = std::move(c)]() mutable {
     auto [x, r] = c.runCleanup();
@@ -98,7 +98,7 @@ auto fmap(F f, Cleanup<A> c) -> Cleanup<std::invoke_result_t<F&, A&&>> {
 
 // `<$`: the value replaced by x, the release kept.
 template <class B, class A>
-Cleanup<B> replace(B x, Cleanup<A> c) {
+[[nodiscard]] Cleanup<B> replace(B x, Cleanup<A> c) {
   return fmap([x = std::move(x)](A&&) { return x; }, std::move(c));
 }
 
@@ -107,7 +107,7 @@ Cleanup<B> replace(B x, Cleanup<A> c) {
 // c2's, the second even when the first failed. If f fails, the combined
 // release runs before the failure propagates.
 template <class F, class A, class B>
-auto liftA2(F f, Cleanup<A> c1, Cleanup<B> c2) -> Cleanup<std::invoke_result_t<F&, A&&, B&&>> {
+[[nodiscard]] auto liftA2(F f, Cleanup<A> c1, Cleanup<B> c2) -> Cleanup<std::invoke_result_t<F&, A&&, B&&>> {
   using C = std::invoke_result_t<F&, A&&, B&&>;
   return {[f = std::move(f), c1 = std::move(c1), c2 = std::move(c2)]() mutable {
     auto [x1, r1] = c1.runCleanup();
@@ -130,17 +130,17 @@ auto liftA2(F f, Cleanup<A> c1, Cleanup<B> c2) -> Cleanup<std::invoke_result_t<F
 
 // `<*>`: c1's value applied to c2's.
 template <class Fn, class A>
-auto ap(Cleanup<Fn> c1, Cleanup<A> c2) {
+[[nodiscard]] auto ap(Cleanup<Fn> c1, Cleanup<A> c2) {
   return liftA2([](Fn&& g, A&& x) { return g(std::move(x)); }, std::move(c1), std::move(c2));
 }
 // `*>`: c2's value.
 template <class A, class B>
-Cleanup<B> seqRight(Cleanup<A> c1, Cleanup<B> c2) {
+[[nodiscard]] Cleanup<B> seqRight(Cleanup<A> c1, Cleanup<B> c2) {
   return liftA2([](A&&, B&& y) { return std::move(y); }, std::move(c1), std::move(c2));
 }
 // `<*`: c1's value.
 template <class A, class B>
-Cleanup<A> seqLeft(Cleanup<A> c1, Cleanup<B> c2) {
+[[nodiscard]] Cleanup<A> seqLeft(Cleanup<A> c1, Cleanup<B> c2) {
   return liftA2([](A&& x, B&&) { return std::move(x); }, std::move(c1), std::move(c2));
 }
 
@@ -195,7 +195,7 @@ using PipeCreateFn = std::function<std::pair<A, Release>(const ProcessConfig<>&,
 using LaunchScope = std::function<void(const std::function<void(const StdStream&)>&)>;
 
 template <StreamType T, class A>
-StreamSpec<T, A> mkManagedStreamSpec(LaunchScope scope, CreateFn<A> create) {
+[[nodiscard]] StreamSpec<T, A> mkManagedStreamSpec(LaunchScope scope, CreateFn<A> create) {
   return {std::move(scope), [create = std::move(create)](const auto& cfg, const std::optional<Handle>& h) {
             using Cfg = std::decay_t<decltype(cfg)>;
             return Cleanup<A>{[create, cfg = Cfg(cfg), h] { return create(cfg, h); }};
@@ -203,12 +203,12 @@ StreamSpec<T, A> mkManagedStreamSpec(LaunchScope scope, CreateFn<A> create) {
 }
 
 template <StreamType T, class A>
-StreamSpec<T, A> mkStreamSpec(StdStream std, CreateFn<A> create) {
+[[nodiscard]] StreamSpec<T, A> mkStreamSpec(StdStream std, CreateFn<A> create) {
   return mkManagedStreamSpec<T, A>([std = std::move(std)](const auto& k) { k(std); }, std::move(create));
 }
 
 template <StreamType T, class A>
-StreamSpec<T, A> mkPipeStreamSpec(PipeCreateFn<A> create) {
+[[nodiscard]] StreamSpec<T, A> mkPipeStreamSpec(PipeCreateFn<A> create) {
   return mkStreamSpec<T, A>(CreatePipe{}, [create = std::move(create)](const ProcessConfig<>& cfg,
                                                                        const std::optional<Handle>& h) {
     if (!h) internal::throwMissingPipeHandle();
@@ -218,14 +218,14 @@ StreamSpec<T, A> mkPipeStreamSpec(PipeCreateFn<A> create) {
 
 // Maps the value of a setting; its launch phase and release stay.
 template <class F, StreamType T, class A>
-auto fmap(F f, StreamSpec<T, A> s) -> StreamSpec<T, std::invoke_result_t<F&, A&&>> {
+[[nodiscard]] auto fmap(F f, StreamSpec<T, A> s) -> StreamSpec<T, std::invoke_result_t<F&, A&&>> {
   return {s.ssStream, [f = std::move(f), create = s.ssCreate](const ProcessConfig<>& cfg,
                                                               const std::optional<Handle>& h) {
             return fmap(f, create(cfg, h));
           }};
 }
 template <class B, StreamType T, class A>
-StreamSpec<T, B> replace(B x, StreamSpec<T, A> s) {
+[[nodiscard]] StreamSpec<T, B> replace(B x, StreamSpec<T, A> s) {
   return fmap([x = std::move(x)](A&&) { return x; }, std::move(s));
 }
 
@@ -272,13 +272,13 @@ const StreamSpec<T, Handle>& createPipe() {
 
 // The child uses h; h stays open.
 template <StreamType T>
-StreamSpec<T, Unit> useHandleOpen(Handle h) {
+[[nodiscard]] StreamSpec<T, Unit> useHandleOpen(Handle h) {
   return {[h](const auto& k) { k(StdStream{UseHandle{h}}); }, internal::unitCreate()};
 }
 
 // The child uses h; the release closes it.
 template <StreamType T>
-StreamSpec<T, Unit> useHandleClose(Handle h) {
+[[nodiscard]] StreamSpec<T, Unit> useHandleClose(Handle h) {
   return mkStreamSpec<T, Unit>(UseHandle{h}, [h](const ProcessConfig<>&, const std::optional<Handle>&) {
     return std::pair<Unit, Release>(Unit{}, [h] { h.close(); });
   });

@@ -24,17 +24,17 @@ using Unit = orlith::Unit;
 struct ExitCode {
   int code = 0;
 
-  bool isSuccess() const noexcept { return code == 0; }
+  [[nodiscard]] bool isSuccess() const noexcept { return code == 0; }
   friend bool operator==(const ExitCode&, const ExitCode&) = default;
 };
 
 inline constexpr ExitCode ExitSuccess{0};
-inline constexpr ExitCode ExitFailure(int n) noexcept { return ExitCode{n}; }
+[[nodiscard]] inline constexpr ExitCode ExitFailure(int n) noexcept { return ExitCode{n}; }
 
 // "ExitSuccess", "ExitFailure 3", "ExitFailure (-2)"; parentheses around the
 // whole form when prec > 10 and the status is a failure.
-std::string showsPrec(int prec, const ExitCode& e, std::string rest = {});
-std::string show(const ExitCode& e);
+[[nodiscard]] std::string showsPrec(int prec, const ExitCode& e, std::string rest = {});
+[[nodiscard]] std::string show(const ExitCode& e);
 std::ostream& operator<<(std::ostream& os, const ExitCode& e);
 
 // What a child runs: one command line for /bin/sh -c, or a program and its arguments.
@@ -69,10 +69,10 @@ class LazyByteString {
 
   // The non-empty chunks in order; valid as long as this value or a copy lives.
   const std::vector<std::string_view>& chunks() const noexcept;
-  std::size_t size() const noexcept { return size_; }
-  bool empty() const noexcept { return size_ == 0; }
+  [[nodiscard]] std::size_t size() const noexcept { return size_; }
+  [[nodiscard]] bool empty() const noexcept { return size_ == 0; }
   // All bytes in one string.
-  std::string toStrict() const;
+  [[nodiscard]] std::string toStrict() const;
 
   friend bool operator==(const LazyByteString& a, const LazyByteString& b);
 
@@ -96,11 +96,11 @@ class ChunkCollector {
   ChunkCollector& operator=(const ChunkCollector&) = delete;
 
   // Uninitialised storage for n bytes (the same storage again until keep()).
-  char* buffer(std::size_t n);
+  [[nodiscard]] char* buffer(std::size_t n);
   // Keeps the first `used` (at most n, more than 0) bytes of that storage as
   // the next chunk.
   void keep(std::size_t used);
-  LazyByteString finish();
+  [[nodiscard]] LazyByteString finish();
 
  private:
   std::unique_ptr<LazyByteString::Storage> st_;

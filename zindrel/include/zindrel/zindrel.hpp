@@ -38,8 +38,12 @@ namespace zindrel {
 // the whole list is converted. From 40 on the result has `length` positions: at most
 // `length` characters are read (in pairs after a lone first one when `length` is odd; a
 // last odd character of a shorter list is dropped) and unfilled positions are zero.
-// A length whose result GMP cannot represent throws std::length_error; one whose
-// result cannot fit in this machine's memory throws std::bad_alloc.
+// A length whose result GMP cannot represent throws std::length_error.
+//
+// Every function throws std::bad_alloc, before GMP is asked for anything, when the
+// conversion would need more memory than this process may use: physical memory, what
+// its address-space and data limits (setrlimit) leave, and the headroom under its
+// control groups' memory limits. GMP itself would abort the process.
 [[nodiscard]] mpz_class stringToIntegerWithLen(std::u32string_view chars, std::int64_t length);
 
 }  // namespace zindrel

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <exception>
 #include <functional>
 #include <new>
@@ -21,8 +22,11 @@
 
 #include <system_error>
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include "orlith/value/error.hpp"
 
@@ -328,12 +332,95 @@ class Lazy {
   const detail::Cell<T>* cell_;
 };
 
-// Runs fn() on a thread with a very large stack (address space reserved, pages
-// committed only as used) and hands back its result or rethrows its exception.
-// For work whose recursion depth user code decides, such as a lazy right fold
-// whose function forces the rest of the fold.
+// Bytes this process may still map under its address-space and data-segment limits
+// (SIZE_MAX when neither is set): the limit less what is mapped now, as
+// /proc/self/statm counts it.
+[[nodiscard]] inline std::size_t mappableHeadroom() noexcept {
+  rlimit as{};
+  rlimit data{};
+  const bool asSet = ::getrlimit(RLIMIT_AS, &as) == 0 && as.rlim_cur != RLIM_INFINITY;
+  const bool dataSet = ::getrlimit(RLIMIT_DATA, &data) == 0 && data.rlim_cur != RLIM_INFINITY;
+  if (!asSet && !dataSet) return SIZE_MAX;
+  // Fields in pages: total size, resident, shared, text, library, data and stack.
+  unsigned long long sizePages = 0;
+  unsigned long long dataPages = 0;
+  const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    char buf[160] = {};
+    const ssize_t n = ::read(fd, buf, sizeof buf - 1);
+    ::close(fd);
+    if (n > 0) {
+      unsigned long long field[6] = {};
+      char* at = buf;
+      for (unsigned long long& f : field) f = std::strtoull(at, &at, 10);
+      sizePages = field[0];
+      dataPages = field[5];
+    }
+  }
+  const auto page = static_cast<unsigned long long>(::sysconf(_SC_PAGESIZE));
+  auto left = [page](rlim_t limit, unsigned long long usedPages) -> std::size_t {
+    const unsigned long long used = usedPages * page;
+    return limit > used ? static_cast<std::size_t>(limit - used) : 0;
+  };
+  std::size_t room = SIZE_MAX;
+  if (asSet) room = std::min(room, left(as.rlim_cur, sizePages));
+  if (dataSet) room = std::min(room, left(data.rlim_cur, dataPages));
+  return room;
+}
+
+namespace detail {
+
+// A thread stack of at most `bytes` (rounded to pages): address space only, pages
+// are committed as the stack grows into them, and the lowest page is a guard. The
+// size is cut to half of what the process may still map, so the work has room for
+// its heap, and halved again while the system refuses it (strict overcommit, a
+// limit not visible here); after a refusal, half of the first size granted is kept.
+// Below min(bytes, 64 MiB) it gives up with std::bad_alloc.
+struct StackReservation {
+  void* base = nullptr;
+  std::size_t size = 0;
+
+  explicit StackReservation(std::size_t bytes) {
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const std::size_t least = std::max(std::min(bytes, std::size_t{64} << 20), 2 * page) / page * page;
+    std::size_t want = std::min(bytes, mappableHeadroom() / 2);
+    want = std::max(want / page * page, least);
+    bool refused = false;
+    for (;;) {
+      void* p = ::mmap(nullptr, want, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK,
+                       -1, 0);
+      if (p != MAP_FAILED && refused && want / 2 >= least) {
+        ::munmap(p, want);
+        want = want / 2 / page * page;
+        refused = false;
+        continue;
+      }
+      if (p != MAP_FAILED) {
+        base = p;
+        size = want;
+        break;
+      }
+      if (want <= least) throw std::bad_alloc();
+      refused = true;
+      want = std::max(want / 2 / page * page, least);
+    }
+    ::mprotect(base, page, PROT_NONE);
+  }
+  StackReservation(const StackReservation&) = delete;
+  StackReservation& operator=(const StackReservation&) = delete;
+  ~StackReservation() { ::munmap(base, size); }
+};
+
+}  // namespace detail
+
+// Runs fn() on a thread with a large stack and hands back its result or rethrows its
+// exception. For work whose recursion depth user code decides, such as a lazy right
+// fold whose function forces the rest of the fold. The stack is up to `stackBytes`
+// of address space (pages committed only as used), cut to what the process may map
+// (detail::StackReservation); std::bad_alloc when not even 64 MiB can be had.
 template <class F>
-auto runOnLargeStack(F&& fn, std::size_t stackBytes = std::size_t{16} << 30) -> std::invoke_result_t<F&> {
+[[nodiscard]] auto runOnLargeStack(F&& fn, std::size_t stackBytes = std::size_t{16} << 30)
+    -> std::invoke_result_t<F&> {
   using R = std::invoke_result_t<F&>;
   struct Job {
     F* fn;
@@ -358,17 +445,10 @@ auto runOnLargeStack(F&& fn, std::size_t stackBytes = std::size_t{16} << 30) -> 
     }
   } job{&fn, {}, nullptr};
 
-  void* stack = ::mmap(nullptr, stackBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-  if (stack == MAP_FAILED) throw std::bad_alloc();
-  struct Unmap {
-    void* p;
-    std::size_t n;
-    ~Unmap() { ::munmap(p, n); }
-  } unmap{stack, stackBytes};
-
+  const detail::StackReservation stack(stackBytes);
   pthread_attr_t attr;
   pthread_attr_init(&attr);
-  pthread_attr_setstack(&attr, stack, stackBytes);
+  pthread_attr_setstack(&attr, stack.base, stack.size);
   pthread_t thread;
   int rc = pthread_create(&thread, &attr, &Job::entry, &job);
   pthread_attr_destroy(&attr);

@@ -36,7 +36,7 @@ class CancelToken;
 // once; later waits give the stored status.
 class ProcessHandle {
  public:
-  pid_t pid() const noexcept;
+  [[nodiscard]] pid_t pid() const noexcept;
   friend bool operator==(const ProcessHandle& a, const ProcessHandle& b) { return a.st_ == b.st_; }
 
  private:
@@ -84,14 +84,14 @@ void checkLaunchable(std::string_view fun, const CmdSpec& cmd, const std::option
 // IOError whose location begins with `fun`, and leaves no child behind. A
 // record that checkLaunchable refuses raises std::invalid_argument before
 // anything is opened.
-Created createProcess(std::string_view fun, const CreateProcess& cp);
+[[nodiscard]] Created createProcess(std::string_view fun, const CreateProcess& cp);
 
 // An anonymous pipe (read end, write end), both close-on-exec.
-std::pair<Handle, Handle> createPipePair();
+[[nodiscard]] std::pair<Handle, Handle> createPipePair();
 
 struct ProcessHandleAccess {
   static const std::shared_ptr<ProcState>& state(const ProcessHandle& h) { return h.st_; }
-  static ProcessHandle make(std::shared_ptr<ProcState> st) { return ProcessHandle(std::move(st)); }
+  [[nodiscard]] static ProcessHandle make(std::shared_ptr<ProcState> st) { return ProcessHandle(std::move(st)); }
 };
 
 // Blocking wait for the child's exit status that gives way to cancellation
@@ -99,18 +99,18 @@ struct ProcessHandleAccess {
 // child already reaped.
 ExitCode waitForProcess(const ProcessHandle& h, const CancelToken* token);
 // Non-blocking query of the exit status.
-std::optional<ExitCode> getProcessExitCode(const ProcessHandle& h);
+[[nodiscard]] std::optional<ExitCode> getProcessExitCode(const ProcessHandle& h);
 // Sends SIGTERM; does nothing for a child already reaped. Throws IOError.
 void terminateProcess(const ProcessHandle& h);
 
 // Whether blocking waits for a child are available (pidfd support); when not,
 // the exit-code waiter polls.
-bool runtimeCanBlock();
+[[nodiscard]] bool runtimeCanBlock();
 // Tests switch to the mode without pidfd support with this: waiters poll, and
 // children created while it is on get no pidfd (waits and signals go by pid).
 void setForcePolling(bool on);
 // Nanoseconds between two polls at most, once the delays have grown.
-std::uint64_t contextSwitchIntervalNs();
+[[nodiscard]] std::uint64_t contextSwitchIntervalNs();
 
 // Delays of the polling waiter in microseconds: 1, 2, 4, ... while below the
 // cap max(1, intervalNs / 1000), then the cap.
@@ -127,7 +127,7 @@ class PollSchedule {
 };
 
 // The polling waiter's loop.
-ExitCode pollExitCode(const ProcessHandle& h, const CancelToken* token);
+[[nodiscard]] ExitCode pollExitCode(const ProcessHandle& h, const CancelToken* token);
 
 }  // namespace internal
 }  // namespace taskarn

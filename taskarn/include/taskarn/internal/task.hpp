@@ -18,7 +18,7 @@ namespace taskarn::internal {
 void startThread(std::function<void()> f);
 
 // True on a thread started by startThread.
-bool onLibraryThread() noexcept;
+[[nodiscard]] bool onLibraryThread() noexcept;
 
 // A cancellation request that blocking waits can poll for: an eventfd that
 // becomes readable once cancel() has been called.
@@ -30,8 +30,8 @@ class CancelToken {
   CancelToken& operator=(const CancelToken&) = delete;
 
   void cancel() noexcept;
-  bool cancelled() const noexcept;
-  int fd() const noexcept { return fd_; }
+  [[nodiscard]] bool cancelled() const noexcept;
+  [[nodiscard]] int fd() const noexcept { return fd_; }
 
  private:
   int fd_;
@@ -62,7 +62,7 @@ class Task {
 
   // Starts body(token) on a new lightweight thread.
   template <class F>
-  static Task start(F body) {
+  [[nodiscard]] static Task start(F body) {
     auto st = std::make_shared<State>();
     startThread([st, body = std::move(body)]() mutable {
       std::optional<T> r;
