@@ -1,29 +1,40 @@
-// The persistent map next to std::unordered_map (same hash function for both):
-// N inserts, construction from a list, lookups that hit and miss in random order,
-// deleting every key, iteration, and live bytes per entry.
+// Single-key operations of the persistent map and set next to immer's CHAMP map and set
+// and the standard unordered containers, all with the same hash function. Each
+// operation has one body, run over every container through a small adaptor ("side"):
+// N persistent inserts, construction from a list (immer: a transient), lookups that hit
+// and miss in random order, deleting every key, iteration, live bytes per entry, and a
+// word count that keeps every intermediate map alive until the next step.
+//
+// Rows are named Operation/side/key and registered side by side; run with
+// --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
-#include <cstdlib>
-#include <new>
 #include <random>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "brelloc/hash_map.hpp"
+#include "brelloc/hash_map_strict.hpp"
+#include "brelloc/hash_set.hpp"
 
 #ifdef BRELLOC_BENCH_IMMER
 #include <immer/map.hpp>
 #include <immer/map_transient.hpp>
+#include <immer/set.hpp>
+#include <immer/set_transient.hpp>
 #endif
 
 #include "live_bytes.hpp"
 
 namespace {
+
+using u64 = std::uint64_t;
+using str = std::string;
 
 template <class K>
 struct PlatformHash {
@@ -31,18 +42,13 @@ struct PlatformHash {
 };
 
 template <class K>
-using Std = std::unordered_map<K, std::uint64_t, PlatformHash<K>>;
-template <class K>
-using Persistent = brelloc::HashMap<K, std::uint64_t>;
-
-template <class K>
 K makeKey(std::mt19937_64& rng);
 template <>
-std::uint64_t makeKey<std::uint64_t>(std::mt19937_64& rng) {
+u64 makeKey<u64>(std::mt19937_64& rng) {
   return rng();
 }
 template <>
-std::string makeKey<std::string>(std::mt19937_64& rng) {
+str makeKey<str>(std::mt19937_64& rng) {
   std::string s(16, ' ');
   for (char& c : s) c = static_cast<char>('a' + rng() % 26);
   return s;
@@ -52,13 +58,13 @@ std::string makeKey<std::string>(std::mt19937_64& rng) {
 template <class K>
 struct Data {
   std::vector<K> keys, shuffled, absent;
-  std::vector<std::pair<K, std::uint64_t>> pairs;
+  std::vector<std::pair<K, u64>> pairs;
   explicit Data(std::size_t n) {
     std::mt19937_64 rng(42);
-    Std<K> seen;
+    std::unordered_set<K, PlatformHash<K>> seen;
     while (keys.size() < n) {
       K k = makeKey<K>(rng);
-      if (seen.emplace(k, 0).second) keys.push_back(k);
+      if (seen.insert(k).second) keys.push_back(k);
     }
     while (absent.size() < n) {
       K k = makeKey<K>(rng);
@@ -76,267 +82,319 @@ struct Data {
   }
 };
 
+// ---- sides ----
+//
+// A side names its container type and gives: build (from the pairs, the fastest way
+// the container offers), insert (persistent where the container is), has, erase,
+// sum (iterates and adds up the values, or the elements of a set), and whether a
+// copy costs time (then DeleteAll copies outside the timed part).
+
 template <class K>
-Persistent<K> persistentOf(const Data<K>& d) {
-  return brelloc::fromList(d.pairs);
-}
+struct BrellocMap {
+  using Map = brelloc::HashMap<K, u64>;
+  static constexpr bool copyCosts = false;
+  static Map build(const std::vector<std::pair<K, u64>>& ps) { return brelloc::fromList(ps); }
+  static void insert(Map& m, const K& k, u64 v) { m = brelloc::insert(k, v, m); }
+  static bool has(const Map& m, const K& k) { return brelloc::member(k, m); }
+  static void erase(Map& m, const K& k) { m = brelloc::delete_(k, m); }
+  static u64 sum(const Map& m) {
+    u64 s = 0;
+    for (auto e : m) s += e.second;
+    return s;
+  }
+};
+
 template <class K>
-Std<K> stdOf(const Data<K>& d) {
-  return Std<K>(d.pairs.begin(), d.pairs.end());
+struct StdMap {
+  using Map = std::unordered_map<K, u64, PlatformHash<K>>;
+  static constexpr bool copyCosts = true;
+  static Map build(const std::vector<std::pair<K, u64>>& ps) { return Map(ps.begin(), ps.end()); }
+  static void insert(Map& m, const K& k, u64 v) { m[k] = v; }
+  static bool has(const Map& m, const K& k) { return m.count(k) != 0; }
+  static void erase(Map& m, const K& k) { m.erase(k); }
+  static u64 sum(const Map& m) {
+    u64 s = 0;
+    for (const auto& e : m) s += e.second;
+    return s;
+  }
+};
+
+template <class K>
+u64 elementValue(const K& k) {
+  if constexpr (std::is_integral_v<K>) {
+    return k;
+  } else {
+    return k.size();
+  }
 }
 
 template <class K>
-void Insert_Brelloc(benchmark::State& st) {
-  const auto& d = Data<K>::get(static_cast<std::size_t>(st.range(0)));
-  for (auto _ : st) {
-    Persistent<K> m;
-    for (std::size_t i = 0; i < d.keys.size(); ++i) m = brelloc::insert(d.keys[i], std::uint64_t(i), m);
-    benchmark::DoNotOptimize(m);
+struct BrellocSet {
+  using Map = brelloc::HashSet<K>;
+  static constexpr bool copyCosts = false;
+  static Map build(const std::vector<std::pair<K, u64>>& ps) {
+    std::vector<K> ks;
+    ks.reserve(ps.size());
+    for (const auto& p : ps) ks.push_back(p.first);
+    return brelloc::setFromList(ks);
   }
-  st.SetItemsProcessed(st.iterations() * st.range(0));
-}
-template <class K>
-void Insert_Std(benchmark::State& st) {
-  const auto& d = Data<K>::get(static_cast<std::size_t>(st.range(0)));
-  for (auto _ : st) {
-    Std<K> m;
-    for (std::size_t i = 0; i < d.keys.size(); ++i) m[d.keys[i]] = i;
-    benchmark::DoNotOptimize(m);
+  static void insert(Map& m, const K& k, u64) { m = brelloc::insert(k, m); }
+  static bool has(const Map& m, const K& k) { return brelloc::member(k, m); }
+  static void erase(Map& m, const K& k) { m = brelloc::delete_(k, m); }
+  static u64 sum(const Map& m) {
+    u64 s = 0;
+    for (const K& k : m) s += elementValue(k);
+    return s;
   }
-  st.SetItemsProcessed(st.iterations() * st.range(0));
-}
+};
 
 template <class K>
-void FromList_Brelloc(benchmark::State& st) {
-  const auto& d = Data<K>::get(static_cast<std::size_t>(st.range(0)));
-  for (auto _ : st) benchmark::DoNotOptimize(persistentOf(d));
-  st.SetItemsProcessed(st.iterations() * st.range(0));
-}
-template <class K>
-void FromList_Std(benchmark::State& st) {
-  const auto& d = Data<K>::get(static_cast<std::size_t>(st.range(0)));
-  for (auto _ : st) benchmark::DoNotOptimize(stdOf(d));
-  st.SetItemsProcessed(st.iterations() * st.range(0));
-}
-
-template <class K, bool Hit>
-void Lookup_Brelloc(benchmark::State& st) {
-  const auto& d = Data<K>::get(static_cast<std::size_t>(st.range(0)));
-  const Persistent<K> m = persistentOf(d);
-  const auto& probe = Hit ? d.shuffled : d.absent;
-  for (auto _ : st) {
-    std::uint64_t found = 0;
-    for (const K& k : probe) found += brelloc::member(k, m);
-    benchmark::DoNotOptimize(found);
+struct StdSet {
+  using Map = std::unordered_set<K, PlatformHash<K>>;
+  static constexpr bool copyCosts = true;
+  static Map build(const std::vector<std::pair<K, u64>>& ps) {
+    Map m;
+    for (const auto& p : ps) m.insert(p.first);
+    return m;
   }
-  st.SetItemsProcessed(st.iterations() * st.range(0));
-}
-template <class K, bool Hit>
-void Lookup_Std(benchmark::State& st) {
-  const auto& d = Data<K>::get(static_cast<std::size_t>(st.range(0)));
-  const Std<K> m = stdOf(d);
-  const auto& probe = Hit ? d.shuffled : d.absent;
-  for (auto _ : st) {
-    std::uint64_t found = 0;
-    for (const K& k : probe) found += m.count(k);
-    benchmark::DoNotOptimize(found);
+  static void insert(Map& m, const K& k, u64) { m.insert(k); }
+  static bool has(const Map& m, const K& k) { return m.count(k) != 0; }
+  static void erase(Map& m, const K& k) { m.erase(k); }
+  static u64 sum(const Map& m) {
+    u64 s = 0;
+    for (const K& k : m) s += elementValue(k);
+    return s;
   }
-  st.SetItemsProcessed(st.iterations() * st.range(0));
-}
-
-template <class K>
-void DeleteAll_Brelloc(benchmark::State& st) {
-  const auto& d = Data<K>::get(static_cast<std::size_t>(st.range(0)));
-  const Persistent<K> full = persistentOf(d);
-  for (auto _ : st) {
-    Persistent<K> m = full;
-    for (const K& k : d.shuffled) m = brelloc::delete_(k, m);
-    benchmark::DoNotOptimize(m);
-  }
-  st.SetItemsProcessed(st.iterations() * st.range(0));
-}
-template <class K>
-void DeleteAll_Std(benchmark::State& st) {
-  const auto& d = Data<K>::get(static_cast<std::size_t>(st.range(0)));
-  const Std<K> full = stdOf(d);
-  for (auto _ : st) {
-    st.PauseTiming();
-    Std<K> m = full;
-    st.ResumeTiming();
-    for (const K& k : d.shuffled) m.erase(k);
-    benchmark::DoNotOptimize(m);
-  }
-  st.SetItemsProcessed(st.iterations() * st.range(0));
-}
-
-template <class K>
-void Iterate_Brelloc(benchmark::State& st) {
-  const auto& d = Data<K>::get(static_cast<std::size_t>(st.range(0)));
-  const Persistent<K> m = persistentOf(d);
-  for (auto _ : st) {
-    std::uint64_t sum = 0;
-    for (auto e : m) sum += e.second;
-    benchmark::DoNotOptimize(sum);
-  }
-  st.SetItemsProcessed(st.iterations() * st.range(0));
-}
-template <class K>
-void Iterate_Std(benchmark::State& st) {
-  const auto& d = Data<K>::get(static_cast<std::size_t>(st.range(0)));
-  const Std<K> m = stdOf(d);
-  for (auto _ : st) {
-    std::uint64_t sum = 0;
-    for (const auto& e : m) sum += e.second;
-    benchmark::DoNotOptimize(sum);
-  }
-  st.SetItemsProcessed(st.iterations() * st.range(0));
-}
-
-// Live bytes held by a map built by N inserts, per entry (keys' own heap storage included).
-template <class K>
-void Bytes_Brelloc(benchmark::State& st) {
-  const auto& d = Data<K>::get(static_cast<std::size_t>(st.range(0)));
-  double perEntry = 0;
-  for (auto _ : st) {
-    const std::int64_t before = liveBytes.load();
-    Persistent<K> m;
-    for (std::size_t i = 0; i < d.keys.size(); ++i) m = brelloc::insert(d.keys[i], std::uint64_t(i), m);
-    perEntry = static_cast<double>(liveBytes.load() - before) / static_cast<double>(d.keys.size());
-  }
-  st.counters["bytes_per_entry"] = perEntry;
-}
-template <class K>
-void Bytes_Std(benchmark::State& st) {
-  const auto& d = Data<K>::get(static_cast<std::size_t>(st.range(0)));
-  double perEntry = 0;
-  for (auto _ : st) {
-    const std::int64_t before = liveBytes.load();
-    Std<K> m;
-    for (std::size_t i = 0; i < d.keys.size(); ++i) m[d.keys[i]] = i;
-    perEntry = static_cast<double>(liveBytes.load() - before) / static_cast<double>(d.keys.size());
-  }
-  st.counters["bytes_per_entry"] = perEntry;
-}
-
+};
 
 #ifdef BRELLOC_BENCH_IMMER
-// immer's CHAMP map with the same hash; its transient is the counterpart of fromList.
 template <class K>
-using Immer = immer::map<K, std::uint64_t, PlatformHash<K>>;
-
-template <class K>
-Immer<K> immerOf(const Data<K>& d) {
-  auto t = Immer<K>().transient();
-  for (const auto& [k, v] : d.pairs) t.set(k, v);
-  return t.persistent();
-}
-
-template <class K>
-void Insert_Immer(benchmark::State& st) {
-  const auto& d = Data<K>::get(static_cast<std::size_t>(st.range(0)));
-  for (auto _ : st) {
-    Immer<K> m;
-    for (std::size_t i = 0; i < d.keys.size(); ++i) m = m.set(d.keys[i], std::uint64_t(i));
-    benchmark::DoNotOptimize(m);
+struct ImmerMap {
+  using Map = immer::map<K, u64, PlatformHash<K>>;
+  static constexpr bool copyCosts = false;
+  static Map build(const std::vector<std::pair<K, u64>>& ps) {
+    auto t = Map().transient();
+    for (const auto& [k, v] : ps) t.set(k, v);
+    return t.persistent();
   }
-  st.SetItemsProcessed(st.iterations() * st.range(0));
-}
+  static void insert(Map& m, const K& k, u64 v) { m = m.set(k, v); }
+  static bool has(const Map& m, const K& k) { return m.count(k) != 0; }
+  static void erase(Map& m, const K& k) { m = m.erase(k); }
+  static u64 sum(const Map& m) {
+    u64 s = 0;
+    for (const auto& e : m) s += e.second;
+    return s;
+  }
+};
+
 template <class K>
-void FromList_Immer(benchmark::State& st) {
+struct ImmerSet {
+  using Map = immer::set<K, PlatformHash<K>>;
+  static constexpr bool copyCosts = false;
+  static Map build(const std::vector<std::pair<K, u64>>& ps) {
+    auto t = Map().transient();
+    for (const auto& p : ps) t.insert(p.first);
+    return t.persistent();
+  }
+  static void insert(Map& m, const K& k, u64) { m = m.insert(k); }
+  static bool has(const Map& m, const K& k) { return m.count(k) != 0; }
+  static void erase(Map& m, const K& k) { m = m.erase(k); }
+  static u64 sum(const Map& m) {
+    u64 s = 0;
+    for (const K& k : m) s += elementValue(k);
+    return s;
+  }
+};
+#endif
+
+// ---- bodies ----
+
+template <class S, class K>
+typename S::Map insertAll(const Data<K>& d) {
+  typename S::Map m;
+  for (std::size_t i = 0; i < d.keys.size(); ++i) S::insert(m, d.keys[i], u64(i));
+  return m;
+}
+
+template <class S, class K>
+void Insert(benchmark::State& st) {
   const auto& d = Data<K>::get(static_cast<std::size_t>(st.range(0)));
-  for (auto _ : st) benchmark::DoNotOptimize(immerOf(d));
+  for (auto _ : st) benchmark::DoNotOptimize(insertAll<S>(d));
   st.SetItemsProcessed(st.iterations() * st.range(0));
 }
-template <class K, bool Hit>
-void Lookup_Immer(benchmark::State& st) {
+
+template <class S, class K>
+void FromList(benchmark::State& st) {
   const auto& d = Data<K>::get(static_cast<std::size_t>(st.range(0)));
-  const Immer<K> m = immerOf(d);
+  for (auto _ : st) benchmark::DoNotOptimize(S::build(d.pairs));
+  st.SetItemsProcessed(st.iterations() * st.range(0));
+}
+
+template <class S, class K, bool Hit>
+void Lookup(benchmark::State& st) {
+  const auto& d = Data<K>::get(static_cast<std::size_t>(st.range(0)));
+  const typename S::Map m = S::build(d.pairs);
   const auto& probe = Hit ? d.shuffled : d.absent;
   for (auto _ : st) {
-    std::uint64_t found = 0;
-    for (const K& k : probe) found += m.count(k);
+    u64 found = 0;
+    for (const K& k : probe) found += S::has(m, k);
     benchmark::DoNotOptimize(found);
   }
   st.SetItemsProcessed(st.iterations() * st.range(0));
 }
-template <class K>
-void DeleteAll_Immer(benchmark::State& st) {
+template <class S, class K>
+void LookupHit(benchmark::State& st) {
+  Lookup<S, K, true>(st);
+}
+template <class S, class K>
+void LookupMiss(benchmark::State& st) {
+  Lookup<S, K, false>(st);
+}
+
+template <class S, class K>
+void DeleteAll(benchmark::State& st) {
   const auto& d = Data<K>::get(static_cast<std::size_t>(st.range(0)));
-  const Immer<K> full = immerOf(d);
+  const typename S::Map full = S::build(d.pairs);
   for (auto _ : st) {
-    Immer<K> m = full;
-    for (const K& k : d.shuffled) m = m.erase(k);
+    if constexpr (S::copyCosts) st.PauseTiming();
+    typename S::Map m = full;
+    if constexpr (S::copyCosts) st.ResumeTiming();
+    for (const K& k : d.shuffled) S::erase(m, k);
     benchmark::DoNotOptimize(m);
   }
   st.SetItemsProcessed(st.iterations() * st.range(0));
 }
-template <class K>
-void Iterate_Immer(benchmark::State& st) {
+
+template <class S, class K>
+void Iterate(benchmark::State& st) {
   const auto& d = Data<K>::get(static_cast<std::size_t>(st.range(0)));
-  const Immer<K> m = immerOf(d);
-  for (auto _ : st) {
-    std::uint64_t sum = 0;
-    for (const auto& e : m) sum += e.second;
-    benchmark::DoNotOptimize(sum);
-  }
+  const typename S::Map m = S::build(d.pairs);
+  for (auto _ : st) benchmark::DoNotOptimize(S::sum(m));
   st.SetItemsProcessed(st.iterations() * st.range(0));
 }
-template <class K>
-void Bytes_Immer(benchmark::State& st) {
+
+// Live heap bytes held by a container built by N inserts, per entry (keys' own heap
+// storage included).
+template <class S, class K>
+void Bytes(benchmark::State& st) {
   const auto& d = Data<K>::get(static_cast<std::size_t>(st.range(0)));
   double perEntry = 0;
   for (auto _ : st) {
     const std::int64_t before = liveBytes.load();
-    Immer<K> m;
-    for (std::size_t i = 0; i < d.keys.size(); ++i) m = m.set(d.keys[i], std::uint64_t(i));
+    typename S::Map m = insertAll<S>(d);
     perEntry = static_cast<double>(liveBytes.load() - before) / static_cast<double>(d.keys.size());
+    benchmark::DoNotOptimize(m);
   }
   st.counters["bytes_per_entry"] = perEntry;
 }
-#define IMMER_ROW(name, K) BENCHMARK_TEMPLATE(name##_Immer, K)->Name(#name "/immer/" #K)->SIZES;
-#define IMMER_LOOKUP(K, hit, label) BENCHMARK_TEMPLATE(Lookup_Immer, K, hit)->Name(label "/immer/" #K)->SIZES;
-#define IMMER_BYTES(K) BENCHMARK_TEMPLATE(Bytes_Immer, K)->Name("Bytes/immer/" #K)->SIZES->Iterations(1);
-#else
-#define IMMER_ROW(name, K)
-#define IMMER_LOOKUP(K, hit, label)
-#define IMMER_BYTES(K)
+
+// ---- word count ----
+//
+// N words drawn with a skewed distribution from a vocabulary of N/10 words; the count
+// map is updated persistently and the previous version stays alive until the next
+// step replaces it (a snapshot a caller could keep).
+struct Words {
+  std::vector<std::string> text;
+  static const Words& get(std::size_t n) {
+    static std::unordered_map<std::size_t, Words> cache;
+    auto it = cache.find(n);
+    if (it != cache.end()) return it->second;
+    std::mt19937_64 rng(11);
+    std::vector<std::string> vocab;
+    std::uniform_int_distribution<int> len(3, 10);
+    for (std::size_t i = 0; i < n / 10; ++i) {
+      std::string w(static_cast<std::size_t>(len(rng)), ' ');
+      for (char& c : w) c = static_cast<char>('a' + rng() % 26);
+      vocab.push_back(std::move(w));
+    }
+    Words ws;
+    std::geometric_distribution<std::size_t> rank(20.0 / static_cast<double>(vocab.size()));
+    for (std::size_t i = 0; i < n; ++i) ws.text.push_back(vocab[rank(rng) % vocab.size()]);
+    return cache.emplace(n, std::move(ws)).first->second;
+  }
+};
+
+struct BrellocCount {
+  using Map = brelloc::HashMap<std::string, u64>;
+  static void add(Map& m, const std::string& w) {
+    m = brelloc::strict::insertWith([](u64 a, u64 b) { return a + b; }, w, u64{1}, m);
+  }
+};
+struct StdCount {
+  using Map = std::unordered_map<std::string, u64, PlatformHash<std::string>>;
+  static void add(Map& m, const std::string& w) { ++m[w]; }
+};
+#ifdef BRELLOC_BENCH_IMMER
+struct ImmerCount {
+  using Map = immer::map<std::string, u64, PlatformHash<std::string>>;
+  static void add(Map& m, const std::string& w) {
+    m = m.update(w, [](u64 c) { return c + 1; });
+  }
+};
 #endif
 
-#define SIZES Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)
-#define PAIR(name, K)                                                     \
-  BENCHMARK_TEMPLATE(name##_Brelloc, K)->Name(#name "/brelloc/" #K)->SIZES; \
-  IMMER_ROW(name, K)                                                       \
-  BENCHMARK_TEMPLATE(name##_Std, K)->Name(#name "/std/" #K)->SIZES;
-
-using u64 = std::uint64_t;
-using str = std::string;
-PAIR(Insert, u64)
-PAIR(Insert, str)
-PAIR(FromList, u64)
-PAIR(FromList, str)
-BENCHMARK_TEMPLATE(Lookup_Brelloc, u64, true)->Name("LookupHit/brelloc/u64")->SIZES;
-IMMER_LOOKUP(u64, true, "LookupHit")
-BENCHMARK_TEMPLATE(Lookup_Std, u64, true)->Name("LookupHit/std/u64")->SIZES;
-BENCHMARK_TEMPLATE(Lookup_Brelloc, str, true)->Name("LookupHit/brelloc/str")->SIZES;
-IMMER_LOOKUP(str, true, "LookupHit")
-BENCHMARK_TEMPLATE(Lookup_Std, str, true)->Name("LookupHit/std/str")->SIZES;
-BENCHMARK_TEMPLATE(Lookup_Brelloc, u64, false)->Name("LookupMiss/brelloc/u64")->SIZES;
-IMMER_LOOKUP(u64, false, "LookupMiss")
-BENCHMARK_TEMPLATE(Lookup_Std, u64, false)->Name("LookupMiss/std/u64")->SIZES;
-BENCHMARK_TEMPLATE(Lookup_Brelloc, str, false)->Name("LookupMiss/brelloc/str")->SIZES;
-IMMER_LOOKUP(str, false, "LookupMiss")
-BENCHMARK_TEMPLATE(Lookup_Std, str, false)->Name("LookupMiss/std/str")->SIZES;
-PAIR(DeleteAll, u64)
-PAIR(DeleteAll, str)
-PAIR(Iterate, u64)
-PAIR(Iterate, str)
-BENCHMARK_TEMPLATE(Bytes_Brelloc, u64)->Name("Bytes/brelloc/u64")->SIZES->Iterations(1);
-IMMER_BYTES(u64)
-BENCHMARK_TEMPLATE(Bytes_Std, u64)->Name("Bytes/std/u64")->SIZES->Iterations(1);
-BENCHMARK_TEMPLATE(Bytes_Brelloc, str)->Name("Bytes/brelloc/str")->SIZES->Iterations(1);
-IMMER_BYTES(str)
-BENCHMARK_TEMPLATE(Bytes_Std, str)->Name("Bytes/std/str")->SIZES->Iterations(1);
+template <class S>
+void WordCount(benchmark::State& st) {
+  const Words& ws = Words::get(static_cast<std::size_t>(st.range(0)));
+  for (auto _ : st) {
+    typename S::Map m;
+    for (const std::string& w : ws.text) S::add(m, w);
+    benchmark::DoNotOptimize(m);
+  }
+  st.SetItemsProcessed(st.iterations() * st.range(0));
+}
 
 }  // namespace
+
+// ---- registration: the sides of one operation next to each other ----
+
+#define SIZES Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)
+#define ONE(op, side, label, K) BENCHMARK_TEMPLATE(op, side<K>, K)->Name(#op "/" label "/" #K)
+
+#ifdef BRELLOC_BENCH_IMMER
+#define IMMER_MAP(op, K) ONE(op, ImmerMap, "immer", K)->SIZES;
+#define IMMER_SET(op, K) ONE(op, ImmerSet, "immer_set", K)->SIZES;
+#define IMMER_COUNT BENCHMARK_TEMPLATE(WordCount, ImmerCount)->Name("WordCount/immer")->Arg(1000000)->Unit(benchmark::kMillisecond);
+#else
+#define IMMER_MAP(op, K)
+#define IMMER_SET(op, K)
+#define IMMER_COUNT
+#endif
+
+#define MAP_ROWS(op, K)                    \
+  ONE(op, BrellocMap, "brelloc", K)->SIZES; \
+  IMMER_MAP(op, K)                         \
+  ONE(op, StdMap, "std", K)->SIZES;
+#define SET_ROWS(op, K)                        \
+  ONE(op, BrellocSet, "brelloc_set", K)->SIZES; \
+  IMMER_SET(op, K)                             \
+  ONE(op, StdSet, "std_set", K)->SIZES;
+
+MAP_ROWS(Insert, u64)
+MAP_ROWS(Insert, str)
+MAP_ROWS(FromList, u64)
+MAP_ROWS(FromList, str)
+MAP_ROWS(LookupHit, u64)
+MAP_ROWS(LookupHit, str)
+MAP_ROWS(LookupMiss, u64)
+MAP_ROWS(LookupMiss, str)
+MAP_ROWS(DeleteAll, u64)
+MAP_ROWS(DeleteAll, str)
+MAP_ROWS(Iterate, u64)
+MAP_ROWS(Iterate, str)
+SET_ROWS(Insert, u64)
+SET_ROWS(LookupHit, u64)
+SET_ROWS(LookupMiss, u64)
+SET_ROWS(Iterate, u64)
+
+#undef SIZES
+#define SIZES Arg(1000)->Arg(100000)->Arg(1000000)->Iterations(1)
+MAP_ROWS(Bytes, u64)
+MAP_ROWS(Bytes, str)
+SET_ROWS(Bytes, u64)
+
+BENCHMARK_TEMPLATE(WordCount, BrellocCount)->Name("WordCount/brelloc")->Arg(1000000)->Unit(benchmark::kMillisecond);
+IMMER_COUNT
+BENCHMARK_TEMPLATE(WordCount, StdCount)->Name("WordCount/std")->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

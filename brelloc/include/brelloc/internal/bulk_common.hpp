@@ -2,6 +2,7 @@
 // Shared pieces of the whole-map walks: entry cursors, entry visitors, deferred
 // applications of a caller's function, a guard that moves deep chains of deferred
 // work onto a large stack, and builders for branch nodes under construction.
+#include <bit>
 #include <cassert>
 #include <cstdint>
 #include <memory>
@@ -38,12 +39,33 @@ bool visitEntries(const Node<K, V>* t, Stop& stop) {
     }
     case Kind::BitmapIndexed:
     case Kind::Full: {
+      // The children by bit, inline entries read where they are stored.
       const BranchNode<K, V>* b = asBranch(t);
-      Node<K, V>* c[maxChildren];
-      b->gather(c);
-      const int n = b->count();
-      for (int j = 0; j < n; ++j) {
-        if (visitEntries<Reverse>(c[Reverse ? n - 1 - j : j], stop)) return true;
+      const std::uint32_t entryMap = b->entryMap;
+      if constexpr (!Reverse) {
+        const LeafNode<K, V>* e = b->entries();
+        Node<K, V>* const* c = b->nodes();
+        for (std::uint32_t rest = b->bitmap; rest != 0; rest &= rest - 1) {
+          if (entryMap & rest & (~rest + 1)) {
+            if (stop(e->key, e->value)) return true;
+            ++e;
+          } else if (visitEntries<Reverse>(*c++, stop)) {
+            return true;
+          }
+        }
+      } else {
+        const LeafNode<K, V>* e = b->entries() + b->entryCount();
+        Node<K, V>* const* c = b->nodes() + bitCount(b->nodeMap());
+        for (std::uint32_t rest = b->bitmap; rest != 0;) {
+          const std::uint32_t bit = std::uint32_t{1} << (31 - std::countl_zero(rest));
+          rest ^= bit;
+          if (entryMap & bit) {
+            --e;
+            if (stop(e->key, e->value)) return true;
+          } else if (visitEntries<Reverse>(*--c, stop)) {
+            return true;
+          }
+        }
       }
       return false;
     }
@@ -120,8 +142,13 @@ class EntryCursor {
     c.depth_ = m.depth;
     const Node<K, V>* t = root;
     for (int d = 0; d <= m.depth; ++d) {
-      c.stack_[d] = Frame{t, d < m.depth ? int{m.pos[d]} : m.last};
-      if (d < m.depth) t = asBranch(t)->childAt(m.pos[d]);
+      if (d < m.depth) {
+        const std::uint32_t bit = std::uint32_t{1} << selectBit(asBranch(t)->bitmap, m.pos[d]);
+        c.stack_[d] = Frame{t, int{m.pos[d]}, bit};
+        t = asBranch(t)->slot(bit);
+      } else {
+        c.stack_[d] = Frame{t, m.last, 0};
+      }
     }
     return c;
   }
@@ -146,8 +173,11 @@ class EntryCursor {
     }
     for (--depth_; depth_ >= 0; --depth_) {
       Frame& f = stack_[depth_];
-      if (++f.pos < asBranch(f.node)->count()) {
-        descendFirst(asBranch(f.node)->childAt(f.pos));
+      const std::uint32_t after = asBranch(f.node)->bitmap & ~((f.bit << 1) - 1);
+      if (after != 0) {
+        ++f.pos;
+        f.bit = after & (~after + 1);
+        descendFirst(asBranch(f.node)->slot(f.bit));
         return;
       }
     }
@@ -160,32 +190,42 @@ class EntryCursor {
     }
     for (--depth_; depth_ >= 0; --depth_) {
       Frame& f = stack_[depth_];
-      if (--f.pos >= 0) {
-        descendLast(asBranch(f.node)->childAt(f.pos));
+      const std::uint32_t before = asBranch(f.node)->bitmap & (f.bit - 1);
+      if (before != 0) {
+        --f.pos;
+        f.bit = highestBit(before);
+        descendLast(asBranch(f.node)->slot(f.bit));
         return;
       }
     }
   }
 
  private:
+  // pos: the child's position (or the pair's, in a collision node); bit: a branch's
+  // child bit, so stepping to a sibling needs no search by position.
   struct Frame {
     const Node<K, V>* node;
     int pos;
+    std::uint32_t bit;
   };
+  static std::uint32_t highestBit(std::uint32_t x) noexcept { return std::uint32_t{1} << (31 - std::countl_zero(x)); }
   void descendFirst(const Node<K, V>* t) {
     while (isBranch(t->kind)) {
-      stack_[++depth_] = Frame{t, 0};
-      t = asBranch(t)->childAt(0);
+      const std::uint32_t b = asBranch(t)->bitmap;
+      const std::uint32_t bit = b & (~b + 1);
+      stack_[++depth_] = Frame{t, 0, bit};
+      t = asBranch(t)->slot(bit);
     }
-    stack_[++depth_] = Frame{t, 0};
+    stack_[++depth_] = Frame{t, 0, 0};
   }
   void descendLast(const Node<K, V>* t) {
     while (isBranch(t->kind)) {
-      const int n = asBranch(t)->count();
-      stack_[++depth_] = Frame{t, n - 1};
-      t = asBranch(t)->childAt(n - 1);
+      const BranchNode<K, V>* b = asBranch(t);
+      const std::uint32_t bit = highestBit(b->bitmap);
+      stack_[++depth_] = Frame{t, b->count() - 1, bit};
+      t = b->slot(bit);
     }
-    stack_[++depth_] = Frame{t, t->kind == Kind::Collision ? asCollision(t)->count() - 1 : 0};
+    stack_[++depth_] = Frame{t, t->kind == Kind::Collision ? asCollision(t)->count() - 1 : 0, 0};
   }
 
   // At most 13 branch levels and one leaf-like node.
@@ -308,7 +348,7 @@ class ChildBuffer {
   // A branch of the given kind and bitmap (its popcount must be size()) holding the
   // children; the buffer gives them up.
   Node<K, V>* finish(Kind kind, Bitmap bitmap) {
-    assert(std::popcount(bitmap) == n_);
+    assert(bitCount(bitmap) == n_);
     n_ = 0;  // handed over, also when building fails
     return assemble<K, V>(kind, bitmap, c_);
   }

@@ -57,13 +57,8 @@ class HashMap {
     const_iterator() = default;
 
     Entry operator*() const {
-      const Node* t = stack_[depth_].node;
-      if (t->kind == internal::Kind::Leaf) {
-        const auto* l = internal::asLeaf(t);
-        return Entry{l->key, l->value.force()};
-      }
-      const auto& p = internal::asCollision(t)->pairs()[stack_[depth_].pos];
-      return Entry{p.key, p.value.force()};
+      const auto [k, v] = currentPair();
+      return Entry{k, v->force()};
     }
     pointer operator->() const { return pointer{**this}; }
     // The current entry's key and stored value, without evaluating the value.
@@ -80,61 +75,87 @@ class HashMap {
       return old;
     }
     friend bool operator==(const const_iterator& a, const const_iterator& b) {
-      if (a.depth_ < 0 || b.depth_ < 0) return a.depth_ == b.depth_;
-      return a.stack_[a.depth_].node == b.stack_[b.depth_].node && a.stack_[a.depth_].pos == b.stack_[b.depth_].pos;
+      return a.leaf_ == b.leaf_ && a.coll_ == b.coll_ && a.pos_ == b.pos_;
     }
 
    private:
     friend class HashMap;
+    using Leaf = internal::LeafNode<K, V>;
+    using Branch = internal::BranchNode<K, V>;
+    using Collision = internal::CollisionNode<K, V>;
+    // A branch being walked: the bits of its children not visited yet, and the next
+    // inline entry and sub-node pointer (both kept in bit order).
     struct Frame {
-      const Node* node;
-      int pos;
+      std::uint32_t rest;
+      std::uint32_t entryMap;
+      const Leaf* entry;
+      Node* const* node;
     };
 
     explicit const_iterator(const Node* root) {
-      if (root) descend(root);
+      if (root) enter(root);
     }
 
     std::pair<const K&, const Value<V>*> currentPair() const {
-      const Node* t = stack_[depth_].node;
-      if (t->kind == internal::Kind::Leaf) {
-        const auto* l = internal::asLeaf(t);
-        return {l->key, &l->value};
-      }
-      const auto& p = internal::asCollision(t)->pairs()[stack_[depth_].pos];
+      if (leaf_) return {leaf_->key, &leaf_->value};
+      const auto& p = coll_->pairs()[pos_];
       return {p.key, &p.value};
     }
 
-    // Pushes t and its first children down to the first leaf-like node.
-    void descend(const Node* t) {
-      while (internal::isBranch(t->kind)) {
-        stack_[++depth_] = Frame{t, 0};
-        t = internal::asBranch(t)->childAt(0);
+    // Makes t the current position: a leaf or collision node directly, a branch by
+    // pushing its frame and walking to its first entry.
+    void enter(const Node* t) {
+      if (t->kind == internal::Kind::Leaf) {
+        leaf_ = internal::asLeaf(t);
+      } else if (t->kind == internal::Kind::Collision) {
+        coll_ = internal::asCollision(t);
+      } else {
+        push(internal::asBranch(t));
+        next();
       }
-      stack_[++depth_] = Frame{t, 0};
+    }
+    void push(const Branch* b) { frames_[depth_++] = Frame{b->bitmap, b->entryMap, b->entries(), b->nodes()}; }
+
+    // Moves to the next entry of the innermost frames, or to the end.
+    void next() {
+      leaf_ = nullptr;
+      coll_ = nullptr;
+      pos_ = 0;
+      while (depth_ > 0) {
+        Frame& f = frames_[depth_ - 1];
+        if (f.rest == 0) {
+          --depth_;
+          continue;
+        }
+        const std::uint32_t bit = f.rest & (~f.rest + 1);
+        f.rest &= f.rest - 1;
+        if (f.entryMap & bit) {
+          leaf_ = f.entry++;
+          return;
+        }
+        const Node* t = *f.node++;
+        if (t->kind == internal::Kind::Collision) {
+          coll_ = internal::asCollision(t);
+          return;
+        }
+        push(internal::asBranch(t));
+      }
     }
 
     void advance() {
-      Frame& top = stack_[depth_];
-      if (top.node->kind == internal::Kind::Collision && top.pos + 1 < internal::asCollision(top.node)->count()) {
-        ++top.pos;
+      if (coll_ && pos_ + 1 < coll_->count()) {
+        ++pos_;
         return;
       }
-      --depth_;
-      while (depth_ >= 0) {
-        Frame& f = stack_[depth_];
-        const auto* b = internal::asBranch(f.node);
-        if (++f.pos < b->count()) {
-          descend(b->childAt(f.pos));
-          return;
-        }
-        --depth_;
-      }
+      next();
     }
 
-    // At most 13 branch levels and one leaf-like node.
-    Frame stack_[16]{};
-    int depth_ = -1;
+    // At most 13 branch levels.
+    Frame frames_[14]{};
+    int depth_ = 0;
+    const Leaf* leaf_ = nullptr;
+    const Collision* coll_ = nullptr;
+    int pos_ = 0;
   };
   using iterator = const_iterator;
 

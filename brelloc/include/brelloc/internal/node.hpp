@@ -24,10 +24,10 @@
 //
 // Internal API used across the library (kept stable): the node kinds and `asLeaf`,
 // `asBranch`, `asCollision`; `BranchNode::slot`, `childAt`, `gather`, `count`;
-// `retain`, `release`, `isUnique`, `NodeRef`; the builders `assemble`,
-// `bitmapIndexedOrFull`, `fullNode`, `copyBranchWith`, `insertChild`, `removeChild`,
-// `oneChild`, `twoChildren`, `two`, `newLeaf`, `collision`, `buildCollision`, which
-// all take over the references they are handed (also when they throw).
+// `retain`, `release`, `isUnique`, `NodeRef`, `bitCount`; the builders `assemble`, `fullNode`,
+// `bitmapIndexedOrFull`, `copyBranchWith`, `insertChild`, `removeChild`, `withChild`, `withEntry`
+// (entry built in place), `oneChild`, `twoChildren`, `two`, `newLeaf`, `collision`, `buildCollision`,
+// which all take over the references they are handed (also when they throw).
 #include <algorithm>
 #include <atomic>
 #include <bit>
@@ -68,9 +68,22 @@ Hash hash(const K& k) {
   }
 }
 
+// The number of set bits of a bitmap. Without a population-count instruction in the
+// target, the standard function is a library call; this branch-free form is inlined.
+constexpr int bitCount(std::uint64_t x) noexcept {
+#ifdef __POPCNT__
+  return std::popcount(x);
+#else
+  x = x - ((x >> 1) & 0x5555555555555555ULL);
+  x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
+  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+  return static_cast<int>((x * 0x0101010101010101ULL) >> 56);
+#endif
+}
+
 constexpr int index(Hash h, Shift s) noexcept { return static_cast<int>((h >> s) & childIndexMask); }
 constexpr Bitmap mask(Hash h, Shift s) noexcept { return Bitmap{1} << index(h, s); }
-constexpr int sparseIndex(Bitmap b, Bitmap m) noexcept { return std::popcount(b & (m - 1)); }
+constexpr int sparseIndex(Bitmap b, Bitmap m) noexcept { return bitCount(b & (m - 1)); }
 
 enum class Kind : std::uint8_t { Empty, BitmapIndexed, Leaf, Full, Collision };
 
@@ -108,7 +121,7 @@ inline int selectBit(std::uint32_t x, int k) noexcept {
   int base = 0;
   for (int width = 16; width >= 1; width /= 2) {
     const std::uint32_t low = x & ((std::uint32_t{1} << width) - 1);
-    const int c = std::popcount(low);
+    const int c = bitCount(low);
     if (k >= c) {
       k -= c;
       x >>= width;
@@ -138,8 +151,8 @@ struct BranchNode : Node<K, V> {
     return entriesOffset() + sizeof(Leaf) * static_cast<std::size_t>(entries) +
            sizeof(Node<K, V>*) * static_cast<std::size_t>(nodes);
   }
-  int count() const noexcept { return std::popcount(bitmap); }
-  int entryCount() const noexcept { return std::popcount(entryMap); }
+  int count() const noexcept { return bitCount(bitmap); }
+  int entryCount() const noexcept { return bitCount(entryMap); }
   std::uint32_t nodeMap() const noexcept { return bitmap & ~entryMap; }
 
   Leaf* entries() noexcept { return std::launder(reinterpret_cast<Leaf*>(reinterpret_cast<char*>(this) + entriesOffset())); }
@@ -158,8 +171,8 @@ struct BranchNode : Node<K, V> {
   // The child under `bit` (set in the bitmap): the inline leaf or the sub-node.
   Node<K, V>* slot(Bitmap bit) const noexcept {
     const std::uint32_t below = static_cast<std::uint32_t>(bit - 1);
-    if (entryMap & bit) return const_cast<Leaf*>(entries() + std::popcount(entryMap & below));
-    return nodes()[std::popcount(nodeMap() & below)];
+    if (entryMap & bit) return const_cast<Leaf*>(entries() + bitCount(entryMap & below));
+    return nodes()[bitCount(nodeMap() & below)];
   }
   // The child at position pos of the children in bit order.
   Node<K, V>* childAt(int pos) const noexcept { return slot(Bitmap{1} << selectBit(bitmap, pos)); }
@@ -286,7 +299,7 @@ void destroyNode(Node<K, V>* t) noexcept {
       LeafNode<K, V>* e = b->entries();
       for (int i = 0, n = b->entryCount(); i < n; ++i) e[i].~LeafNode();
       Node<K, V>** c = b->nodes();
-      for (int i = 0, n = std::popcount(b->nodeMap()); i < n; ++i) release(c[i]);
+      for (int i = 0, n = bitCount(b->nodeMap()); i < n; ++i) release(c[i]);
       b->~BranchNode();
       deallocateNode<K, V>(b);
       return;
@@ -385,7 +398,7 @@ Node<K, V>* detach(Node<K, V>* t) {
 // bit, in bit order): leaves are stored inline, other nodes by pointer.
 template <class K, class V>
 Node<K, V>* assemble(Kind kind, Bitmap bitmap, Node<K, V>* const* kids) {
-  const int n = std::popcount(bitmap);
+  const int n = bitCount(bitmap);
   std::uint32_t entryMap = 0;
   {
     Bitmap rest = bitmap;
@@ -393,7 +406,7 @@ Node<K, V>* assemble(Kind kind, Bitmap bitmap, Node<K, V>* const* kids) {
       if (kids[i]->kind == Kind::Leaf) entryMap |= static_cast<std::uint32_t>(rest & (~rest + 1));
     }
   }
-  const int ne = std::popcount(entryMap);
+  const int ne = bitCount(entryMap);
   void* mem = nullptr;
   try {
     mem = allocateNode<K, V>(BranchNode<K, V>::bytesFor(ne, n - ne));
@@ -435,7 +448,7 @@ inline Kind branchKind(Bitmap bitmap) noexcept { return bitmap == fullNodeMask ?
 // ascending bit order, one per set bit): Full when b is all ones.
 template <class K, class V>
 Node<K, V>* bitmapIndexedOrFull(Bitmap b, const std::vector<Node<K, V>*>& children) {
-  assert(static_cast<int>(children.size()) == std::popcount(b));
+  assert(static_cast<int>(children.size()) == bitCount(b));
   return assemble<K, V>(branchKind(b), b, children.data());
 }
 
@@ -470,38 +483,100 @@ Node<K, V>* collision(Hash h, Pair<K, V> p1, Pair<K, V> p2) {
   return buildCollision<K, V>(h, 2, [&](void* at, int i) { ::new (at) Pair<K, V>(std::move(i == 0 ? p1 : p2)); });
 }
 
+// A copy of branch t with bitmap `bitmap` (t's, with `bit` set or cleared) whose slot
+// under `bit` holds the entry that place(at) constructs (asEntry), the owned sub-node
+// `owned` (not asEntry, bit set), or nothing (bit clear). The other slots are copied
+// in place: t's inline entries copied, its sub-nodes retained. `owned` is taken over:
+// stored as the sub-node, or released once the entry is placed, and released when
+// anything throws (only the allocation and the entries' copies can, and both come
+// before any sub-node is retained).
+template <class K, class V, class Place>
+Node<K, V>* rebuildBranch(const BranchNode<K, V>* t, Kind kind, std::uint32_t bitmap, std::uint32_t bit,
+                          Node<K, V>* owned, bool asEntry, Place&& place) {
+  using Leaf = LeafNode<K, V>;
+  const std::uint32_t entryMap = (t->entryMap & ~bit) | (asEntry ? bit : 0u);
+  const std::uint32_t nodeMap = bitmap & ~entryMap;
+  const int ne = bitCount(entryMap);
+  void* mem = nullptr;
+  try {
+    mem = allocateNode<K, V>(BranchNode<K, V>::bytesFor(ne, bitCount(nodeMap)));
+  } catch (...) {
+    release(owned);
+    throw;
+  }
+  BranchNode<K, V>* nb = ::new (mem) BranchNode<K, V>(kind, bitmap, entryMap);
+  Leaf* e = nb->entries();
+  const Leaf* oe = t->entries();
+  int built = 0;
+  try {
+    for (std::uint32_t rest = entryMap; rest != 0; rest &= rest - 1, ++built) {
+      const std::uint32_t m = rest & (~rest + 1);
+      if (m == bit) {
+        place(static_cast<void*>(e + built));
+      } else {
+        const Leaf& src = oe[bitCount(t->entryMap & (m - 1))];
+        ::new (static_cast<void*>(e + built)) Leaf(src.hash, src.key, src.value, true);
+      }
+    }
+  } catch (...) {
+    for (int j = 0; j < built; ++j) e[j].~Leaf();
+    nb->~BranchNode();
+    deallocateNode<K, V>(mem);
+    release(owned);
+    throw;
+  }
+  Node<K, V>** c = nb->nodes();
+  Node<K, V>* const* oc = t->nodes();
+  const std::uint32_t oldNodes = t->nodeMap();
+  for (std::uint32_t rest = nodeMap; rest != 0; rest &= rest - 1) {
+    const std::uint32_t m = rest & (~rest + 1);
+    *c++ = m == bit ? owned : retain(oc[bitCount(oldNodes & (m - 1))]);
+  }
+  if (asEntry) release(owned);
+  return nb;
+}
+
+// A copy of branch t with its slot under `bit` made the child r (owned; a leaf is
+// stored inline), or a new slot when the bit is clear: Full when the bitmap becomes
+// all ones.
+template <class K, class V>
+Node<K, V>* withChild(const BranchNode<K, V>* t, Bitmap bit, Node<K, V>* r) {
+  const std::uint32_t ubit = static_cast<std::uint32_t>(bit);
+  const std::uint32_t bitmap = t->bitmap | ubit;
+  const bool leaf = r->kind == Kind::Leaf;
+  return rebuildBranch<K, V>(t, branchKind(bitmap), bitmap, ubit, r, leaf,
+                             [&](void* at) { placeLeaf<K, V>(at, asLeaf(r)); });
+}
+
+// A copy of branch t with its slot under `bit` (an inline entry, or a new slot when the
+// bit is clear) holding the entry (h, k, v), built in place.
+template <class K, class V, class VV>
+Node<K, V>* withEntry(const BranchNode<K, V>* t, Bitmap bit, Hash h, const K& k, VV&& v) {
+  const std::uint32_t ubit = static_cast<std::uint32_t>(bit);
+  const std::uint32_t bitmap = t->bitmap | ubit;
+  return rebuildBranch<K, V>(t, branchKind(bitmap), bitmap, ubit, nullptr, true, [&](void* at) {
+    ::new (at) LeafNode<K, V>(h, k, Value<V>(std::forward<VV>(v)), true);
+  });
+}
+
 // A copy of branch t (same kind and bitmap) with slot i replaced by r (owned).
 template <class K, class V>
 Node<K, V>* copyBranchWith(const BranchNode<K, V>* t, int i, Node<K, V>* r) {
-  Node<K, V>* kids[maxChildren];
-  t->gather(kids);
-  for (int j = 0, n = t->count(); j < n; ++j) kids[j] = j == i ? r : retain(kids[j]);
-  return assemble<K, V>(t->kind, t->bitmap, kids);
+  return withChild<K, V>(t, Bitmap{1} << selectBit(t->bitmap, i), r);
 }
 
 // Branch t with a new child r (owned) at position i under bit `bit`: Full when the
 // bitmap becomes all ones.
 template <class K, class V>
-Node<K, V>* insertChild(const BranchNode<K, V>* t, int i, Bitmap bit, Node<K, V>* r) {
-  Node<K, V>* kids[maxChildren];
-  t->gather(kids);
-  const int n = t->count();
-  for (int j = n; j > i; --j) kids[j] = retain(kids[j - 1]);
-  for (int j = 0; j < i; ++j) retain(kids[j]);
-  kids[i] = r;
-  const Bitmap b = Bitmap{t->bitmap} | bit;
-  return assemble<K, V>(branchKind(b), b, kids);
+Node<K, V>* insertChild(const BranchNode<K, V>* t, int, Bitmap bit, Node<K, V>* r) {
+  return withChild<K, V>(t, bit, r);
 }
 
 // A BitmapIndexed node of t's children without slot i, under `bitmap`.
 template <class K, class V>
-Node<K, V>* removeChild(const BranchNode<K, V>* t, int i, Bitmap bitmap) {
-  Node<K, V>* kids[maxChildren];
-  t->gather(kids);
-  const int n = t->count();
-  for (int j = i; j + 1 < n; ++j) kids[j] = kids[j + 1];
-  for (int j = 0; j + 1 < n; ++j) retain(kids[j]);
-  return assemble<K, V>(Kind::BitmapIndexed, bitmap, kids);
+Node<K, V>* removeChild(const BranchNode<K, V>* t, int, Bitmap bitmap) {
+  const std::uint32_t b = static_cast<std::uint32_t>(bitmap);
+  return rebuildBranch<K, V>(t, Kind::BitmapIndexed, b, t->bitmap & ~b, nullptr, false, [](void*) {});
 }
 
 template <class K, class V>
@@ -526,8 +601,39 @@ Node<K, V>* two(Shift s, Hash h, K k, Value<V> x, Hash hy, Node<K, V>* t) {
   if (h == hy) throw std::invalid_argument("brelloc: two needs two different hashes");
   Shift bottom = s;
   while (index(h, bottom) == index(hy, bottom)) bottom += bitsPerSubkey;
-  Node<K, V>* leaf = newLeaf<K, V>(h, std::move(k), std::move(x));
-  Node<K, V>* r = twoChildren<K, V>(mask(h, bottom), leaf, mask(hy, bottom), retain(t));
+  Node<K, V>* r = nullptr;
+  if (t->kind == Kind::Leaf) {
+    // Both entries built in place in the bottom branch.
+    using Leaf = LeafNode<K, V>;
+    const Bitmap mh = mask(h, bottom);
+    const Bitmap my = mask(hy, bottom);
+    void* mem = allocateNode<K, V>(BranchNode<K, V>::bytesFor(2, 0));
+    BranchNode<K, V>* b =
+        ::new (mem) BranchNode<K, V>(Kind::BitmapIndexed, static_cast<std::uint32_t>(mh | my), static_cast<std::uint32_t>(mh | my));
+    Leaf* e = b->entries();
+    const Leaf* old = asLeaf(t);
+    Leaf* fresh = e + (mh < my ? 0 : 1);
+    Leaf* kept = e + (mh < my ? 1 : 0);
+    try {
+      ::new (static_cast<void*>(kept)) Leaf(old->hash, old->key, old->value, true);
+    } catch (...) {
+      b->~BranchNode();
+      deallocateNode<K, V>(mem);
+      throw;
+    }
+    try {
+      ::new (static_cast<void*>(fresh)) Leaf(h, std::move(k), std::move(x), true);
+    } catch (...) {
+      kept->~Leaf();
+      b->~BranchNode();
+      deallocateNode<K, V>(mem);
+      throw;
+    }
+    r = b;
+  } else {
+    Node<K, V>* leaf = newLeaf<K, V>(h, std::move(k), std::move(x));
+    r = twoChildren<K, V>(mask(h, bottom), leaf, mask(hy, bottom), retain(t));
+  }
   for (Shift lvl = bottom - bitsPerSubkey; lvl >= s; lvl -= bitsPerSubkey) r = oneChild<K, V>(mask(h, lvl), r);
   return r;
 }

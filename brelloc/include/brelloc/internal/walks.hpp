@@ -27,12 +27,12 @@ const Value<V>* lookupNode(Hash h, const K& k, const Node<K, V>* t, std::int64_t
       if ((b->bitmap & bit) == 0) return nullptr;
       const std::uint32_t below = static_cast<std::uint32_t>(bit - 1);
       if (b->entryMap & bit) {
-        const LeafNode<K, V>* l = b->entries() + std::popcount(b->entryMap & below);
+        const LeafNode<K, V>* l = b->entries() + bitCount(b->entryMap & below);
         if (l->hash != h || !(k == l->key)) return nullptr;
         *pos = -1;
         return &l->value;
       }
-      t = b->nodes()[std::popcount(b->nodeMap() & below)];
+      t = b->nodes()[bitCount(b->nodeMap() & below)];
     } else if (kind == Kind::Leaf) {
       const LeafNode<K, V>* l = asLeaf(t);
       if (l->hash != h || !(k == l->key)) return nullptr;
@@ -59,8 +59,7 @@ const Value<V>* lookupNode(Hash h, const K& k, const Node<K, V>* t, std::int64_t
 // (h, k, x) added: Full when its bitmap becomes all ones.
 template <class K, class V>
 Node<K, V>* withNewLeaf(const BranchNode<K, V>* b, Hash h, Shift s, const K& k, const Value<V>& x) {
-  const Bitmap bit = mask(h, s);
-  return insertChild<K, V>(b, sparseIndex(b->bitmap, bit), bit, newLeaf<K, V>(h, k, x));
+  return withEntry<K, V>(b, mask(h, s), h, k, x);
 }
 
 // ---- in-place building ----
@@ -80,10 +79,10 @@ Node<K, V>* rebuildExclusive(BranchNode<K, V>* b, Bitmap bit, Node<K, V>* r, Has
   const std::uint32_t bitmap = b->bitmap | ubit;
   const bool newIsLeaf = !r || r->kind == Kind::Leaf;
   const std::uint32_t entryMap = (b->entryMap & ~ubit) | (newIsLeaf ? ubit : 0u);
-  const int ne = std::popcount(entryMap);
+  const int ne = bitCount(entryMap);
   void* mem = nullptr;
   try {
-    mem = allocateNode<K, V>(BranchNode<K, V>::bytesFor(ne, std::popcount(bitmap) - ne));
+    mem = allocateNode<K, V>(BranchNode<K, V>::bytesFor(ne, bitCount(bitmap) - ne));
   } catch (...) {
     release(r);
     throw;
@@ -94,7 +93,7 @@ Node<K, V>* rebuildExclusive(BranchNode<K, V>* b, Bitmap bit, Node<K, V>* r, Has
   const std::uint32_t below = ubit - 1;
   if (newIsLeaf) {
     try {
-      Leaf* at = e + std::popcount(entryMap & below);
+      Leaf* at = e + bitCount(entryMap & below);
       if (r) {
         placeLeaf<K, V>(at, asLeaf(r));
       } else {
@@ -108,7 +107,7 @@ Node<K, V>* rebuildExclusive(BranchNode<K, V>* b, Bitmap bit, Node<K, V>* r, Has
     }
     release(r);
   } else {
-    c[std::popcount(nb->nodeMap() & below)] = r;
+    c[bitCount(nb->nodeMap() & below)] = r;
   }
   // From here on nothing throws.
   Leaf* oe = b->entries();
@@ -124,10 +123,10 @@ Node<K, V>* rebuildExclusive(BranchNode<K, V>* b, Bitmap bit, Node<K, V>* r, Has
       continue;
     }
     if (entryMap & m) {
-      ::new (static_cast<void*>(e + std::popcount(entryMap & (m - 1)))) Leaf(oe->hash, std::move(oe->key), std::move(oe->value), true);
+      ::new (static_cast<void*>(e + bitCount(entryMap & (m - 1)))) Leaf(oe->hash, std::move(oe->key), std::move(oe->value), true);
       ++oe;
     } else {
-      c[std::popcount(nb->nodeMap() & (m - 1))] = *oc++;
+      c[bitCount(nb->nodeMap() & (m - 1))] = *oc++;
     }
   }
   Leaf* first = b->entries();
@@ -150,13 +149,13 @@ Node<K, V>* replaceExclusive(BranchNode<K, V>* b, Bitmap bit, Node<K, V>* child,
   const bool isLeaf = r->kind == Kind::Leaf;
   const std::uint32_t below = static_cast<std::uint32_t>(bit - 1);
   if (!wasLeaf && !isLeaf) {
-    b->nodes()[std::popcount(b->nodeMap() & below)] = r;
+    b->nodes()[bitCount(b->nodeMap() & below)] = r;
     release(child);
     return retain<K, V>(b);
   }
   if constexpr (nothrowMoves<K, V>) {
     if (wasLeaf && isLeaf) {
-      LeafNode<K, V>* e = b->entries() + std::popcount(b->entryMap & below);
+      LeafNode<K, V>* e = b->entries() + bitCount(b->entryMap & below);
       LeafNode<K, V>* l = asLeaf(r);
       if (isUnique<K, V>(l)) {
         e->hash = l->hash;
@@ -199,6 +198,23 @@ struct Upsert {
     return x;
   }
 
+  // Branch b with its inline entry l (under `bit`) replaced by (h, k, v): written over l
+  // when b is held only by this walk's caller, else in a copy of b.
+  template <class VV>
+  Node<K, V>* replaceEntry(BranchNode<K, V>* b, Bitmap bit, LeafNode<K, V>* l, VV&& v, bool exclusive) {
+    if constexpr (InPlace && nothrowMoves<K, V>) {
+      if (exclusive) {
+        // Everything that can throw (copying the key) happens before l is written.
+        LeafNode<K, V> fresh(h, k, Value<V>(std::forward<VV>(v)), true);
+        l->key = std::move(fresh.key);
+        l->value = std::move(fresh.value);
+        return retain<K, V>(b);
+      }
+    }
+    (void)exclusive;
+    return withEntry<K, V>(b, bit, h, k, std::forward<VV>(v));
+  }
+
   // t borrowed, non-null; `exclusive`: t and every node above it are held only by this walk's caller.
   Node<K, V>* go(Shift s, Node<K, V>* t, bool exclusive) {
     switch (t->kind) {
@@ -225,6 +241,20 @@ struct Upsert {
             if (exclusive) return rebuildExclusive<K, V>(b, mask(h, s), nullptr, h, &k, &stored());
           }
           return withNewLeaf<K, V>(b, h, s, k, stored());
+        }
+        if (child->embedded) {
+          // An inline entry of the same key: the new entry is built where it goes.
+          LeafNode<K, V>* l = asLeaf(child);
+          if (l->hash == h && l->key == k) {
+            if constexpr (P == Present::Replace) {
+              if (x.sameObject(l->value)) return retain(t);
+              return replaceEntry(b, mask(h, s), l, stored(), exclusive);
+            } else {
+              Value<V> r = f(l->value);
+              if (P == Present::Modify && r.sameObject(l->value)) return retain(t);
+              return replaceEntry(b, mask(h, s), l, std::move(r), exclusive);
+            }
+          }
         }
         const bool below = InPlace && exclusive && isUnique(child);
         Node<K, V>* r = go(s + bitsPerSubkey, child, below);
@@ -511,7 +541,7 @@ std::int64_t sizeNode(const Node<K, V>* t) {
       const BranchNode<K, V>* b = asBranch(t);
       std::int64_t n = b->entryCount();
       Node<K, V>* const* c = b->nodes();
-      for (int i = 0, m = std::popcount(b->nodeMap()); i < m; ++i) n += sizeNode(c[i]);
+      for (int i = 0, m = bitCount(b->nodeMap()); i < m; ++i) n += sizeNode(c[i]);
       return n;
     }
     case Kind::Empty:
