@@ -467,6 +467,6 @@ template <class K, class V, class F>
 }  // namespace brelloc
 
 #include "brelloc/internal/bulk.hpp"
-#include "brelloc/equality.hpp"
-#include "brelloc/ordering.hpp"
-#include "brelloc/hashing.hpp"
+#include "brelloc/internal/map_equality.hpp"
+#include "brelloc/internal/map_ordering.hpp"
+#include "brelloc/internal/map_hashing.hpp"
