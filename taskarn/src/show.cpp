@@ -1,6 +1,7 @@
 // Printed forms: exit statuses, configurations, the two exceptions.
 #include <cstdlib>
 #include <new>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <utility>

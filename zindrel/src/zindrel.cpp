@@ -288,17 +288,17 @@ template <class View>
 
 }  // namespace
 
-std::optional<mpz_class> digitShortcut(std::string_view units) {
+namespace {
+template <class View>
+[[nodiscard]] std::optional<mpz_class> shortcutOf(View units) {
   mpz_class r;
   if (!digitsToInteger(units.data(), units.size(), r)) return std::nullopt;
   return r;
 }
+}  // namespace
 
-std::optional<mpz_class> digitShortcut(std::u32string_view units) {
-  mpz_class r;
-  if (!digitsToInteger(units.data(), units.size(), r)) return std::nullopt;
-  return r;
-}
+std::optional<mpz_class> digitShortcut(std::string_view units) { return shortcutOf(units); }
+std::optional<mpz_class> digitShortcut(std::u32string_view units) { return shortcutOf(units); }
 
 mpz_class pairBytes(std::string_view bytes) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());

@@ -5,7 +5,6 @@
 // record carries the data each library documents for the raising site.
 #include <exception>
 #include <optional>
-#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
