@@ -138,6 +138,21 @@ function(libs_add_test lib name)
     ${arg_TEST_ARGS})
 endfunction()
 
+# libs_test_group(<target> <group> <source>...)
+# Compiles the named sources of test binary <target> as one translation unit (a CMake
+# unity group, a generated file that includes them in turn). The test files of a
+# library instantiate the same templates (the same map, printer and parser types)
+# each on its own; in one group that work and the parsing of the headers is done once,
+# which is most of a test file's compile time. File and line numbers in diagnostics and
+# sanitizer reports stay those of the test files. The files of a group must not declare
+# the same file-scope name (an anonymous-namespace helper, a macro) differently, and a
+# group should stay at a few files so that no single job holds the build back. Sources
+# in no group compile on their own, as before.
+function(libs_test_group target group)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  set_source_files_properties(${ARGN} TARGET_DIRECTORY ${target} PROPERTIES UNITY_GROUP ${group})
+endfunction()
+
 # libs_add_compile_fail_test(<lib> <name> <source> <regex> [NOT <regex>])
 # A CTest test "<lib>.compile_fail.<name>" that compiles <source> (syntax only) against
 # the library's and orlith's headers and passes when the compiler's output matches
