@@ -124,13 +124,14 @@ endfunction()
 
 # libs_add_test(<lib> <name> <source>... [TEST_ARGS <arg>...])
 # One GoogleTest binary <lib>_<name> linked with the library, GoogleTest, GoogleMock and
-# rapidcheck; each test is registered with CTest as "<lib>.<Suite>.<Test>", labelled <lib>,
-# with a time limit of LIBS_TEST_TIMEOUT seconds.
+# rapidcheck and compiled with LIBS_TEST_OPTIONS; each test is registered with CTest as
+# "<lib>.<Suite>.<Test>", labelled <lib>, with a time limit of LIBS_TEST_TIMEOUT seconds.
 function(libs_add_test lib name)
   cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "TEST_ARGS")
   set(exe ${lib}_${name})
   add_executable(${exe} ${arg_UNPARSED_ARGUMENTS})
   target_link_libraries(${exe} PRIVATE ${lib}::${lib} GTest::gtest_main GTest::gmock rapidcheck)
+  target_compile_options(${exe} PRIVATE ${LIBS_TEST_OPTIONS})
   gtest_discover_tests(${exe}
     TEST_PREFIX "${lib}."
     DISCOVERY_TIMEOUT 60
