@@ -131,7 +131,7 @@ function(libs_add_test lib name)
   set(exe ${lib}_${name})
   add_executable(${exe} ${arg_UNPARSED_ARGUMENTS})
   target_link_libraries(${exe} PRIVATE ${lib}::${lib} GTest::gtest_main GTest::gmock rapidcheck)
-  target_compile_options(${exe} PRIVATE ${LIBS_TEST_OPTIONS})
+  target_compile_options(${exe} PRIVATE ${libs_test_options})
   gtest_discover_tests(${exe}
     TEST_PREFIX "${lib}."
     DISCOVERY_TIMEOUT 60
