@@ -122,16 +122,19 @@ function(libs_add_library name)
   endif()
 endfunction()
 
-# libs_add_test(<lib> <name> <source>... [TEST_ARGS <arg>...])
+# libs_add_test(<lib> <name> <source>... [OPTIMIZED] [TEST_ARGS <arg>...])
 # One GoogleTest binary <lib>_<name> linked with the library, GoogleTest, GoogleMock and
-# rapidcheck and compiled with LIBS_TEST_OPTIONS; each test is registered with CTest as
-# "<lib>.<Suite>.<Test>", labelled <lib>, with a time limit of LIBS_TEST_TIMEOUT seconds.
+# rapidcheck and compiled with LIBS_TEST_OPTIONS, or like the library when OPTIMIZED;
+# each test is registered with CTest as "<lib>.<Suite>.<Test>", labelled <lib>, with a
+# time limit of LIBS_TEST_TIMEOUT seconds.
 function(libs_add_test lib name)
-  cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "TEST_ARGS")
+  cmake_parse_arguments(PARSE_ARGV 2 arg "OPTIMIZED" "" "TEST_ARGS")
   set(exe ${lib}_${name})
   add_executable(${exe} ${arg_UNPARSED_ARGUMENTS})
   target_link_libraries(${exe} PRIVATE ${lib}::${lib} GTest::gtest_main GTest::gmock rapidcheck)
-  target_compile_options(${exe} PRIVATE ${libs_test_options})
+  if(NOT arg_OPTIMIZED)
+    target_compile_options(${exe} PRIVATE ${libs_test_options})
+  endif()
   gtest_discover_tests(${exe}
     TEST_PREFIX "${lib}."
     DISCOVERY_TIMEOUT 60
