@@ -3,35 +3,39 @@
 //
 // Layout: every node starts with an atomic reference count and its kind. Branch
 // nodes (BitmapIndexed, and Full: a branch whose bitmap is all ones) keep a 32-bit
-// bitmap of their children and a second bitmap of the children that are leaves;
-// the leaves are stored inline in the branch (hash, key and value), the other
-// children (branches, collision nodes) by pointer. A leaf is a node of its own only
-// as the root of a one-key map. A Collision node keeps its hash, count and pairs
-// inline. The empty map is the null root.
+// bitmap of their children and a second bitmap of the children that are entries;
+// the entries (`Entry`: hash word, key, value, with no header of their own) are
+// packed in the branch, then the pointers to the other children (branches,
+// collision nodes). A leaf is a node of its own (`LeafNode`) only as the root of a
+// one-key map. A Collision node keeps its hash, count and pairs inline. The empty
+// map is the null root.
 //
 // The logical trie is unchanged by this layout: which nodes exist, their bitmaps,
-// the order of children and the order of entries. Code reads it through `Node*`:
-// `BranchNode::slot(bit)` and `childAt(pos)` give an inline leaf as a `Node*` whose
-// kind is Leaf (its `embedded` flag set), so walks treat every child alike. A node
-// pointer is the node's identity; an inline leaf has no identity of its own beyond
-// its branch (its address moves when the branch is rebuilt).
+// the order of children and the order of entries. Code reads it through child
+// references (`Node*`): `BranchNode::slot(bit)` and `childAt(pos)` give an inline
+// entry as its address with the low bit set, which `kindOf` reports as a Leaf and
+// `asLeaf` turns into the `Entry`, so walks treat every child alike. A node pointer
+// is the node's identity; an inline entry has no identity of its own beyond its
+// branch (its address moves when the branch is rebuilt).
 //
 // Ownership convention inside the walks: a `Node*` argument is borrowed; a `Node*`
 // result is owned (one reference handed to the caller). An owned reference to an
-// inline leaf is a view that is valid while the maps being read are alive: builders
-// copy such a leaf into the branch they build, and `detach` makes a leaf node of its
-// own where a result becomes a map's root.
+// inline entry is a view that is valid while the maps being read are alive: builders
+// copy such an entry into the branch they build, and `detach` makes a leaf node of
+// its own where a result becomes a map's root.
 //
-// Internal API used across the library (kept stable): the node kinds and `asLeaf`,
-// `asBranch`, `asCollision`; `BranchNode::slot`, `childAt`, `gather`, `count`;
-// `retain`, `release`, `isUnique`, `NodeRef`, `bitCount`; the builders `assemble`, `fullNode`,
-// `bitmapIndexedOrFull`, `copyBranchWith`, `insertChild`, `removeChild`, `withChild`, `withEntry`
-// (entry built in place), `oneChild`, `twoChildren`, `two`, `newLeaf`, `collision`, `buildCollision`,
-// which all take over the references they are handed (also when they throw).
+// Internal API used across the library (kept stable): the node kinds, `kindOf`,
+// `isEntryRef`, `asLeaf`, `asBranch`, `asCollision`; `BranchNode::slot`, `childAt`,
+// `gather`, `count`; `retain`, `release`, `isUnique`, `NodeRef`, `bitCount`; the
+// builders `assemble`, `fullNode`, `bitmapIndexedOrFull`, `copyBranchWith`,
+// `insertChild`, `removeChild`, `withChild`, `withEntry` (entry built in place),
+// `oneChild`, `twoChildren`, `two`, `newLeaf`, `collision`, `buildCollision`, which
+// all take over the references they are handed (also when they throw).
 #include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cassert>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <new>
@@ -99,7 +103,7 @@ struct Pair {
 // integer types, hashed to their own value). Every other key keeps the stored word,
 // since its hash is the caller's code and runs once per key.
 template <class K>
-inline constexpr bool hashFromKey = false;
+inline constexpr bool hashFromKey = std::integral<K>;
 
 template <bool Stored>
 struct HashWord {
