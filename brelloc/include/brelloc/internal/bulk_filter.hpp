@@ -40,10 +40,12 @@ Node<K, W>* filterMapNode(const Node<K, V>* t, LeafFn& leafFn, PairFn& pairFn) {
       Bitmap bitmap = b->bitmap;
       Bitmap rest = bitmap;
       ChildBuffer<K, W> out;
+      Node<K, V>* kids[maxChildren];
+      b->gather(kids);
       for (int i = 0, n = b->count(); i < n; ++i) {
         const Bitmap bit = rest & (~rest + 1);
         rest &= rest - 1;
-        Node<K, W>* r = filterMapNode<W>(b->childAt(i), leafFn, pairFn);
+        Node<K, W>* r = filterMapNode<W>(kids[i], leafFn, pairFn);
         if (r) {
           out.push(r);
         } else {

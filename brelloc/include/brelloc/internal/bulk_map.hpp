@@ -34,7 +34,9 @@ Node<K, W>* mapNode(const Node<K, V>* t, ValueFn& value) {
     case Kind::Full: {
       const BranchNode<K, V>* b = asBranch(t);
       ChildBuffer<K, W> out;
-      for (int i = 0, n = b->count(); i < n; ++i) out.push(mapNode<W>(b->childAt(i), value));
+      Node<K, V>* kids[maxChildren];
+      b->gather(kids);
+      for (int i = 0, n = b->count(); i < n; ++i) out.push(mapNode<W>(kids[i], value));
       return out.finish(kindOf(t), Bitmap{b->bitmap});
     }
     case Kind::Empty:

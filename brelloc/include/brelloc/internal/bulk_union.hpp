@@ -105,16 +105,14 @@ struct UnionWalk {
     const Bitmap b2 = t2->bitmap;
     const Bitmap b = b1 | b2;
     ChildBuffer<K, V> out;
-    int i1 = 0;
-    int i2 = 0;
     for (Bitmap rest = b; rest != 0; rest &= rest - 1) {
       const Bitmap m = rest & (~rest + 1);
       if ((b1 & m) && (b2 & m)) {
-        out.push(go(s + bitsPerSubkey, t1->childAt(i1++), t2->childAt(i2++)));
+        out.push(go(s + bitsPerSubkey, t1->slot(m), t2->slot(m)));
       } else if (b1 & m) {
-        out.push(retain(t1->childAt(i1++)));
+        out.push(retain(t1->slot(m)));
       } else {
-        out.push(retain(t2->childAt(i2++)));
+        out.push(retain(t2->slot(m)));
       }
     }
     return out.finish(b == fullNodeMask ? Kind::Full : Kind::BitmapIndexed, b);
