@@ -63,7 +63,10 @@ void matchesModel() {
   using Map = brelloc::HashMap<K, int>;
   Map m;
   std::map<K, int> model;
-  for (const auto& [op, k, v] : ops) {
+  for (const auto& step : ops) {
+    const int op = std::get<0>(step);
+    const K k = std::get<1>(step);
+    const int v = std::get<2>(step);
     switch (op) {
       case 0:
       case 1:
