@@ -346,6 +346,24 @@ inline bool isUnique(const Node<K, V>* t) noexcept {
   return !isEntryRef(t) && NodeHeader::rc(t).load(std::memory_order_acquire) == 1;
 }
 
+// Count steps on a node (not an inline entry) that only the calling walk can reach:
+// its holders are the walk and its caller, and no other thread can see it, so plain
+// loads and stores do without a locked instruction. The count stays above zero.
+template <class K, class V>
+inline Node<K, V>* retainExclusive(Node<K, V>* t) noexcept {
+  assert(!isEntryRef(t));
+  std::atomic<std::uint32_t>& rc = NodeHeader::rc(t);
+  rc.store(rc.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+  return t;
+}
+template <class K, class V>
+inline void dropExclusive(Node<K, V>* t) noexcept {
+  assert(!isEntryRef(t));
+  std::atomic<std::uint32_t>& rc = NodeHeader::rc(t);
+  assert(rc.load(std::memory_order_relaxed) > 1);
+  rc.store(rc.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
+}
+
 // Node storage, aligned for the keys and values held inline (over-aligned key or
 // value types need more than the default alignment of operator new).
 template <class K, class V>

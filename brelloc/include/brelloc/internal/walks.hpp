@@ -109,24 +109,28 @@ Node<K, V>* rebuildExclusive(BranchNode<K, V>* b, Bitmap bit, Node<K, V>* r, Has
   } else {
     c[bitCount(nb->nodeMap() & below)] = r;
   }
-  // From here on nothing throws.
+  // From here on nothing throws. Both branches list their entries, then their
+  // sub-nodes, in bit order: one pass over the bits moves each in turn, stepping past
+  // the slot under `bit` on both sides.
   Leaf* oe = b->entries();
   Node<K, V>** oc = b->nodes();
-  for (std::uint32_t rest = b->bitmap; rest != 0; rest &= rest - 1) {
+  for (std::uint32_t rest = bitmap; rest != 0; rest &= rest - 1) {
     const std::uint32_t m = rest & (~rest + 1);
     if (m == ubit) {
+      if (newIsLeaf) {
+        ++e;
+      } else {
+        ++c;
+      }
       if (b->entryMap & m) {
         ++oe;
-      } else {
+      } else if (b->bitmap & m) {
         release(*oc++);
       }
-      continue;
-    }
-    if (entryMap & m) {
-      ::new (static_cast<void*>(e + bitCount(entryMap & (m - 1)))) Leaf(std::move(*oe));
-      ++oe;
+    } else if (entryMap & m) {
+      ::new (static_cast<void*>(e++)) Leaf(std::move(*oe++));
     } else {
-      c[bitCount(nb->nodeMap() & (m - 1))] = *oc++;
+      *c++ = *oc++;
     }
   }
   Leaf* first = b->entries();
@@ -137,13 +141,18 @@ Node<K, V>* rebuildExclusive(BranchNode<K, V>* b, Bitmap bit, Node<K, V>* r, Has
 }
 
 // The walk below slot `bit` of the exclusively held branch b returned r (owned) for
-// its child `child`: b updated in place where the slot keeps its form, rebuilt
-// otherwise. Returns the owned node that takes b's place.
+// its child `child` (`childExclusive`: child, too, was held by b alone): b updated in
+// place where the slot keeps its form, rebuilt otherwise. Returns the owned node that
+// takes b's place.
 template <class K, class V>
-Node<K, V>* replaceExclusive(BranchNode<K, V>* b, Bitmap bit, Node<K, V>* child, Node<K, V>* r) {
+Node<K, V>* replaceExclusive(BranchNode<K, V>* b, Bitmap bit, Node<K, V>* child, bool childExclusive, Node<K, V>* r) {
   if (r == child) {
-    release(r);
-    return retain<K, V>(b);
+    if (childExclusive) {
+      dropExclusive(r);
+    } else {
+      release(r);
+    }
+    return retainExclusive<K, V>(b);
   }
   const bool wasLeaf = (b->entryMap & bit) != 0;
   const bool isLeaf = kindOf(r) == Kind::Leaf;
@@ -151,7 +160,7 @@ Node<K, V>* replaceExclusive(BranchNode<K, V>* b, Bitmap bit, Node<K, V>* child,
   if (!wasLeaf && !isLeaf) {
     b->nodes()[bitCount(b->nodeMap() & below)] = r;
     release(child);
-    return retain<K, V>(b);
+    return retainExclusive<K, V>(b);
   }
   if constexpr (nothrowMoves<K, V>) {
     if (wasLeaf && isLeaf) {
@@ -164,7 +173,7 @@ Node<K, V>* replaceExclusive(BranchNode<K, V>* b, Bitmap bit, Node<K, V>* child,
         *e = std::move(copy);
       }
       release(r);
-      return retain<K, V>(b);
+      return retainExclusive<K, V>(b);
     }
     return rebuildExclusive<K, V>(b, bit, r, 0, nullptr, nullptr);
   } else {
@@ -203,7 +212,7 @@ struct Upsert {
         // Everything that can throw (copying the key) happens before l is written.
         Entry<K, V> fresh(h, k, Value<V>(std::forward<VV>(v)));
         *l = std::move(fresh);
-        return retain<K, V>(b);
+        return retainExclusive<K, V>(b);
       }
     }
     (void)exclusive;
@@ -256,7 +265,7 @@ struct Upsert {
         if constexpr (InPlace) {
           if (exclusive) {
             // Written on the way back up, after the step below has finished.
-            return replaceExclusive<K, V>(b, mask(h, s), child, r);
+            return replaceExclusive<K, V>(b, mask(h, s), child, below, r);
           }
         }
         if (r == child) {
