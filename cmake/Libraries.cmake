@@ -103,7 +103,7 @@ function(libs_add_library name)
   # The headers need C++20; every other .pc requires orlith's, which says so once.
   set(LIB_PC_CFLAGS "")
   if(name STREQUAL "orlith")
-    set(LIB_PC_LIBS "-pthread")
+    string(APPEND LIB_PC_LIBS " -pthread")
     set(LIB_PC_CFLAGS "-std=c++20 ")
   endif()
   configure_file(${LIBS_CMAKE_DIR}/package.pc.in ${CMAKE_CURRENT_BINARY_DIR}/${name}.pc @ONLY)

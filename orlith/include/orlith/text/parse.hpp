@@ -14,8 +14,6 @@
 // stack is measured as well: a parse that comes near the end of its thread's stack goes on
 // on a large stack of its own, so small thread stacks and large sanitizer frames give the
 // same results as any other thread.
-#include <pthread.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -24,11 +22,9 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
-#include "orlith/value/lazy.hpp"
 #include "orlith/value/unit.hpp"
 
 namespace orlith {
@@ -101,18 +97,8 @@ inline ParseThread& parseThread() noexcept {
   return t;
 }
 
-inline void findStackBounds(ParseThread& t) noexcept {
-  t.boundsKnown = true;
-  pthread_attr_t attr;
-  if (pthread_getattr_np(pthread_self(), &attr) != 0) return;
-  void* addr = nullptr;
-  std::size_t size = 0;
-  if (pthread_attr_getstack(&attr, &addr, &size) == 0 && size > 0) {
-    t.low = reinterpret_cast<std::uintptr_t>(addr);
-    t.high = t.low + size;
-  }
-  pthread_attr_destroy(&attr);
-}
+// Finds the calling thread's usable stack (t.low, t.high stay 0 when unknown).
+void findStackBounds(ParseThread& t) noexcept;
 
 // True when less than parseStackReserve is left below the caller's frame, or when the
 // caller runs on a stack that is not its thread's own (a coroutine's, say), whose end
@@ -124,23 +110,9 @@ inline bool stackIsShort(ParseThread& t) noexcept {
   return here >= t.high || here < t.low + parseStackReserve;
 }
 
-// Runs f() on a stack of parseStackBytes, carrying this thread's parse state over; no
-// result (true: go on) when the parse already runs there and is short again.
-template <class F>
-bool continueOnParseStack(const ParseThread& t, F& f) {
-  if (t.onParseStack) return true;
-  const int depth = t.depth;
-  ParseMemo* const memo = t.memo;
-  return runOnLargeStack(
-      [&]() -> bool {
-        ParseThread& there = parseThread();
-        there.depth = depth;
-        there.memo = memo;
-        there.onParseStack = true;
-        return f();
-      },
-      parseStackBytes);
-}
+// Runs again(state) on a stack of parseStackBytes, carrying this thread's parse state
+// over; no result (true: go on) when the parse already runs there and is short again.
+bool continueOnParseStack(const ParseThread& t, bool (*again)(void*), void* state);
 
 template <class T>
 struct ParserImpl {
@@ -173,8 +145,17 @@ class Parser {
     detail::ParseThread& t = detail::parseThread();
     if (t.depth >= maxParseDepth) return true;
     if (detail::stackIsShort(t)) {
-      auto again = [&] { return run(in, prec, k); };
-      return detail::continueOnParseStack(t, again);
+      struct Again {
+        const Parser* self;
+        std::string_view in;
+        int prec;
+        Sink<T> k;
+        static bool call(void* a) {
+          auto* g = static_cast<Again*>(a);
+          return g->self->run(g->in, g->prec, g->k);
+        }
+      } again{this, in, prec, k};
+      return detail::continueOnParseStack(t, &Again::call, &again);
     }
     ++t.depth;
     struct Leave {
