@@ -14,7 +14,6 @@
 // stack is measured as well: a parse that comes near the end of its thread's stack goes on
 // on a large stack of its own, so small thread stacks and large sanitizer frames give the
 // same results as any other thread.
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -199,21 +198,8 @@ struct ParseMemo {
   struct Range {
     std::uint32_t first = 0, count = 0;
   };
-  struct Slot {
-    const void* parser = nullptr;
-    const char* at = nullptr;
-    Range range;
-    std::uint32_t use = 0;  // the memo that filled it; any other: a free slot
-  };
-  // Storage kept per thread and reused, so that a memo per element of a long input
-  // neither allocates nor clears its table again: slots count as free unless stamped
-  // with the memo's own number.
-  struct Store {
-    std::vector<Item> items;
-    std::vector<Slot> slots = std::vector<Slot>(64);
-    std::vector<std::shared_ptr<const void>> owners;  // keep the parsers' addresses from being reused
-    std::uint32_t use = 0;
-  };
+  // The table and the items, kept per thread and reused (see the library's source).
+  struct Store;
 
   std::uintptr_t begin;
   std::uintptr_t end;
@@ -221,22 +207,8 @@ struct ParseMemo {
   std::vector<Item>& items;
   std::size_t used = 0;
 
-  explicit ParseMemo(std::string_view text)
-      : begin(reinterpret_cast<std::uintptr_t>(text.data())),
-        end(begin + text.size()),
-        store(take()),
-        items(store->items) {
-    if (++store->use == 0) {  // the stamps wrapped around: clear them
-      std::fill(store->slots.begin(), store->slots.end(), Slot{});
-      store->use = 1;
-    }
-  }
-  ~ParseMemo() {
-    items.clear();
-    store->owners.clear();
-    auto& spare = spares();
-    if (spare.size() < 4) spare.push_back(std::move(store));
-  }
+  explicit ParseMemo(std::string_view text);
+  ~ParseMemo();
   ParseMemo(const ParseMemo&) = delete;
   ParseMemo& operator=(const ParseMemo&) = delete;
 
@@ -245,69 +217,15 @@ struct ParseMemo {
     return b >= begin && b + s.size() == end;
   }
 
-  const Range* find(const void* parser, const char* at) noexcept {
-    const Slot& s = slot(parser, at);
-    return s.use == store->use ? &s.range : nullptr;
-  }
+  // The results of (parser, position); null when there is no entry.
+  const Range* find(const void* parser, const char* at) noexcept;
 
   // The entry's range; an entry already there stays.
-  Range add(const void* parser, const char* at, Range range) {
-    Slot& s = claim(parser, at);
-    if (!s.parser) {
-      s.parser = parser;
-      s.range = range;
-    }
-    return s.range;
-  }
+  Range add(const void* parser, const char* at, Range range);
 
   // Keeps `owner` alive while the memo lasts, so that its address, which keys entries,
   // is not reused; the last two are looked at for a repeat.
-  void keep(const std::shared_ptr<const void>& owner) {
-    auto& o = store->owners;
-    const std::size_t n = o.size();
-    if ((n > 0 && o[n - 1] == owner) || (n > 1 && o[n - 2] == owner)) return;
-    o.push_back(owner);
-  }
-
- private:
-  static std::vector<std::unique_ptr<Store>>& spares() {
-    thread_local std::vector<std::unique_ptr<Store>> stores;
-    return stores;
-  }
-  static std::unique_ptr<Store> take() {
-    auto& spare = spares();
-    if (spare.empty()) return std::make_unique<Store>();
-    auto s = std::move(spare.back());
-    spare.pop_back();
-    return s;
-  }
-
-  Slot& slot(const void* parser, const char* at) noexcept {
-    std::uint64_t x = reinterpret_cast<std::uintptr_t>(parser) * 0x9E3779B97F4A7C15u ^ reinterpret_cast<std::uintptr_t>(at);
-    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9u;
-    x ^= x >> 27;
-    auto& slots = store->slots;
-    for (auto i = static_cast<std::size_t>(x);; ++i) {
-      Slot& s = slots[i & (slots.size() - 1)];
-      if (s.use != store->use || (s.parser == parser && s.at == at)) return s;
-    }
-  }
-  // The slot of (parser, at), taken for this memo (parser still null) if it was free.
-  Slot& claim(const void* parser, const char* at) {
-    if (2 * (used + 1) > store->slots.size()) grow();
-    Slot& s = slot(parser, at);
-    if (s.use != store->use) {
-      s = Slot{nullptr, at, {}, store->use};
-      ++used;
-    }
-    return s;
-  }
-  void grow() {
-    std::vector<Slot> old(store->slots.size() * 2);
-    old.swap(store->slots);
-    for (const Slot& s : old)
-      if (s.use == store->use) slot(s.parser, s.at) = s;
-  }
+  void keep(const std::shared_ptr<const void>& owner);
 };
 
 // Skips white space and one "(": the text inside, if there is one.
@@ -557,21 +475,14 @@ Parser<char> satisfy(F pred) {
   });
 }
 
-inline Parser<char> anyChar() {
-  return satisfy([](char) { return true; });
-}
+// Any one character.
+Parser<char> anyChar();
 
-inline Parser<char> char_(char c) {
-  return satisfy([c](char x) { return x == c; });
-}
+// The character c.
+Parser<char> char_(char c);
 
 // Exactly the text s.
-inline Parser<std::string> text(std::string s) {
-  return Parser<std::string>([s = std::move(s)](std::string_view in, int, Sink<std::string> k) {
-    if (in.substr(0, s.size()) != s) return true;
-    return k(std::string(s), in.substr(s.size()));
-  });
-}
+Parser<std::string> text(std::string s);
 
 // The longest run of characters satisfying pred (possibly empty); one result.
 template <class F>
@@ -595,19 +506,13 @@ Parser<std::string> munch1(F pred) {
 }
 
 // Skips white space; always succeeds once.
-inline Parser<Unit> skipSpaces() {
-  return Parser<Unit>([](std::string_view in, int, Sink<Unit> k) { return k(Unit{}, dropSpaces(in)); });
-}
+Parser<Unit> skipSpaces();
 
 // Succeeds only at the end of the input.
-inline Parser<Unit> eof() {
-  return Parser<Unit>([](std::string_view in, int, Sink<Unit> k) { return !in.empty() || k(Unit{}, in); });
-}
+Parser<Unit> eof();
 
 // The rest of the input, without consuming it.
-inline Parser<std::string> look() {
-  return Parser<std::string>([](std::string_view in, int, Sink<std::string> k) { return k(std::string(in), in); });
-}
+Parser<std::string> look();
 
 // All lengths: zero repetitions of p, then one, then two, ... each as a result.
 // A repetition that consumes nothing ends that branch, so it cannot loop.
@@ -689,9 +594,7 @@ Parser<T> fix(F f) {
 // ---- precedences ----
 
 // The current precedence, consuming nothing.
-inline Parser<int> currentPrec() {
-  return Parser<int>([](std::string_view in, int prec, Sink<int> k) { return k(int(prec), in); });
-}
+Parser<int> currentPrec();
 
 // p at precedence n; fails when the current precedence is above n.
 template <class T>
