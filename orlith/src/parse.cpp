@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -132,6 +133,23 @@ ParseMemo::Range ParseMemo::add(const void* parser, const char* at, Range range)
     s.range = range;
   }
   return s.range;
+}
+
+ParseMemo::Range ParseMemo::record(const void* parser, const char* at, std::vector<Item>&& found,
+                                   std::optional<Range> below) {
+  Range range{static_cast<std::uint32_t>(items.size()), 0};
+  for (auto& item : found) items.push_back(std::move(item));
+  if (below) {
+    for (std::size_t i = below->first; i < below->first + below->count; ++i) {
+      std::string_view r = items[i].second;
+      if (closeParen(r)) {
+        std::shared_ptr<const void> x = items[i].first;
+        items.emplace_back(std::move(x), r);
+      }
+    }
+  }
+  range.count = static_cast<std::uint32_t>(items.size() - range.first);
+  return add(parser, at, range);
 }
 
 void ParseMemo::keep(const std::shared_ptr<const void>& owner) {

@@ -223,6 +223,11 @@ struct ParseMemo {
   // The entry's range; an entry already there stays.
   Range add(const void* parser, const char* at, Range range);
 
+  // Enters the results at (parser, at): `found`, then those of `below` (the level inside
+  // one more pair of parentheses) that one ")" closes. A left-recursive parser may have
+  // filled this position meanwhile: the first entry stays.
+  Range record(const void* parser, const char* at, std::vector<Item>&& found, std::optional<Range> below);
+
   // Keeps `owner` alive while the memo lasts, so that its address, which keys entries,
   // is not reused; the last two are looked at for a repeat.
   void keep(const std::shared_ptr<const void>& owner);
@@ -341,20 +346,7 @@ struct Parens {
         return true;
       });
     }
-    Range range{static_cast<std::uint32_t>(memo.items.size()), 0};
-    for (auto& item : found) memo.items.push_back(std::move(item));
-    if (below) {
-      for (std::size_t i = below->first; i < below->first + below->count; ++i) {
-        std::string_view r = memo.items[i].second;
-        if (closeParen(r)) {
-          std::shared_ptr<const void> x = memo.items[i].first;
-          memo.items.emplace_back(std::move(x), r);
-        }
-      }
-    }
-    range.count = static_cast<std::uint32_t>(memo.items.size() - range.first);
-    // A left-recursive p may have filled this position meanwhile; the first entry stays.
-    return memo.add(id.get(), at.data(), range);
+    return memo.record(id.get(), at.data(), std::move(found), below);
   }
 };
 
