@@ -22,7 +22,7 @@ class CppNames {
   CppNames(const CppNames& o);
   CppNames(CppNames&& o);  // leaves o an empty table
   CppNames& operator=(const CppNames& o);
-  CppNames& operator=(CppNames&& o);
+  CppNames& operator=(CppNames&& o);  // leaves o an empty table
   ~CppNames();
 
   CppNames& add(const Name& n, std::string callee);
