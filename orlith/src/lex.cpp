@@ -221,15 +221,20 @@ Parser<Lexeme> lexeme() {
   });
 }
 
-Parser<Unit> ident(std::string name) {
-  return Parser<Unit>([name = std::move(name)](std::string_view in, int, Sink<Unit> k) {
+namespace {
+// `text` as a whole lexeme: not followed by a character that `continues` it.
+Parser<Unit> wholeLexeme(std::string text, bool (*continues)(char) noexcept) {
+  return Parser<Unit>([text = std::move(text), continues](std::string_view in, int, Sink<Unit> k) {
     in = dropSpaces(in);
-    if (in.substr(0, name.size()) != name) return true;
-    in.remove_prefix(name.size());
-    if (!in.empty() && isIdentChar(in[0])) return true;
+    if (in.substr(0, text.size()) != text) return true;
+    in.remove_prefix(text.size());
+    if (!in.empty() && continues(in[0])) return true;
     return k(Unit{}, in);
   });
 }
+}  // namespace
+
+Parser<Unit> ident(std::string name) { return wholeLexeme(std::move(name), isIdentChar); }
 
 Parser<Unit> punc(char c) {
   return Parser<Unit>([c](std::string_view in, int, Sink<Unit> k) {
@@ -239,14 +244,6 @@ Parser<Unit> punc(char c) {
   });
 }
 
-Parser<Unit> symbol(std::string s) {
-  return Parser<Unit>([s = std::move(s)](std::string_view in, int, Sink<Unit> k) {
-    in = dropSpaces(in);
-    if (in.substr(0, s.size()) != s) return true;
-    in.remove_prefix(s.size());
-    if (!in.empty() && isSymbolChar(in[0])) return true;
-    return k(Unit{}, in);
-  });
-}
+Parser<Unit> symbol(std::string s) { return wholeLexeme(std::move(s), isSymbolChar); }
 
 }  // namespace orlith::lex
