@@ -52,10 +52,12 @@ function(libs_add_library name)
       file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
     endif()
     add_library(${target} SHARED ${sources})
+    # Installed, a library finds liborlith.so beside itself, wherever the prefix is.
     set_target_properties(${target} PROPERTIES
       OUTPUT_NAME ${name}
       VERSION ${PROJECT_VERSION}
-      SOVERSION ${PROJECT_VERSION_MAJOR})
+      SOVERSION ${PROJECT_VERSION_MAJOR}
+      INSTALL_RPATH "$ORIGIN")
     if(arg_PRIVATE_INCLUDE)
       target_include_directories(${target} PRIVATE ${arg_PRIVATE_INCLUDE})
     endif()
@@ -103,7 +105,7 @@ function(libs_add_library name)
   # The headers need C++20; every other .pc requires orlith's, which says so once.
   set(LIB_PC_CFLAGS "")
   if(name STREQUAL "orlith")
-    set(LIB_PC_LIBS "-pthread")
+    string(APPEND LIB_PC_LIBS " -pthread")
     set(LIB_PC_CFLAGS "-std=c++20 ")
   endif()
   configure_file(${LIBS_CMAKE_DIR}/package.pc.in ${CMAKE_CURRENT_BINARY_DIR}/${name}.pc @ONLY)

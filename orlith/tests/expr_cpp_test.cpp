@@ -68,6 +68,31 @@ TEST(ExprCpp, NamesGoThroughTheTable) {
   EXPECT_THROW(toCpp(Expr::var(var("M", "g")), names), std::invalid_argument);
 }
 
+TEST(ExprCpp, TablesAreIndependentValues) {
+  // A copy is a table of its own: entries added to one do not show in the other; a
+  // table moved from is empty and usable.
+  const Expr f = Expr::var(var("M", "f"));
+  CppNames a;
+  a.add(var("M", "f"), "ns::f").listCallee("ns::list");
+  CppNames b = a;
+  b.add(var("M", "f"), "other::f").add(var("M", "g"), "ns::g");
+  EXPECT_EQ(toCpp(f, a), "ns::f");
+  EXPECT_EQ(toCpp(f, b), "other::f");
+  EXPECT_THROW(toCpp(Expr::var(var("M", "g")), a), std::invalid_argument);
+
+  CppNames c;
+  c = a;
+  a.listCallee("changed");
+  EXPECT_EQ(c.list(), "ns::list");
+
+  CppNames d = std::move(b);
+  EXPECT_EQ(toCpp(Expr::var(var("M", "g")), d), "ns::g");
+  EXPECT_TRUE(b.list().empty());  // NOLINT(bugprone-use-after-move): the moved-from state is specified
+  EXPECT_THROW(toCpp(f, b), std::invalid_argument);
+  b.add(var("M", "f"), "again::f");
+  EXPECT_EQ(toCpp(f, b), "again::f");
+}
+
 TEST(Expr, BuildersMoveTheirOperands) {
   // An operand handed over as a temporary is moved into the new node, not copied:
   // the items of a large list keep their storage.

@@ -8,7 +8,7 @@
 // `out` holds the text printed before the failing entry.
 #include <cstdint>
 #include <initializer_list>
-#include <ostream>
+#include <iosfwd>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -62,9 +62,11 @@ void liftShowList(SPV&& spv, SLV&& slv, const std::vector<HashMap<K, V>>& ms, st
   orlith::showListWith([&](const HashMap<K, V>& m, std::string& o) { liftShowsPrec(spv, slv, 0, m, o); }, ms, out);
 }
 
-template <class K, class V>
+// The printed form on a character stream (a template over the stream, so that this header
+// needs no <ostream>: the caller's stream brings it).
+template <class Traits, class K, class V>
   requires orlith::ShowType<K> && orlith::ShowType<V>
-std::ostream& operator<<(std::ostream& os, const HashMap<K, V>& m) {
+std::basic_ostream<char, Traits>& operator<<(std::basic_ostream<char, Traits>& os, const HashMap<K, V>& m) {
   return os << orlith::show(m);
 }
 

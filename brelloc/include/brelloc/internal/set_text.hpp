@@ -3,7 +3,7 @@
 // type's own list form (characters print and read as one quoted string), in
 // parentheses above precedence 10. Reading accepts any number of parentheses and
 // builds the set with setFromList, so equal elements follow its tie-breaks.
-#include <ostream>
+#include <iosfwd>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -32,9 +32,10 @@ void liftShowList(SP&& sp, SL&& sl, const std::vector<HashSet<T>>& sets, std::st
   orlith::showListWith([&](const HashSet<T>& s, std::string& o) { liftShowsPrec(sp, sl, 0, s, o); }, sets, out);
 }
 
-template <class T>
+// As the map's: a template over the stream.
+template <class Traits, class T>
   requires orlith::ShowType<T>
-std::ostream& operator<<(std::ostream& os, const HashSet<T>& s) {
+std::basic_ostream<char, Traits>& operator<<(std::basic_ostream<char, Traits>& os, const HashSet<T>& s) {
   return os << orlith::show(s);
 }
 

@@ -99,11 +99,7 @@ struct ConstrSpec {
 // constructors refer to their type by address, so a DataType neither copies nor moves.
 class DataType {
  public:
-  DataType(std::string name, std::vector<ConstrSpec> constrs) : name_(std::move(name)), algebraic_(true) {
-    constrs_.reserve(constrs.size());
-    int i = 1;
-    for (ConstrSpec& s : constrs) constrs_.push_back(Constr(std::move(s.name), std::move(s.fields), s.fixity, i++, this));
-  }
+  DataType(std::string name, std::vector<ConstrSpec> constrs);
   // A primitive type (integers, characters, text).
   explicit DataType(std::string name) : name_(std::move(name)), algebraic_(false) {}
   DataType(const DataType&) = delete;
@@ -113,12 +109,7 @@ class DataType {
   bool isAlgebraic() const noexcept { return algebraic_; }
   const std::vector<Constr>& constrs() const noexcept { return constrs_; }
   // The constructor of index i (from 1).
-  const Constr& indexConstr(int i) const {
-    if (!algebraic_ || i < 1 || i > static_cast<int>(constrs_.size())) {
-      throw ErrorCall("indexConstr: no constructor " + std::to_string(i) + " in " + name_);
-    }
-    return constrs_[static_cast<std::size_t>(i - 1)];
-  }
+  const Constr& indexConstr(int i) const;
 
  private:
   std::string name_;
@@ -130,21 +121,11 @@ inline constexpr const char* reflectionModule = "Platform.Data";
 inline constexpr const char* reflectionFile = "./Platform/Data";
 
 // The index (from 1) of an algebraic constructor; raises for a primitive descriptor.
-inline int constrIndex(const Constr& c) {
-  if (!c.isAlgebraic()) {
-    throw errorAt("constrIndex is not supported for " + c.dataType().name() + ", as it is not an algebraic data type.",
-                  platformPackage, reflectionModule, reflectionFile, 1, 1, 1);
-  }
-  return c.index_;
-}
+int constrIndex(const Constr& c);
 
 // The platform's error for taking the contents of an empty optional value, raised
 // from the reflection module (an index past the last child).
-inline ErrorCall emptyOptionalError() {
-  return ErrorCall("Maybe.fromJust: Nothing",
-                   CallStack{{SrcLoc{"error", platformPackage, "Platform.Maybe", "./Platform/Maybe", 1, 1, 1, 1},
-                              SrcLoc{"fromJust", platformPackage, reflectionModule, reflectionFile, 1, 1, 1, 1}}});
-}
+ErrorCall emptyOptionalError();
 
 template <class T>
 struct Data;
@@ -541,12 +522,9 @@ struct Data<T> : detail::DataLeaf<T> {
 // Text is a primitive type here (not a list of characters).
 template <>
 struct Data<std::string> : detail::DataLeaf<std::string> {
-  static TypeRep typeRep() { return mkTyConApp(platformTyCon("String")); }
-  static const DataType& dataTypeOf(const std::string&) {
-    static const DataType dt("Prelude.String");
-    return dt;
-  }
-  static Constr toConstr(const std::string& x) { return Constr::primitive(dataTypeOf(x), show(x)); }
+  static TypeRep typeRep();
+  static const DataType& dataTypeOf(const std::string&);
+  static Constr toConstr(const std::string& x);
   template <class Kf, class Zf>
   static auto gunfold(Kf&&, Zf&& z, const Constr& c) -> decltype(z(std::string{})) {
     constrIndex(c);
@@ -556,12 +534,9 @@ struct Data<std::string> : detail::DataLeaf<std::string> {
 
 template <>
 struct Data<bool> : detail::DataLeaf<bool> {
-  static TypeRep typeRep() { return mkTyConApp(platformTyCon("Bool")); }
-  static const DataType& dataTypeOf(const bool&) {
-    static const DataType dt("Prelude.Bool", {{"False", {}}, {"True", {}}});
-    return dt;
-  }
-  static Constr toConstr(const bool& x) { return dataTypeOf(x).indexConstr(x ? 2 : 1); }
+  static TypeRep typeRep();
+  static const DataType& dataTypeOf(const bool&);
+  static Constr toConstr(const bool& x);
   template <class Kf, class Zf>
   static auto gunfold(Kf&&, Zf&& z, const Constr& c) {
     return z(constrIndex(c) == 2);
@@ -570,12 +545,9 @@ struct Data<bool> : detail::DataLeaf<bool> {
 
 template <>
 struct Data<Unit> : detail::DataLeaf<Unit> {
-  static TypeRep typeRep() { return mkTyConApp(platformTyCon("()")); }
-  static const DataType& dataTypeOf(const Unit&) {
-    static const DataType dt("Prelude.()", {{"()", {}}});
-    return dt;
-  }
-  static Constr toConstr(const Unit& x) { return dataTypeOf(x).indexConstr(1); }
+  static TypeRep typeRep();
+  static const DataType& dataTypeOf(const Unit&);
+  static Constr toConstr(const Unit& x);
   template <class Kf, class Zf>
   static auto gunfold(Kf&&, Zf&& z, const Constr& c) {
     constrIndex(c);

@@ -14,9 +14,6 @@
 // stack is measured as well: a parse that comes near the end of its thread's stack goes on
 // on a large stack of its own, so small thread stacks and large sanitizer frames give the
 // same results as any other thread.
-#include <pthread.h>
-
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -24,11 +21,9 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
-#include "orlith/value/lazy.hpp"
 #include "orlith/value/unit.hpp"
 
 namespace orlith {
@@ -101,18 +96,8 @@ inline ParseThread& parseThread() noexcept {
   return t;
 }
 
-inline void findStackBounds(ParseThread& t) noexcept {
-  t.boundsKnown = true;
-  pthread_attr_t attr;
-  if (pthread_getattr_np(pthread_self(), &attr) != 0) return;
-  void* addr = nullptr;
-  std::size_t size = 0;
-  if (pthread_attr_getstack(&attr, &addr, &size) == 0 && size > 0) {
-    t.low = reinterpret_cast<std::uintptr_t>(addr);
-    t.high = t.low + size;
-  }
-  pthread_attr_destroy(&attr);
-}
+// Finds the calling thread's usable stack (t.low, t.high stay 0 when unknown).
+void findStackBounds(ParseThread& t) noexcept;
 
 // True when less than parseStackReserve is left below the caller's frame, or when the
 // caller runs on a stack that is not its thread's own (a coroutine's, say), whose end
@@ -124,23 +109,9 @@ inline bool stackIsShort(ParseThread& t) noexcept {
   return here >= t.high || here < t.low + parseStackReserve;
 }
 
-// Runs f() on a stack of parseStackBytes, carrying this thread's parse state over; no
-// result (true: go on) when the parse already runs there and is short again.
-template <class F>
-bool continueOnParseStack(const ParseThread& t, F& f) {
-  if (t.onParseStack) return true;
-  const int depth = t.depth;
-  ParseMemo* const memo = t.memo;
-  return runOnLargeStack(
-      [&]() -> bool {
-        ParseThread& there = parseThread();
-        there.depth = depth;
-        there.memo = memo;
-        there.onParseStack = true;
-        return f();
-      },
-      parseStackBytes);
-}
+// Runs again(state) on a stack of parseStackBytes, carrying this thread's parse state
+// over; no result (true: go on) when the parse already runs there and is short again.
+bool continueOnParseStack(const ParseThread& t, bool (*again)(void*), void* state);
 
 template <class T>
 struct ParserImpl {
@@ -173,8 +144,17 @@ class Parser {
     detail::ParseThread& t = detail::parseThread();
     if (t.depth >= maxParseDepth) return true;
     if (detail::stackIsShort(t)) {
-      auto again = [&] { return run(in, prec, k); };
-      return detail::continueOnParseStack(t, again);
+      struct Again {
+        const Parser* self;
+        std::string_view in;
+        int prec;
+        Sink<T> k;
+        static bool call(void* a) {
+          auto* g = static_cast<Again*>(a);
+          return g->self->run(g->in, g->prec, g->k);
+        }
+      } again{this, in, prec, k};
+      return detail::continueOnParseStack(t, &Again::call, &again);
     }
     ++t.depth;
     struct Leave {
@@ -218,21 +198,8 @@ struct ParseMemo {
   struct Range {
     std::uint32_t first = 0, count = 0;
   };
-  struct Slot {
-    const void* parser = nullptr;
-    const char* at = nullptr;
-    Range range;
-    std::uint32_t use = 0;  // the memo that filled it; any other: a free slot
-  };
-  // Storage kept per thread and reused, so that a memo per element of a long input
-  // neither allocates nor clears its table again: slots count as free unless stamped
-  // with the memo's own number.
-  struct Store {
-    std::vector<Item> items;
-    std::vector<Slot> slots = std::vector<Slot>(64);
-    std::vector<std::shared_ptr<const void>> owners;  // keep the parsers' addresses from being reused
-    std::uint32_t use = 0;
-  };
+  // The table and the items, kept per thread and reused (see the library's source).
+  struct Store;
 
   std::uintptr_t begin;
   std::uintptr_t end;
@@ -240,22 +207,8 @@ struct ParseMemo {
   std::vector<Item>& items;
   std::size_t used = 0;
 
-  explicit ParseMemo(std::string_view text)
-      : begin(reinterpret_cast<std::uintptr_t>(text.data())),
-        end(begin + text.size()),
-        store(take()),
-        items(store->items) {
-    if (++store->use == 0) {  // the stamps wrapped around: clear them
-      std::fill(store->slots.begin(), store->slots.end(), Slot{});
-      store->use = 1;
-    }
-  }
-  ~ParseMemo() {
-    items.clear();
-    store->owners.clear();
-    auto& spare = spares();
-    if (spare.size() < 4) spare.push_back(std::move(store));
-  }
+  explicit ParseMemo(std::string_view text);
+  ~ParseMemo();
   ParseMemo(const ParseMemo&) = delete;
   ParseMemo& operator=(const ParseMemo&) = delete;
 
@@ -264,69 +217,20 @@ struct ParseMemo {
     return b >= begin && b + s.size() == end;
   }
 
-  const Range* find(const void* parser, const char* at) noexcept {
-    const Slot& s = slot(parser, at);
-    return s.use == store->use ? &s.range : nullptr;
-  }
+  // The results of (parser, position); null when there is no entry.
+  const Range* find(const void* parser, const char* at) noexcept;
 
   // The entry's range; an entry already there stays.
-  Range add(const void* parser, const char* at, Range range) {
-    Slot& s = claim(parser, at);
-    if (!s.parser) {
-      s.parser = parser;
-      s.range = range;
-    }
-    return s.range;
-  }
+  Range add(const void* parser, const char* at, Range range);
+
+  // Enters the results at (parser, at): `found`, then those of `below` (the level inside
+  // one more pair of parentheses) that one ")" closes. A left-recursive parser may have
+  // filled this position meanwhile: the first entry stays.
+  Range record(const void* parser, const char* at, std::vector<Item>&& found, std::optional<Range> below);
 
   // Keeps `owner` alive while the memo lasts, so that its address, which keys entries,
   // is not reused; the last two are looked at for a repeat.
-  void keep(const std::shared_ptr<const void>& owner) {
-    auto& o = store->owners;
-    const std::size_t n = o.size();
-    if ((n > 0 && o[n - 1] == owner) || (n > 1 && o[n - 2] == owner)) return;
-    o.push_back(owner);
-  }
-
- private:
-  static std::vector<std::unique_ptr<Store>>& spares() {
-    thread_local std::vector<std::unique_ptr<Store>> stores;
-    return stores;
-  }
-  static std::unique_ptr<Store> take() {
-    auto& spare = spares();
-    if (spare.empty()) return std::make_unique<Store>();
-    auto s = std::move(spare.back());
-    spare.pop_back();
-    return s;
-  }
-
-  Slot& slot(const void* parser, const char* at) noexcept {
-    std::uint64_t x = reinterpret_cast<std::uintptr_t>(parser) * 0x9E3779B97F4A7C15u ^ reinterpret_cast<std::uintptr_t>(at);
-    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9u;
-    x ^= x >> 27;
-    auto& slots = store->slots;
-    for (auto i = static_cast<std::size_t>(x);; ++i) {
-      Slot& s = slots[i & (slots.size() - 1)];
-      if (s.use != store->use || (s.parser == parser && s.at == at)) return s;
-    }
-  }
-  // The slot of (parser, at), taken for this memo (parser still null) if it was free.
-  Slot& claim(const void* parser, const char* at) {
-    if (2 * (used + 1) > store->slots.size()) grow();
-    Slot& s = slot(parser, at);
-    if (s.use != store->use) {
-      s = Slot{nullptr, at, {}, store->use};
-      ++used;
-    }
-    return s;
-  }
-  void grow() {
-    std::vector<Slot> old(store->slots.size() * 2);
-    old.swap(store->slots);
-    for (const Slot& s : old)
-      if (s.use == store->use) slot(s.parser, s.at) = s;
-  }
+  void keep(const std::shared_ptr<const void>& owner);
 };
 
 // Skips white space and one "(": the text inside, if there is one.
@@ -442,20 +346,7 @@ struct Parens {
         return true;
       });
     }
-    Range range{static_cast<std::uint32_t>(memo.items.size()), 0};
-    for (auto& item : found) memo.items.push_back(std::move(item));
-    if (below) {
-      for (std::size_t i = below->first; i < below->first + below->count; ++i) {
-        std::string_view r = memo.items[i].second;
-        if (closeParen(r)) {
-          std::shared_ptr<const void> x = memo.items[i].first;
-          memo.items.emplace_back(std::move(x), r);
-        }
-      }
-    }
-    range.count = static_cast<std::uint32_t>(memo.items.size() - range.first);
-    // A left-recursive p may have filled this position meanwhile; the first entry stays.
-    return memo.add(id.get(), at.data(), range);
+    return memo.record(id.get(), at.data(), std::move(found), below);
   }
 };
 
@@ -576,21 +467,14 @@ Parser<char> satisfy(F pred) {
   });
 }
 
-inline Parser<char> anyChar() {
-  return satisfy([](char) { return true; });
-}
+// Any one character.
+Parser<char> anyChar();
 
-inline Parser<char> char_(char c) {
-  return satisfy([c](char x) { return x == c; });
-}
+// The character c.
+Parser<char> char_(char c);
 
 // Exactly the text s.
-inline Parser<std::string> text(std::string s) {
-  return Parser<std::string>([s = std::move(s)](std::string_view in, int, Sink<std::string> k) {
-    if (in.substr(0, s.size()) != s) return true;
-    return k(std::string(s), in.substr(s.size()));
-  });
-}
+Parser<std::string> text(std::string s);
 
 // The longest run of characters satisfying pred (possibly empty); one result.
 template <class F>
@@ -614,19 +498,13 @@ Parser<std::string> munch1(F pred) {
 }
 
 // Skips white space; always succeeds once.
-inline Parser<Unit> skipSpaces() {
-  return Parser<Unit>([](std::string_view in, int, Sink<Unit> k) { return k(Unit{}, dropSpaces(in)); });
-}
+Parser<Unit> skipSpaces();
 
 // Succeeds only at the end of the input.
-inline Parser<Unit> eof() {
-  return Parser<Unit>([](std::string_view in, int, Sink<Unit> k) { return !in.empty() || k(Unit{}, in); });
-}
+Parser<Unit> eof();
 
 // The rest of the input, without consuming it.
-inline Parser<std::string> look() {
-  return Parser<std::string>([](std::string_view in, int, Sink<std::string> k) { return k(std::string(in), in); });
-}
+Parser<std::string> look();
 
 // All lengths: zero repetitions of p, then one, then two, ... each as a result.
 // A repetition that consumes nothing ends that branch, so it cannot loop.
@@ -708,9 +586,7 @@ Parser<T> fix(F f) {
 // ---- precedences ----
 
 // The current precedence, consuming nothing.
-inline Parser<int> currentPrec() {
-  return Parser<int>([](std::string_view in, int prec, Sink<int> k) { return k(int(prec), in); });
-}
+Parser<int> currentPrec();
 
 // p at precedence n; fails when the current precedence is above n.
 template <class T>

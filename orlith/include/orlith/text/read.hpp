@@ -5,7 +5,6 @@
 // literal) also gives `readListPrec()`. `readsPrec<T>(d, text)` gives every (value, rest),
 // `read<T>(text)` the one value that the whole text (white space around it allowed) reads
 // as, and raises ErrorCall otherwise.
-#include <charconv>
 #include <concepts>
 #include <cstdint>
 #include <limits>
@@ -20,7 +19,6 @@
 #include "orlith/text/lex.hpp"
 #include "orlith/text/parse.hpp"
 #include "orlith/value/unit.hpp"
-#include "orlith/text/utf8.hpp"
 
 namespace orlith {
 
@@ -199,23 +197,17 @@ T read(std::string_view text) {
 // ---- instances ----
 
 namespace detail {
-// A decimal integer lexeme at the start of `in` (after white space), negative only at
-// precedence 6 or below; no result when the value does not fit T.
+// The decimal integer lexeme at the start of `in` (after white space), with a '-' before
+// it only at precedence 6 or below: its sign and magnitude, and `in` moved past it; false
+// when there is none or its magnitude does not fit 64 bits.
+bool readIntegerLexeme(std::string_view& in, int prec, bool& negative, std::uint64_t& magnitude);
+
+// The integer lexeme as a T; no result when the value does not fit T.
 template <class T>
 bool readIntegral(std::string_view in, int prec, Sink<T> k) {
-  in = dropSpaces(in);
   bool negative = false;
-  if (!in.empty() && in[0] == '-') {
-    if (prec > 6 || (in.size() > 1 && lex::isSymbolChar(in[1]))) return true;
-    negative = true;
-    in = dropSpaces(in.substr(1));
-  }
-  std::size_t n = 0;
-  while (n < in.size() && lex::isDigit(in[n])) ++n;
-  if (n == 0) return true;
   std::uint64_t magnitude = 0;
-  auto res = std::from_chars(in.data(), in.data() + n, magnitude);
-  if (res.ec != std::errc{}) return true;  // does not fit 64 bits
+  if (!readIntegerLexeme(in, prec, negative, magnitude)) return true;
   T value;
   if constexpr (std::is_signed_v<T>) {
     using U = std::make_unsigned_t<T>;
@@ -227,34 +219,12 @@ bool readIntegral(std::string_view in, int prec, Sink<T> k) {
     if (magnitude > std::numeric_limits<T>::max()) return true;
     value = static_cast<T>(magnitude);
   }
-  return k(std::move(value), in.substr(n));
+  return k(std::move(value), in);
 }
 
 template <class T>
 Parser<T> integralParser() {
   return parse::parens(Parser<T>([](std::string_view in, int prec, Sink<T> k) { return readIntegral<T>(in, prec, k); }));
-}
-
-// A character literal lexeme.
-inline Parser<char32_t> charLiteral() {
-  return Parser<char32_t>([](std::string_view in, int, Sink<char32_t> k) {
-    in = dropSpaces(in);
-    if (in.empty() || in[0] != '\'') return true;
-    Lexeme l;
-    if (!lex::lexOne(in, l)) return true;
-    return k(char32_t(l.character), in);
-  });
-}
-
-// A string literal lexeme, as UTF-8.
-inline Parser<std::string> stringLiteral() {
-  return Parser<std::string>([](std::string_view in, int, Sink<std::string> k) {
-    in = dropSpaces(in);
-    if (in.empty() || in[0] != '"') return true;
-    Lexeme l;
-    if (!lex::lexOne(in, l)) return true;
-    return k(std::move(l.text), in);
-  });
 }
 }  // namespace detail
 
@@ -267,72 +237,35 @@ struct Read<T> {
   }
 };
 
+// The readers of the types below are built once, in the library.
+
 template <>
 struct Read<bool> {
-  static Parser<bool> readPrec() {
-    static const Parser<bool> p = parse::parens(parse::choice(
-        parse::map([](Unit) { return false; }, lex::ident("False")),
-        parse::map([](Unit) { return true; }, lex::ident("True"))));
-    return p;
-  }
+  static Parser<bool> readPrec();
 };
 
 template <>
 struct Read<Unit> {
-  static Parser<Unit> readPrec() {
-    static const Parser<Unit> p = parse::parens(parse::paren(parse::pure(Unit{})));
-    return p;
-  }
+  static Parser<Unit> readPrec();
 };
 
 // Characters: 'c'; a list of them is a string literal (or the bracketed list form).
 template <>
 struct Read<char32_t> {
-  static Parser<char32_t> readPrec() {
-    static const Parser<char32_t> p = parse::parens(detail::charLiteral());
-    return p;
-  }
-  static Parser<std::vector<char32_t>> readListPrec() {
-    using V = std::vector<char32_t>;
-    static const Parser<V> p = parse::choice(parse::parens(Parser<V>([](std::string_view in, int, Sink<V> k) {
-                                               in = dropSpaces(in);
-                                               if (in.empty() || in[0] != '"') return true;
-                                               in.remove_prefix(1);
-                                               std::u32string cps;
-                                               if (!lex::detail::readStringLiteral(in, cps)) return true;
-                                               return k(V(cps.begin(), cps.end()), in);
-                                             })),
-                                             listOf(readPrec()));
-    return p;
-  }
+  static Parser<char32_t> readPrec();
+  static Parser<std::vector<char32_t>> readListPrec();
 };
 
 // A char is a byte of UTF-8 text: reading one accepts a character literal below U+0080.
 template <>
 struct Read<char> {
-  static Parser<char> readPrec() {
-    static const Parser<char> p = parse::map([](char32_t c) { return static_cast<char>(c); },
-                                             parse::filter([](char32_t c) { return c < 0x80; }, Read<char32_t>::readPrec()));
-    return p;
-  }
-  static Parser<std::vector<char>> readListPrec() {
-    static const Parser<std::vector<char>> p = parse::choice(
-        parse::parens(parse::map([](std::string s) { return std::vector<char>(s.begin(), s.end()); },
-                                 detail::stringLiteral())),
-        listOf(readPrec()));
-    return p;
-  }
+  static Parser<char> readPrec();
+  static Parser<std::vector<char>> readListPrec();
 };
 
 template <>
 struct Read<std::string> {
-  static Parser<std::string> readPrec() {
-    static const Parser<std::string> p = parse::choice(
-        parse::parens(detail::stringLiteral()),
-        parse::map([](std::vector<char> cs) { return std::string(cs.begin(), cs.end()); },
-                   listOf(Read<char>::readPrec())));
-    return p;
-  }
+  static Parser<std::string> readPrec();
 };
 
 template <class A, class B>
