@@ -28,7 +28,6 @@
 // `bitmapIndexedOrFull`, `copyBranchWith`, `insertChild`, `removeChild`, `withChild`, `withEntry`
 // (entry built in place), `oneChild`, `twoChildren`, `two`, `newLeaf`, `collision`, `buildCollision`,
 // which all take over the references they are handed (also when they throw).
-#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cassert>
@@ -263,7 +262,12 @@ inline bool isUnique(const Node<K, V>* t) noexcept {
 // value types need more than the default alignment of operator new).
 template <class K, class V>
 inline constexpr std::size_t nodeAlignment =
-    std::max({alignof(LeafNode<K, V>), alignof(CollisionNode<K, V>), alignof(Pair<K, V>), alignof(BranchNode<K, V>)});
+    [] {
+      std::size_t most = 0;
+      for (std::size_t a : {alignof(LeafNode<K, V>), alignof(CollisionNode<K, V>), alignof(Pair<K, V>), alignof(BranchNode<K, V>)})
+        most = a > most ? a : most;
+      return most;
+    }();
 
 template <class K, class V>
 void* allocateNode(std::size_t bytes) {
