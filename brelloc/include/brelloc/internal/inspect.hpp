@@ -35,9 +35,9 @@ std::optional<std::string> check(const Node<K, V>* t, Shift s, Hash prefix, cons
   auto fail = [&](const std::string& what) { return std::optional<std::string>(path + ": " + what); };
   if (!t) return fail("empty node below the root");
   const Hash prefixMask = s >= 64 ? ~Hash{0} : (Hash{1} << s) - 1;
-  switch (t->kind) {
+  switch (kindOf(t)) {
     case Kind::Leaf:
-      if ((asLeaf(t)->hash & prefixMask) != prefix) return fail("leaf hash off its path");
+      if ((asLeaf(t)->hash() & prefixMask) != prefix) return fail("leaf hash off its path");
       return std::nullopt;
     case Kind::Collision: {
       const CollisionNode<K, V>* c = asCollision(t);
@@ -57,11 +57,11 @@ std::optional<std::string> check(const Node<K, V>* t, Shift s, Hash prefix, cons
       if (s > maxShift) return fail("branch below shift 60");
       const BranchNode<K, V>* b = asBranch(t);
       const int n = b->count();
-      if (t->kind == Kind::Full) {
+      if (kindOf(t) == Kind::Full) {
         if (b->bitmap != fullNodeMask) return fail("full node without 32 children");
       } else {
         if (n < 1 || n > 31) return fail("bitmap-indexed node with " + std::to_string(n) + " children");
-        if (n == 1 && b->childAt(0) && !isBranch(b->childAt(0)->kind)) return fail("lone leaf-like child");
+        if (n == 1 && b->childAt(0) && !isBranch(kindOf(b->childAt(0)))) return fail("lone leaf-like child");
       }
       if ((b->entryMap & ~b->bitmap) != 0) return fail("inline leaf outside the bitmap");
       int pos = 0;
@@ -69,8 +69,7 @@ std::optional<std::string> check(const Node<K, V>* t, Shift s, Hash prefix, cons
         if ((Bitmap{b->bitmap} >> i & 1) == 0) continue;
         if (s == maxShift && i > 15) return fail("child index above 15 at shift 60");
         const Node<K, V>* c = b->childAt(pos);
-        if (c && (c->kind == Kind::Leaf) != ((b->entryMap >> i & 1) != 0)) return fail("leaf not stored inline");
-        if (c && c->embedded != (c->kind == Kind::Leaf)) return fail("inline flag off");
+        if (c && (kindOf(c) == Kind::Leaf) != ((b->entryMap >> i & 1) != 0)) return fail("leaf not stored inline");
         auto r = check(c, s + bitsPerSubkey, prefix | (Hash(i) << s), path + "/" + std::to_string(i));
         if (r) return r;
         ++pos;
@@ -89,9 +88,9 @@ void describe(const Node<K, V>* t, std::ostringstream& out) {
     out << "E";
     return;
   }
-  switch (t->kind) {
+  switch (kindOf(t)) {
     case Kind::Leaf:
-      out << "L" << asLeaf(t)->hash;
+      out << "L" << asLeaf(t)->hash();
       return;
     case Kind::Collision:
       out << "C" << asCollision(t)->hash << "x" << asCollision(t)->count();
@@ -99,7 +98,7 @@ void describe(const Node<K, V>* t, std::ostringstream& out) {
     case Kind::BitmapIndexed:
     case Kind::Full: {
       const BranchNode<K, V>* b = asBranch(t);
-      out << (t->kind == Kind::Full ? "F" : "B") << b->bitmap << "(";
+      out << (kindOf(t) == Kind::Full ? "F" : "B") << b->bitmap << "(";
       for (int i = 0; i < b->count(); ++i) describe(b->childAt(i), out);
       out << ")";
       return;
@@ -121,7 +120,7 @@ template <class K, class V>
 std::optional<std::string> invariantViolation(const HashMap<K, V>& m) {
   const Node<K, V>* root = rootOf(m);
   if (!root) return std::nullopt;
-  if (root->embedded) return std::string("root: an inline leaf as the root");
+  if (isEntryRef(root)) return std::string("root: an inline leaf as the root");
   return detail::check(root, 0, 0, "root");
 }
 
