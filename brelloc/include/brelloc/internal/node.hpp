@@ -37,6 +37,7 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <new>
 #include <stdexcept>
 #include <type_traits>
@@ -114,10 +115,17 @@ struct HashWord<false> {
   explicit HashWord(Hash) noexcept {}
 };
 
+// The largest of some alignments.
+constexpr std::size_t largestAlignment(std::initializer_list<std::size_t> as) noexcept {
+  std::size_t most = 1;
+  for (std::size_t a : as) most = a > most ? a : most;
+  return most;
+}
+
 // Entries are at least 2-aligned, so a reference to one can carry a tag in its low bit.
 template <class K, class V>
-inline constexpr std::size_t entryAlignment = std::max({std::size_t{2}, alignof(K), alignof(Value<V>),
-                                                        hashFromKey<K> ? std::size_t{1} : alignof(Hash)});
+inline constexpr std::size_t entryAlignment = largestAlignment({std::size_t{2}, alignof(K), alignof(Value<V>),
+                                                                hashFromKey<K> ? std::size_t{1} : alignof(Hash)});
 
 // One entry: its hash word (unless it is recomputed from the key), key and value.
 // Branches store their entries packed, with no header of their own.
@@ -349,13 +357,8 @@ inline bool isUnique(const Node<K, V>* t) noexcept {
 // value types need more than the default alignment of operator new).
 template <class K, class V>
 inline constexpr std::size_t nodeAlignment =
-    [] {
-      std::size_t most = 0;
-      for (std::size_t a : {alignof(LeafNode<K, V>), alignof(CollisionNode<K, V>), alignof(Pair<K, V>),
-                            alignof(BranchNode<K, V>), alignof(Entry<K, V>)})
-        most = a > most ? a : most;
-      return most;
-    }();
+    largestAlignment({alignof(LeafNode<K, V>), alignof(CollisionNode<K, V>), alignof(Pair<K, V>),
+                      alignof(BranchNode<K, V>), alignof(Entry<K, V>)});
 
 template <class K, class V>
 void* allocateNode(std::size_t bytes) {
