@@ -29,7 +29,6 @@
 // reflection in brelloc/data.hpp, deep evaluation in brelloc/nfdata.hpp, source
 // rendering in brelloc/lift.hpp; brelloc/brelloc.hpp includes everything.
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -38,6 +37,7 @@
 #include "brelloc/internal/errors.hpp"
 #include "brelloc/internal/hash_map_type.hpp"
 #include "orlith/capability/functor.hpp"
+#include "orlith/capability/invoke.hpp"
 #include "orlith/value/lazy.hpp"
 #include "orlith/value/unit.hpp"
 
@@ -107,9 +107,9 @@ std::optional<V> forced(const std::optional<Value<V>>& e) {
 template <class V, class F>
 decltype(auto) callAlter(F& f, const brelloc::Entry<V>& entry) {
   if constexpr (std::is_invocable_v<F&, const brelloc::Entry<V>&>) {
-    return std::invoke(f, entry);
+    return orlith::invoke(f, entry);
   } else {
-    return std::invoke(f, forced<V>(entry.force()));
+    return orlith::invoke(f, forced<V>(entry.force()));
   }
 }
 
@@ -255,7 +255,7 @@ template <class K, class V>
 template <class K, class V, class F>
 [[nodiscard]] HashMap<K, V> insertModifying(const internal::Id<Value<V>>& x, F f, const internal::Id<K>& k, const HashMap<K, V>& m) {
   const Hash h = internal::hash(k);
-  auto fn = [&f](const Value<V>& y) -> Value<V> { return std::invoke(f, y); };
+  auto fn = [&f](const Value<V>& y) -> Value<V> { return orlith::invoke(f, y); };
   return internal::adoptRoot(
       internal::Upsert<K, V, internal::Present::Modify, false, decltype(fn)>{h, k, x, fn}.run(internal::rootOf(m),
                                                                                                false));
@@ -283,7 +283,7 @@ template <class K, class V, class F>
   const Hash h = internal::hash(k);  // hashed first, also for the empty map
   internal::Node<K, V>* root = internal::rootOf(m);
   if (!root) return m;
-  auto fn = [&f](const Value<V>& y) -> Value<V> { return std::invoke(f, y); };
+  auto fn = [&f](const Value<V>& y) -> Value<V> { return orlith::invoke(f, y); };
   return internal::adoptRoot(internal::adjustGo<K, V>(h, k, fn, 0, root));
 }
 
@@ -314,9 +314,9 @@ template <class K, class V, class F>
         const std::optional<Value<V>>& cur = e.force();
         if (!cur) return std::nullopt;
         if constexpr (std::is_invocable_v<F&, const Value<V>&>) {
-          return internal::toStored<V>(std::invoke(f, *cur));
+          return internal::toStored<V>(orlith::invoke(f, *cur));
         } else {
-          return internal::toStored<V>(std::invoke(f, cur->force()));
+          return internal::toStored<V>(orlith::invoke(f, cur->force()));
         }
       },
       k, m);
@@ -402,7 +402,7 @@ template <class K, class V>
 // new leaf. f: (const K&, const Value<V>&, const Value<V>&) -> Value<V>.
 template <class K, class V, class F>
 [[nodiscard]] HashMap<K, V> unsafeInsertWithKey(F f, const internal::Id<K>& k, const internal::Id<Value<V>>& v, HashMap<K, V>&& m) {
-  auto fn = [&](const Value<V>& y) -> Value<V> { return std::invoke(f, k, v, y); };
+  auto fn = [&](const Value<V>& y) -> Value<V> { return orlith::invoke(f, k, v, y); };
   HashMap<K, V> r = internal::adoptRoot(
       internal::Upsert<K, V, internal::Present::Combine, true, decltype(fn)>{internal::hash(k), k, v, fn}.run(
           internal::rootOf(m), true));
@@ -457,7 +457,7 @@ template <class K, class V, class F>
   return internal::buildFrom<K, V>(pairs, [&f](const K& k, const Value<V>& v, HashMap<K, V>&& m) {
     return unsafeInsertWithKey<K, V>(
         [&f](const K& key, const Value<V>& nv, const Value<V>& old) {
-          return internal::deferApply<V>([f, key](const V& a, const V& b) { return std::invoke(f, key, a, b); }, nv,
+          return internal::deferApply<V>([f, key](const V& a, const V& b) { return orlith::invoke(f, key, a, b); }, nv,
                                          old);
         },
         k, v, std::move(m));

@@ -13,7 +13,6 @@
 // rendering come with the map's, from brelloc/text.hpp, brelloc/data.hpp,
 // brelloc/nfdata.hpp and brelloc/lift.hpp.
 #include <cstdint>
-#include <functional>
 #include <iterator>
 #include <type_traits>
 #include <utility>
@@ -21,6 +20,7 @@
 
 #include "brelloc/hash_map.hpp"
 #include "brelloc/internal/set_type.hpp"
+#include "orlith/capability/invoke.hpp"
 
 namespace brelloc {
 
@@ -133,7 +133,7 @@ template <class T>
 // branch and collision node is new.
 template <class T, class P>
 [[nodiscard]] HashSet<T> filter(P p, const HashSet<T>& s) {
-  auto pred = [&p](const T& x, const Value<orlith::Unit>&) -> bool { return std::invoke(p, x); };
+  auto pred = [&p](const T& x, const Value<orlith::Unit>&) -> bool { return orlith::invoke(p, x); };
   return HashSet<T>(internal::filterEntries(s.asMap(), pred));
 }
 
@@ -143,7 +143,7 @@ template <class T, class F>
   using U = std::decay_t<std::invoke_result_t<F&, const T&>>;
   HashMap<U, orlith::Unit> acc;
   auto step = [&](const T& x, const Value<orlith::Unit>&) {
-    U y = std::invoke(f, x);
+    U y = orlith::invoke(f, x);
     acc = unsafeInsert<U, orlith::Unit>(y, internal::setUnit(), std::move(acc));
   };
   if (const auto* root = internal::rootOf(s.asMap())) internal::forEachEntry(root, step);
@@ -156,7 +156,7 @@ template <class T, class F>
 template <class T, class A, class F>
 [[nodiscard]] A foldlStrict(F f, A z, const HashSet<T>& s) {
   if (null(s)) return z;
-  auto step = [&](const T& x, const Value<orlith::Unit>&) { z = std::invoke(f, std::move(z), x); };
+  auto step = [&](const T& x, const Value<orlith::Unit>&) { z = orlith::invoke(f, std::move(z), x); };
   internal::forEachEntry(internal::rootOf(s.asMap()), step);
   return z;
 }
@@ -165,7 +165,7 @@ template <class T, class A, class F>
 template <class T, class A, class F>
 [[nodiscard]] A foldrStrict(F f, A z, const HashSet<T>& s) {
   if (null(s)) return z;
-  auto step = [&](const T& x, const Value<orlith::Unit>&) { z = std::invoke(f, x, std::move(z)); };
+  auto step = [&](const T& x, const Value<orlith::Unit>&) { z = orlith::invoke(f, x, std::move(z)); };
   internal::forEachEntryReverse(internal::rootOf(s.asMap()), step);
   return z;
 }

@@ -15,6 +15,7 @@
 #include "orlith/consumer/contravariant.hpp"
 #include "orlith/capability/functor.hpp"
 #include "orlith/generic/type_record.hpp"
+#include "orlith/value/need_parts.hpp"
 
 namespace corvex {
 

@@ -13,6 +13,7 @@
 #include "orlith/capability/io.hpp"
 #include "orlith/capability/monoid.hpp"
 #include "orlith/value/ordering.hpp"
+#include "orlith/value/need_parts.hpp"
 
 namespace corvex {
 

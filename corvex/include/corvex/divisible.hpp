@@ -26,6 +26,7 @@
 #include "orlith/value/either.hpp"
 #include "orlith/value/lazy.hpp"
 #include "orlith/value/need.hpp"
+#include "orlith/value/need_parts.hpp"
 #include "orlith/generic/type_record.hpp"
 #include "orlith/value/unit.hpp"
 

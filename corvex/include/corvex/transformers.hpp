@@ -16,6 +16,7 @@
 #include "corvex/consumers.hpp"
 #include "corvex/divisible.hpp"
 #include "orlith/consumer/transformers.hpp"
+#include "orlith/value/need_parts.hpp"
 
 namespace corvex {
 

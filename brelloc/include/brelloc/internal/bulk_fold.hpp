@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "brelloc/internal/bulk_common.hpp"
+#include "orlith/capability/invoke.hpp"
 #include "orlith/value/error.hpp"
 #include "orlith/capability/monoid.hpp"
 #include "orlith/value/need.hpp"
@@ -29,17 +30,17 @@ namespace internal {
 template <class A, class Op, class... Before>
 A callWithRest(Op& op, const orlith::Lazy<A>& rest, const Before&... before) {
   if constexpr (std::is_invocable_v<Op&, const Before&..., const orlith::Lazy<A>&>) {
-    return std::invoke(op, before..., rest);
+    return orlith::invoke(op, before..., rest);
   } else {
-    return std::invoke(op, before..., rest.force());
+    return orlith::invoke(op, before..., rest.force());
   }
 }
 template <class A, class Op, class... After>
 A callWithAcc(Op& op, const orlith::Lazy<A>& acc, const After&... after) {
   if constexpr (std::is_invocable_v<Op&, const orlith::Lazy<A>&, const After&...>) {
-    return std::invoke(op, acc, after...);
+    return orlith::invoke(op, acc, after...);
   } else {
-    return std::invoke(op, acc.force(), after...);
+    return orlith::invoke(op, acc.force(), after...);
   }
 }
 
@@ -182,7 +183,7 @@ A foldr1Entries(F f, const HashMap<K, V>& m, Elem elem, const char* name) {
         return deferredStep([&]() -> A {
           const Acc& r = rest.force();
           if (!r) return A(Elem{}(k, v));
-          return std::invoke(*fp, Elem{}(k, v), *r);
+          return orlith::invoke(*fp, Elem{}(k, v), *r);
         });
       });
     };
@@ -191,7 +192,7 @@ A foldr1Entries(F f, const HashMap<K, V>& m, Elem elem, const char* name) {
     std::optional<A> acc;
     auto fn = [&](const K& k, const Value<V>& v) {
       if (acc) {
-        acc = std::invoke(f, elem(k, v), std::move(*acc));
+        acc = orlith::invoke(f, elem(k, v), std::move(*acc));
       } else {
         acc.emplace(elem(k, v));
       }
@@ -212,7 +213,7 @@ A foldl1Entries(F f, const HashMap<K, V>& m, Elem elem, const char* name) {
         return deferredStep([&]() -> A {
           const Acc& b = before.force();
           if (!b) return A(Elem{}(k, v));
-          return std::invoke(*fp, *b, Elem{}(k, v));
+          return orlith::invoke(*fp, *b, Elem{}(k, v));
         });
       });
     };
@@ -221,7 +222,7 @@ A foldl1Entries(F f, const HashMap<K, V>& m, Elem elem, const char* name) {
     std::optional<A> acc;
     auto fn = [&](const K& k, const Value<V>& v) {
       if (acc) {
-        acc = std::invoke(f, std::move(*acc), elem(k, v));
+        acc = orlith::invoke(f, std::move(*acc), elem(k, v));
       } else {
         acc.emplace(elem(k, v));
       }

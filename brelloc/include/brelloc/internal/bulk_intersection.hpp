@@ -1,6 +1,5 @@
 #pragma once
 // Intersection and its combining forms: one simultaneous descent of both tries.
-#include <algorithm>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -82,7 +81,7 @@ struct IntersectionWalk {
     std::vector<const Pair<K, V2>*> w(static_cast<std::size_t>(n2));
     for (int p = 0; p < n2; ++p) w[static_cast<std::size_t>(p)] = &c2->pairs()[p];
     std::vector<Pair<K, W>> out;
-    out.reserve(static_cast<std::size_t>(std::min(n1, n2)));
+    out.reserve(static_cast<std::size_t>(n1 < n2 ? n1 : n2));
     std::size_t j = 0;
     for (int i = 0; i < n1 && j < w.size(); ++i) {
       const Pair<K, V1>& a = c1->pairs()[i];

@@ -1,13 +1,14 @@
 #pragma once
 // Order-independent comparisons of two lists (the contents of collision nodes).
 // The relation always receives an element of the first list first.
-#include <algorithm>
+#include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
 
+#include "brelloc/internal/sorting.hpp"
+#include "orlith/capability/invoke.hpp"
 #include "orlith/value/ordering.hpp"
 
 namespace brelloc::internal {
@@ -16,7 +17,7 @@ namespace brelloc::internal {
 template <class X, class Y, class Eq>
 std::optional<std::vector<Y>> deleteBy(Eq&& eq, const X& x, const std::vector<Y>& ys) {
   for (std::size_t i = 0; i < ys.size(); ++i) {
-    if (std::invoke(eq, x, ys[i])) {
+    if (orlith::invoke(eq, x, ys[i])) {
       std::vector<Y> rest;
       rest.reserve(ys.size() - 1);
       rest.insert(rest.end(), ys.begin(), ys.begin() + static_cast<std::ptrdiff_t>(i));
@@ -37,19 +38,19 @@ bool isPermutationBy(F&& f, std::vector<X> xs, std::vector<Y> ys) {
     if (i >= xs.size() || i >= ys.size()) return xs.size() == ys.size();
     const X& x = xs[i];
     const Y& y = ys[i];
-    if (std::invoke(f, x, y)) {
+    if (orlith::invoke(f, x, y)) {
       ++i;
       continue;
     }
     // A partner for y among xs[i+1..], then a partner for x among ys[i+1..].
-    auto px = std::find_if(xs.begin() + static_cast<std::ptrdiff_t>(i) + 1, xs.end(),
-                           [&](const X& x2) { return std::invoke(f, x2, y); });
-    if (px == xs.end()) return false;
-    auto py = std::find_if(ys.begin() + static_cast<std::ptrdiff_t>(i) + 1, ys.end(),
-                           [&](const Y& y2) { return std::invoke(f, x, y2); });
-    if (py == ys.end()) return false;
-    xs.erase(px);
-    ys.erase(py);
+    std::size_t px = i + 1;
+    while (px < xs.size() && !orlith::invoke(f, xs[px], y)) ++px;
+    if (px == xs.size()) return false;
+    std::size_t py = i + 1;
+    while (py < ys.size() && !orlith::invoke(f, x, ys[py])) ++py;
+    if (py == ys.size()) return false;
+    xs.erase(xs.begin() + static_cast<std::ptrdiff_t>(px));
+    ys.erase(ys.begin() + static_cast<std::ptrdiff_t>(py));
     ++i;
   }
 }
@@ -68,7 +69,7 @@ orlith::Ordering unorderedCompare(C&& c, const std::vector<A>& as, const std::ve
   std::vector<Rank> rankB(bs.size(), Rank{0, 0});
   for (std::size_t j = 0; j < bs.size(); ++j) {
     for (const A& a : as) {
-      const Ordering o = std::invoke(c, a, bs[j]);
+      const Ordering o = orlith::invoke(c, a, bs[j]);
       if (o == Ordering::LT) ++rankB[j].first;
       if (o == Ordering::GT) ++rankB[j].second;
     }
@@ -77,22 +78,16 @@ orlith::Ordering unorderedCompare(C&& c, const std::vector<A>& as, const std::ve
   std::vector<Rank> rankA(as.size(), Rank{0, 0});
   for (std::size_t i = 0; i < as.size(); ++i) {
     for (const B& b : bs) {
-      const Ordering o = std::invoke(c, as[i], b);
+      const Ordering o = orlith::invoke(c, as[i], b);
       if (o == Ordering::GT) ++rankA[i].first;
       if (o == Ordering::LT) ++rankA[i].second;
     }
     rankA[i].second = -rankA[i].second;
   }
-  auto order = [](const std::vector<Rank>& ranks) {
-    std::vector<std::size_t> idx(ranks.size());
-    for (std::size_t i = 0; i < idx.size(); ++i) idx[i] = i;
-    std::stable_sort(idx.begin(), idx.end(), [&](std::size_t x, std::size_t y) { return ranks[x] < ranks[y]; });
-    return idx;
-  };
-  const std::vector<std::size_t> ob = order(rankB);
-  const std::vector<std::size_t> oa = order(rankA);
+  const std::vector<std::size_t> ob = stableRankOrder(rankB);
+  const std::vector<std::size_t> oa = stableRankOrder(rankA);
   for (std::size_t i = 0; i < oa.size() && i < ob.size(); ++i) {
-    const Ordering o = std::invoke(c, as[oa[i]], bs[ob[i]]);
+    const Ordering o = orlith::invoke(c, as[oa[i]], bs[ob[i]]);
     if (o != Ordering::EQ) return o;
   }
   if (oa.size() == ob.size()) return Ordering::EQ;

@@ -8,14 +8,13 @@
 // `liftEq2` and `equalKeys1` instead walk the two maps' leaf and collision nodes in
 // entry order (`leavesAndCollisions`) and test a collision node's length before any
 // comparator. Every comparator receives t1's side first.
-#include <functional>
-#include <numeric>
 #include <vector>
 
 #include "brelloc/internal/hash_map_type.hpp"
-#include "brelloc/internal/inspect.hpp"
+#include "brelloc/internal/node_view.hpp"
 #include "brelloc/internal/list.hpp"
 #include "brelloc/internal/node_list.hpp"
+#include "orlith/capability/invoke.hpp"
 
 namespace brelloc {
 
@@ -29,7 +28,7 @@ namespace internal {
 
 inline std::vector<int> indices(int n) {
   std::vector<int> v(static_cast<std::size_t>(n));
-  std::iota(v.begin(), v.end(), 0);
+  for (int i = 0; i < n; ++i) v[static_cast<std::size_t>(i)] = i;
   return v;
 }
 
@@ -100,7 +99,7 @@ bool equalSequences(const HashMap<K1, V1>& t1, const HashMap<K2, V2>& t2, Entrie
 template <class K, class V1, class V2, class Eq>
 [[nodiscard]] bool equal1(Eq&& eq, const HashMap<K, V1>& t1, const HashMap<K, V2>& t2) {
   auto entries = [&](const auto& a, int i, const auto& b, int j) {
-    return a.key(i) == b.key(j) && static_cast<bool>(std::invoke(eq, a.value(i).force(), b.value(j).force()));
+    return a.key(i) == b.key(j) && static_cast<bool>(orlith::invoke(eq, a.value(i).force(), b.value(j).force()));
   };
   return internal::equalNodes(internal::view(t1), internal::view(t2), entries);
 }
@@ -121,8 +120,8 @@ template <class K, class V1, class V2, class Eq>
 template <class K1, class V1, class K2, class V2, class EqK, class EqV>
 [[nodiscard]] bool liftEq2(EqK&& eqk, EqV&& eqv, const HashMap<K1, V1>& t1, const HashMap<K2, V2>& t2) {
   auto entries = [&](const auto& a, int i, const auto& b, int j) {
-    return static_cast<bool>(std::invoke(eqk, a.key(i), b.key(j))) &&
-           static_cast<bool>(std::invoke(eqv, a.value(i).force(), b.value(j).force()));
+    return static_cast<bool>(orlith::invoke(eqk, a.key(i), b.key(j))) &&
+           static_cast<bool>(orlith::invoke(eqv, a.value(i).force(), b.value(j).force()));
   };
   return internal::equalSequences(t1, t2, entries);
 }
@@ -138,7 +137,7 @@ template <class K, class V1, class V2>
 template <class K1, class V1, class K2, class V2, class EqK>
 [[nodiscard]] bool equalKeys1(EqK&& eqk, const HashMap<K1, V1>& t1, const HashMap<K2, V2>& t2) {
   auto entries = [&](const auto& a, int i, const auto& b, int j) {
-    return static_cast<bool>(std::invoke(eqk, a.key(i), b.key(j)));
+    return static_cast<bool>(orlith::invoke(eqk, a.key(i), b.key(j)));
   };
   return internal::equalSequences(t1, t2, entries);
 }

@@ -5,13 +5,14 @@
 // hash word, hashes each pair as hv(hk(s', k), x), sorts those as signed integers and
 // mixes them in. `liftHashWithSalt2` does the same over the leaf/collision sequence,
 // except that a leaf hashes its key with hk instead of mixing the stored word.
-#include <algorithm>
 #include <cstddef>
+#include <optional>  // declares std::hash, specialised below
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 #include "brelloc/internal/map_equality.hpp"
+#include "brelloc/internal/sorting.hpp"
+#include "orlith/capability/invoke.hpp"
 #include "orlith/capability/hashable.hpp"
 
 namespace brelloc {
@@ -23,10 +24,10 @@ std::int64_t hashCollision(std::int64_t s, const View& c, HK& hk, HV& hv) {
   const std::int64_t s1 = orlith::mixWord(s, c.hash());
   std::vector<std::int64_t> es(static_cast<std::size_t>(c.pairCount()));
   for (int i = 0; i < c.pairCount(); ++i) {
-    const std::int64_t sk = std::invoke(hk, s1, c.key(i));
-    es[static_cast<std::size_t>(i)] = std::invoke(hv, sk, c.value(i).force());
+    const std::int64_t sk = orlith::invoke(hk, s1, c.key(i));
+    es[static_cast<std::size_t>(i)] = orlith::invoke(hv, sk, c.value(i).force());
   }
-  std::sort(es.begin(), es.end());
+  sortWords(es);
   std::int64_t r = s1;
   for (std::int64_t e : es) r = orlith::mixWord(r, static_cast<std::uint64_t>(e));
   return r;
@@ -71,7 +72,7 @@ class SaltWalk {
 
  private:
   void flush() {
-    for (int i = 0; i < n_; ++i) s_ = std::invoke(hv_, orlith::mixWord(s_, hashes_[i]), values_[i]->force());
+    for (int i = 0; i < n_; ++i) s_ = orlith::invoke(hv_, orlith::mixWord(s_, hashes_[i]), values_[i]->force());
     n_ = 0;
   }
 
@@ -99,7 +100,7 @@ template <class K, class V, class HK, class HV>
 [[nodiscard]] std::int64_t liftHashWithSalt2(HK&& hk, HV&& hv, std::int64_t s, const HashMap<K, V>& m) {
   for (const auto& t : leavesAndCollisions(m)) {
     if (t.kind() == internal::Kind::Leaf) {
-      s = std::invoke(hv, std::invoke(hk, s, t.key(0)), t.value(0).force());
+      s = orlith::invoke(hv, orlith::invoke(hk, s, t.key(0)), t.value(0).force());
     } else {
       s = internal::hashCollision(s, t, hk, hv);
     }

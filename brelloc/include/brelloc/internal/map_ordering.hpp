@@ -6,11 +6,11 @@
 // order. A sequence that ends first is less. Every comparator gets t1's side first.
 #include <compare>
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 #include "brelloc/internal/map_equality.hpp"
 #include "brelloc/internal/list.hpp"
+#include "orlith/capability/invoke.hpp"
 #include "orlith/value/ordering.hpp"
 
 namespace brelloc {
@@ -24,9 +24,9 @@ template <class K1, class V1, class K2, class V2, class CmpK, class CmpV>
   auto ib = lb.begin();
   auto ia = la.begin();
   auto entries = [&](const auto& a, int i, const auto& b, int j) {
-    const Ordering o = std::invoke(cmpk, a.key(i), b.key(j));
+    const Ordering o = orlith::invoke(cmpk, a.key(i), b.key(j));
     if (o != Ordering::EQ) return o;
-    return static_cast<Ordering>(std::invoke(cmpv, a.value(i).force(), b.value(j).force()));
+    return static_cast<Ordering>(orlith::invoke(cmpv, a.value(i).force(), b.value(j).force()));
   };
   for (;; ++ia, ++ib) {
     const bool endA = ia == la.end();

@@ -31,13 +31,13 @@
 // `insertChild`, `removeChild`, `withChild`, `withEntry` (entry built in place),
 // `oneChild`, `twoChildren`, `two`, `newLeaf`, `collision`, `buildCollision`, which
 // all take over the references they are handed (also when they throw).
-#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cassert>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <new>
 #include <stdexcept>
 #include <type_traits>
@@ -115,10 +115,17 @@ struct HashWord<false> {
   explicit HashWord(Hash) noexcept {}
 };
 
+// The largest of some alignments.
+constexpr std::size_t largestAlignment(std::initializer_list<std::size_t> as) noexcept {
+  std::size_t most = 1;
+  for (std::size_t a : as) most = a > most ? a : most;
+  return most;
+}
+
 // Entries are at least 2-aligned, so a reference to one can carry a tag in its low bit.
 template <class K, class V>
-inline constexpr std::size_t entryAlignment = std::max({std::size_t{2}, alignof(K), alignof(Value<V>),
-                                                        hashFromKey<K> ? std::size_t{1} : alignof(Hash)});
+inline constexpr std::size_t entryAlignment = largestAlignment({std::size_t{2}, alignof(K), alignof(Value<V>),
+                                                                hashFromKey<K> ? std::size_t{1} : alignof(Hash)});
 
 // One entry: its hash word (unless it is recomputed from the key), key and value.
 // Branches store their entries packed, with no header of their own.
@@ -368,8 +375,8 @@ inline void dropExclusive(Node<K, V>* t) noexcept {
 // value types need more than the default alignment of operator new).
 template <class K, class V>
 inline constexpr std::size_t nodeAlignment =
-    std::max({alignof(LeafNode<K, V>), alignof(CollisionNode<K, V>), alignof(Pair<K, V>), alignof(BranchNode<K, V>),
-              alignof(Entry<K, V>)});
+    largestAlignment({alignof(LeafNode<K, V>), alignof(CollisionNode<K, V>), alignof(Pair<K, V>),
+                      alignof(BranchNode<K, V>), alignof(Entry<K, V>)});
 
 template <class K, class V>
 void* allocateNode(std::size_t bytes) {

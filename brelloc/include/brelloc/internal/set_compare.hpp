@@ -3,7 +3,7 @@
 // with the element type's operation for keys and the unit type's for values.
 #include <cstdint>
 #include <cstddef>
-#include <functional>
+#include <optional>  // declares std::hash, specialised below
 #include <utility>
 
 #include "brelloc/internal/set_type.hpp"

@@ -2,13 +2,13 @@
 // The set as a semigroup and monoid (union, left operand left) and its folding
 // operations: walks over the elements that never read a stored value.
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "brelloc/internal/set_type.hpp"
+#include "orlith/capability/invoke.hpp"
 #include "orlith/value/error.hpp"
 #include "orlith/capability/monoid.hpp"
 
@@ -62,7 +62,7 @@ template <class T, class F>
 [[nodiscard]] auto foldMap(F f, const HashSet<T>& s) {
   using M = std::decay_t<std::invoke_result_t<F&, const T&>>;
   return internal::foldMapWith<M>(s.asMap(),
-                                  [&f](const T& x, const Value<orlith::Unit>&) -> M { return std::invoke(f, x); });
+                                  [&f](const T& x, const Value<orlith::Unit>&) -> M { return orlith::invoke(f, x); });
 }
 
 // The elements themselves, combined as foldMap does.
@@ -78,7 +78,7 @@ template <class T, class F>
   M acc = orlith::Monoid<M>::mempty();
   if (s.empty()) return acc;
   auto step = [&](const T& x, const Value<orlith::Unit>&) {
-    acc = orlith::Monoid<M>::mappend(acc, std::invoke(f, x));
+    acc = orlith::Monoid<M>::mappend(acc, orlith::invoke(f, x));
   };
   internal::forEachEntry(internal::rootOf(s.asMap()), step);
   return acc;

@@ -6,7 +6,6 @@
 // argument order, before the call. A function whose call operator is a template
 // (a generic lambda) or overloaded receives evaluated values throughout.
 #include <cstddef>
-#include <functional>
 #include <tuple>
 #include <type_traits>
 #include <utility>

@@ -17,12 +17,12 @@
 //                                         mb is called, if at all, before
 //                                         liftA2Deferred returns.
 #include <concepts>
-#include <functional>
 #include <optional>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "orlith/capability/invoke.hpp"
 #include "orlith/capability/monoid.hpp"
 
 namespace orlith {
@@ -52,7 +52,7 @@ template <>
 struct Functor<IdentityK> {
   template <class F, class A>
   static Identity<ResultOf<F, A>> fmap(F&& f, const Identity<A>& x) {
-    return {std::invoke(f, x.value)};
+    return {orlith::invoke(f, x.value)};
   }
 };
 template <>
@@ -63,7 +63,7 @@ struct Applicative<IdentityK> : Functor<IdentityK> {
   }
   template <class F, class A, class B>
   static Identity<ResultOf<F, A, B>> liftA2(F&& f, const Identity<A>& x, const Identity<B>& y) {
-    return {std::invoke(f, x.value, y.value)};
+    return {orlith::invoke(f, x.value, y.value)};
   }
 };
 
@@ -107,7 +107,7 @@ struct Functor<OptionalK> {
   template <class F, class A>
   static std::optional<ResultOf<F, A>> fmap(F&& f, const std::optional<A>& x) {
     if (!x) return std::nullopt;
-    return std::invoke(f, *x);
+    return orlith::invoke(f, *x);
   }
 };
 template <>
@@ -119,15 +119,15 @@ struct Applicative<OptionalK> : Functor<OptionalK> {
   template <class F, class A, class B>
   static std::optional<ResultOf<F, A, B>> liftA2(F&& f, const std::optional<A>& x, const std::optional<B>& y) {
     if (!x || !y) return std::nullopt;
-    return std::invoke(f, *x, *y);
+    return orlith::invoke(f, *x, *y);
   }
   // An empty first result ends the computation before the second is produced.
   template <class F, class A, class G, class B = typename std::decay_t<std::invoke_result_t<G&>>::value_type>
   static std::optional<ResultOf<F, A, B>> liftA2Deferred(F&& f, const std::optional<A>& x, G&& y) {
     if (!x) return std::nullopt;
-    const std::optional<B> yv = std::invoke(y);
+    const std::optional<B> yv = orlith::invoke(y);
     if (!yv) return std::nullopt;
-    return std::invoke(f, *x, *yv);
+    return orlith::invoke(f, *x, *yv);
   }
 };
 
@@ -142,7 +142,7 @@ struct Functor<VectorK> {
   static std::vector<ResultOf<F, A>> fmap(F&& f, const std::vector<A>& xs) {
     std::vector<ResultOf<F, A>> out;
     out.reserve(xs.size());
-    for (const A& x : xs) out.push_back(std::invoke(f, x));
+    for (const A& x : xs) out.push_back(orlith::invoke(f, x));
     return out;
   }
 };
@@ -159,7 +159,7 @@ struct Applicative<VectorK> : Functor<VectorK> {
     std::vector<ResultOf<F, A, B>> out;
     out.reserve(xs.size() * ys.size());
     for (const A& x : xs)
-      for (const B& y : ys) out.push_back(std::invoke(f, x, y));
+      for (const B& y : ys) out.push_back(orlith::invoke(f, x, y));
     return out;
   }
 };
@@ -170,7 +170,7 @@ auto liftA2Deferred(F&& f, const FA& x, G&& y) {
   if constexpr (requires { Applicative<K>::liftA2Deferred(f, x, y); }) {
     return Applicative<K>::liftA2Deferred(std::forward<F>(f), x, std::forward<G>(y));
   } else {
-    return Applicative<K>::liftA2(std::forward<F>(f), x, std::invoke(y));
+    return Applicative<K>::liftA2(std::forward<F>(f), x, orlith::invoke(y));
   }
 }
 

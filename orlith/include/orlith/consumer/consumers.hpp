@@ -25,6 +25,7 @@
 #include "orlith/capability/functor.hpp"
 #include "orlith/capability/io.hpp"
 #include "orlith/value/need.hpp"
+#include "orlith/value/need_parts.hpp"
 #include "orlith/value/ordering.hpp"
 #include "orlith/value/unit.hpp"
 

@@ -26,6 +26,7 @@
 #include "orlith/capability/functor.hpp"
 #include "orlith/value/lazy.hpp"
 #include "orlith/value/need.hpp"
+#include "orlith/value/need_parts.hpp"
 #include "orlith/consumer/transformers_reader.hpp"
 #include "orlith/capability/wrappers.hpp"
 

@@ -8,12 +8,10 @@
 // Cells that declare their inputs (`deferOn`) are forced with an explicit
 // worklist, so long chains of such cells never recurse; releasing any chain of
 // cells never recurses either.
-#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
-#include <functional>
 #include <new>
 #include <optional>
 #include <tuple>
@@ -29,6 +27,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include "orlith/capability/invoke.hpp"
 #include "orlith/value/error.hpp"
 
 namespace orlith {
@@ -251,7 +250,7 @@ template <class T, class F>
 class DeferCell final : public Cell<T> {
  public:
   explicit DeferCell(F f) : f_(std::move(f)) {}
-  void run() override { this->emplace(std::invoke(*f_)); }
+  void run() override { this->emplace(orlith::invoke(*f_)); }
   void dropComputation() noexcept override { f_.reset(); }
 
  private:
@@ -267,7 +266,7 @@ class DeferOnCell final : public Cell<T> {
   }
   void run() override {
     F& f = payload_->first;
-    this->emplace(std::apply([&f](const Lazy<A>&... xs) -> T { return std::invoke(f, xs.force()...); },
+    this->emplace(std::apply([&f](const Lazy<A>&... xs) -> T { return orlith::invoke(f, xs.force()...); },
                              payload_->second));
   }
   void dropComputation() noexcept override { payload_.reset(); }
@@ -364,8 +363,8 @@ class Lazy {
     return limit > used ? static_cast<std::size_t>(limit - used) : 0;
   };
   std::size_t room = SIZE_MAX;
-  if (asSet) room = std::min(room, left(as.rlim_cur, sizePages));
-  if (dataSet) room = std::min(room, left(data.rlim_cur, dataPages));
+  if (asSet) room = left(as.rlim_cur, sizePages);
+  if (dataSet && left(data.rlim_cur, dataPages) < room) room = left(data.rlim_cur, dataPages);
   return room;
 }
 
@@ -383,9 +382,11 @@ struct StackReservation {
 
   explicit StackReservation(std::size_t bytes) {
     const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-    const std::size_t least = std::max(std::min(bytes, std::size_t{64} << 20), 2 * page) / page * page;
-    std::size_t want = std::min(bytes, mappableHeadroom() / 2);
-    want = std::max(want / page * page, least);
+    auto atLeast = [](std::size_t a, std::size_t b) { return a < b ? b : a; };
+    auto atMost = [](std::size_t a, std::size_t b) { return b < a ? b : a; };
+    const std::size_t least = atLeast(atMost(bytes, std::size_t{64} << 20), 2 * page) / page * page;
+    std::size_t want = atMost(bytes, mappableHeadroom() / 2);
+    want = atLeast(want / page * page, least);
     bool refused = false;
     for (;;) {
       void* p = ::mmap(nullptr, want, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK,
@@ -403,13 +404,20 @@ struct StackReservation {
       }
       if (want <= least) throw std::bad_alloc();
       refused = true;
-      want = std::max(want / 2 / page * page, least);
+      want = atLeast(want / 2 / page * page, least);
     }
     ::mprotect(base, page, PROT_NONE);
   }
   StackReservation(const StackReservation&) = delete;
   StackReservation& operator=(const StackReservation&) = delete;
   ~StackReservation() { ::munmap(base, size); }
+};
+
+// A reference result, kept as that reference.
+template <class R>
+struct RefResult {
+  R ref;
+  explicit RefResult(R r) noexcept : ref(static_cast<R>(r)) {}
 };
 
 }  // namespace detail
@@ -423,10 +431,10 @@ template <class F>
 [[nodiscard]] auto runOnLargeStack(F&& fn, std::size_t stackBytes = std::size_t{16} << 30)
     -> std::invoke_result_t<F&> {
   using R = std::invoke_result_t<F&>;
+  using Ref = detail::RefResult<R>;
   struct Job {
     F* fn;
-    std::conditional_t<std::is_void_v<R>, bool, std::optional<std::conditional_t<std::is_reference_v<R>,
-                                                                                   std::reference_wrapper<std::remove_reference_t<R>>, R>>>
+    std::conditional_t<std::is_void_v<R>, bool, std::optional<std::conditional_t<std::is_reference_v<R>, Ref, R>>>
         result{};
     std::exception_ptr error;
     static void* entry(void* p) {
@@ -435,7 +443,7 @@ template <class F>
         if constexpr (std::is_void_v<R>) {
           (*job->fn)();
         } else if constexpr (std::is_reference_v<R>) {
-          job->result.emplace(std::ref((*job->fn)()));
+          job->result.emplace((*job->fn)());
         } else {
           job->result.emplace((*job->fn)());
         }
@@ -458,7 +466,7 @@ template <class F>
   if (job.error) std::rethrow_exception(job.error);
   if constexpr (!std::is_void_v<R>) {
     if constexpr (std::is_reference_v<R>) {
-      return job.result->get();
+      return static_cast<R>(job.result->ref);
     } else {
       return std::move(*job.result);
     }

@@ -7,12 +7,12 @@
 // to outlive the call. A callable that takes `const A&` is given the evaluated
 // value; one that takes `Need<A>` may leave its input unevaluated (`callNeed`).
 #include <exception>
-#include <functional>
 #include <optional>
 #include <tuple>
 #include <type_traits>
 #include <utility>
 
+#include "orlith/capability/invoke.hpp"
 #include "orlith/value/lazy.hpp"
 #include "orlith/capability/monoid.hpp"
 
@@ -160,12 +160,12 @@ class Thunk final : public detail::NeedSource<A> {
 
   const A& get() const override {
     if (shared_) return shared_->force();
-    return out_.getOr([this]() -> decltype(auto) { return std::invoke(f_); });
+    return out_.getOr([this]() -> decltype(auto) { return orlith::invoke(f_); });
   }
   bool evaluated() const noexcept override { return shared_ ? shared_->isEvaluated() : out_.ready(); }
   Lazy<A> share() const override {
     if (out_.ready()) return Lazy<A>::value(out_.value());
-    if (!shared_) shared_.emplace(Lazy<A>::defer([f = f_]() -> A { return std::invoke(f); }));
+    if (!shared_) shared_.emplace(Lazy<A>::defer([f = f_]() -> A { return orlith::invoke(f); }));
     return *shared_;
   }
 
@@ -190,13 +190,13 @@ class Mapped final : public detail::NeedSource<B> {
 
   const B& get() const override {
     if (shared_) return shared_->force();
-    return out_.getOr([this]() -> decltype(auto) { return std::invoke(f_, in_.get()); });
+    return out_.getOr([this]() -> decltype(auto) { return orlith::invoke(f_, in_.get()); });
   }
   bool evaluated() const noexcept override { return shared_ ? shared_->isEvaluated() : out_.ready(); }
   Lazy<B> share() const override {
     if (out_.ready()) return Lazy<B>::value(out_.value());
     if (!shared_) {
-      shared_.emplace(Lazy<B>::deferOn([f = f_](const A& a) -> B { return std::invoke(f, a); }, in_.share()));
+      shared_.emplace(Lazy<B>::deferOn([f = f_](const A& a) -> B { return orlith::invoke(f, a); }, in_.share()));
     }
     return *shared_;
   }
@@ -216,10 +216,10 @@ concept ConsumesNeed = requires { typename F::consumes_need; };
 
 template <class A, class F>
 ORLITH_FLATTEN inline decltype(auto) callNeed(const F& f, Need<A> a) {
-  // Called directly rather than through std::invoke, which would not be inlined.
+  // Called directly rather than through orlith::invoke, which would not be inlined.
   if constexpr (!ConsumesNeed<F> && std::is_invocable_v<const F&, const A&>) {
     if constexpr (std::is_member_pointer_v<F>) {
-      return std::invoke(f, a.get());
+      return orlith::invoke(f, a.get());
     } else {
       return f(a.get());
     }
@@ -245,76 +245,6 @@ using NeedResult = decltype(callNeed<A>(std::declval<const F&>(), std::declval<N
 template <class F, class A, class... More>
 concept NeedCallable = std::is_invocable_v<const F&, Need<A>, Need<More>...> ||
                        std::is_invocable_v<const F&, const A&, const More&...>;
-
-template <class T>
-struct IsLazy : std::false_type {};
-template <class T>
-struct IsLazy<Lazy<T>> : std::true_type {};
-template <class T>
-struct IsNeed : std::false_type {};
-template <class T>
-struct IsNeed<Need<T>> : std::true_type {};
-
-// A view of one part of a splitter's or router's result: the part may be the value
-// itself, a reference to it, a `Lazy` or a `Need`. The part must outlive the view.
-template <class B, class T>
-ORLITH_FLATTEN inline Need<B> needOf(const T& part) {
-  if constexpr (std::is_same_v<T, Need<B>>) {
-    return part;
-  } else if constexpr (std::is_same_v<T, Lazy<B>>) {
-    return Need<B>(part);
-  } else if constexpr (std::is_same_v<T, std::reference_wrapper<const B>> || std::is_same_v<T, std::reference_wrapper<B>>) {
-    return Need<B>(part.get());
-  } else if constexpr (std::is_base_of_v<detail::NeedSource<B>, T>) {
-    return Need<B>(static_cast<const detail::NeedSource<B>&>(part));
-  } else {
-    return Need<B>(static_cast<const B&>(part));
-  }
-}
-
-// The value type of such a part.
-template <class T>
-struct PartValue {
-  using type = T;
-};
-template <class T>
-struct PartValue<Lazy<T>> {
-  using type = T;
-};
-template <class T>
-struct PartValue<Need<T>> {
-  using type = T;
-};
-template <class T>
-struct PartValue<std::reference_wrapper<T>> {
-  using type = std::remove_const_t<T>;
-};
-template <class T, class F>
-struct PartValue<Thunk<T, F>> {
-  using type = T;
-};
-template <class B, class A, class F>
-struct PartValue<Mapped<B, A, F>> {
-  using type = B;
-};
-template <class T>
-using PartValueOf = typename PartValue<std::remove_cvref_t<T>>::type;
-
-// Pairs and triples whose components are deferred each on its own.
-template <class A, class B>
-using LazyPair = std::pair<Lazy<A>, Lazy<B>>;
-template <class A, class B, class C>
-using LazyTriple = std::tuple<Lazy<A>, Lazy<B>, Lazy<C>>;
-
-// A part as an owning deferred value: a `Lazy` is kept, a view shared, a value wrapped.
-template <class B, class T>
-Lazy<B> lazyOf(const T& part) {
-  if constexpr (std::is_same_v<T, Lazy<B>>) {
-    return part;
-  } else {
-    return needOf<B>(part).share();
-  }
-}
 
 // By-need combination for monoids: a monoid may define
 // `static M mappendNeed(Need<M>, Need<M>)` to leave an operand unevaluated; by

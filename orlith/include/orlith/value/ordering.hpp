@@ -4,8 +4,8 @@
 #include <compare>
 #include <concepts>
 #include <cstddef>
-#include <functional>
-#include <ostream>
+#include <iosfwd>
+#include <optional>  // declares std::hash, specialised below
 
 namespace orlith {
 
@@ -61,7 +61,9 @@ template <class A>
   }
 }
 
-inline std::ostream& operator<<(std::ostream& os, Ordering o) {
+// On any character stream; the stream's header is the caller's, as for any inserter.
+template <class Char, class Traits>
+std::basic_ostream<Char, Traits>& operator<<(std::basic_ostream<Char, Traits>& os, Ordering o) {
   return os << (o == Ordering::LT ? "LT" : o == Ordering::EQ ? "EQ" : "GT");
 }
 
