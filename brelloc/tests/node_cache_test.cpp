@@ -92,6 +92,37 @@ TEST(NodeCache, BypassSendsEveryBlockStraightToTheGeneralAllocator) {
   });
 }
 
+TEST(NodeCache, EveryCachedBlockSitsInTheListOfItsOwnSize) {
+  SKIP_WITHOUT_CACHE();
+  // Blocks of every node kind and of in-place building (whose grown branches leave
+  // their old blocks behind), collected on a fresh thread.
+  onNewThread([] {
+    using M = brelloc::HashMap<std::uint64_t, std::uint64_t>;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> pairs;
+    for (std::uint64_t i = 0; i < 5000; ++i) pairs.emplace_back(i * 0x9E3779B97F4A7C15ULL, i);
+    for (std::uint64_t i = 0; i < 40; ++i) pairs.emplace_back(pairs[i].first, i);  // replaced values
+    {
+      M built = brelloc::fromList(pairs);
+      M grown;
+      for (const auto& [k, v] : pairs) grown = brelloc::insert(k, v, grown);
+      for (std::uint64_t i = 0; i < 5000; i += 2) grown = brelloc::delete_(i * 0x9E3779B97F4A7C15ULL, grown);
+      M both = brelloc::union_(built, grown);
+      EXPECT_EQ(brelloc::size(both), 5000);
+    }
+    int cached = 0;
+    for (int c = 0; c < nc::classCount; ++c) {
+      for (const nc::Block* b = nc::lists.head[c]; b; b = b->next, ++cached) {
+        const std::size_t usable = malloc_usable_size(const_cast<nc::Block*>(b));
+        // At least the class size (a smaller block would overflow), and no more than
+        // the 16 bytes of slack the general allocator may add to it.
+        EXPECT_GE(usable, nc::classBytes(c)) << "class " << c;
+        EXPECT_LE(usable, nc::classBytes(c) + 16) << "class " << c;
+      }
+    }
+    EXPECT_GT(cached, 0);
+  });
+}
+
 TEST(NodeCache, MapsBuiltOnOneThreadAndDroppedOnAnotherStayIntact) {
   using M = brelloc::HashMap<std::uint64_t, std::uint64_t>;
   constexpr int rounds = 6;

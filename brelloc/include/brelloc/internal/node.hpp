@@ -329,8 +329,12 @@ void destroyNode(Node<K, V>* t) noexcept {
       deallocateNode<K, V>(c, CollisionNode<K, V>::pairsOffset() + sizeof(Pair<K, V>) * static_cast<std::size_t>(n));
       return;
     }
-    case Kind::Empty:
+    case Kind::Empty: {
+      // A branch whose contents moved to a new branch (in-place building): only its block is left.
+      BranchNode<K, V>* b = asBranch(t);
+      deallocateNode<K, V>(b, BranchNode<K, V>::bytesFor(b->entryCount(), bitCount(b->nodeMap())));
       return;
+    }
   }
 }
 
