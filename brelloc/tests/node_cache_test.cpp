@@ -71,7 +71,7 @@ TEST(NodeCache, AThreadsListsAreReleasedWhenItExits) {
     }
     parked = inUse() - before;
   });
-  EXPECT_GT(parked, 1L << 20);               // the lists held over a megabyte
+  EXPECT_GT(parked, 1L << 18);               // the lists held over 256 KiB
   EXPECT_LT(inUse() - before, parked / 16);  // and gave it back at thread exit
 }
 

@@ -32,13 +32,13 @@
 namespace brelloc::internal::nodecache {
 
 inline constexpr int classCount = 128;  // blocks of 8, 24, 40, ... 2040 bytes
-inline constexpr std::size_t listBytes = 16384;
+inline constexpr std::size_t listBytes = 4096;
 
 constexpr int classOf(std::size_t bytes) noexcept { return static_cast<int>((bytes + 7) / 16); }
 constexpr std::size_t classBytes(int c) noexcept { return 16 * static_cast<std::size_t>(c) + 8; }
-// Blocks a list holds at most: 16 KiB worth, between 4 and 256 blocks.
+// Blocks a list holds at most: 4 KiB worth, between 2 and 64 blocks.
 constexpr std::uint32_t listCap(int c) noexcept {
-  return static_cast<std::uint32_t>(std::clamp<std::size_t>(listBytes / classBytes(c), 4, 256));
+  return static_cast<std::uint32_t>(std::clamp<std::size_t>(listBytes / classBytes(c), 2, 64));
 }
 
 struct Block {
