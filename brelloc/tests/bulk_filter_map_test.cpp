@@ -169,14 +169,14 @@ TEST(Filter, ComposeLooksValuesUpAsKeys) {
 }
 
 TEST(Filter, FilterMapAuxWithNodeFunctions) {
-  using bi::LeafNode;
+  using bi::Entry;
   using bi::Node;
   using bi::Pair;
   const Map m = sample();
   const auto r = checked(brelloc::filterMapAux<long>(
-      [](const LeafNode<Key, int>* l) -> Node<Key, long>* {
+      [](const Entry<Key, int>* l) -> Node<Key, long>* {
         if (l->key.id == 3) return nullptr;
-        return bi::newLeaf<Key, long>(l->hash, l->key, brelloc::Value<long>(long(l->value.force()) * 10));
+        return bi::newLeaf<Key, long>(l->hash(), l->key, brelloc::Value<long>(long(l->value.force()) * 10));
       },
       [](const Pair<Key, int>& p) -> std::optional<Pair<Key, long>> {
         if (p.key.id == 4) return std::nullopt;

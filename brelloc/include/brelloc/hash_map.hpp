@@ -105,8 +105,8 @@ std::optional<V> forced(const std::optional<Value<V>>& e) {
 // Calls an alteration function: a raw one receives the entry cell, a plain one
 // receives the evaluated optional value (which runs the lookup).
 template <class V, class F>
-decltype(auto) callAlter(F& f, const Entry<V>& entry) {
-  if constexpr (std::is_invocable_v<F&, const Entry<V>&>) {
+decltype(auto) callAlter(F& f, const brelloc::Entry<V>& entry) {
+  if constexpr (std::is_invocable_v<F&, const brelloc::Entry<V>&>) {
     return std::invoke(f, entry);
   } else {
     return std::invoke(f, forced<V>(entry.force()));

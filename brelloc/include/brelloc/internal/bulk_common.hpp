@@ -22,9 +22,9 @@ namespace brelloc::internal {
 // bounded by the trie depth.
 template <bool Reverse, class K, class V, class Stop>
 bool visitEntries(const Node<K, V>* t, Stop& stop) {
-  switch (t->kind) {
+  switch (kindOf(t)) {
     case Kind::Leaf: {
-      const LeafNode<K, V>* l = asLeaf(t);
+      const Entry<K, V>* l = asLeaf(t);
       return stop(l->key, l->value);
     }
     case Kind::Collision: {
@@ -43,7 +43,7 @@ bool visitEntries(const Node<K, V>* t, Stop& stop) {
       const BranchNode<K, V>* b = asBranch(t);
       const std::uint32_t entryMap = b->entryMap;
       if constexpr (!Reverse) {
-        const LeafNode<K, V>* e = b->entries();
+        const Entry<K, V>* e = b->entries();
         Node<K, V>* const* c = b->nodes();
         for (std::uint32_t rest = b->bitmap; rest != 0; rest &= rest - 1) {
           if (entryMap & rest & (~rest + 1)) {
@@ -54,7 +54,7 @@ bool visitEntries(const Node<K, V>* t, Stop& stop) {
           }
         }
       } else {
-        const LeafNode<K, V>* e = b->entries() + b->entryCount();
+        const Entry<K, V>* e = b->entries() + b->entryCount();
         Node<K, V>* const* c = b->nodes() + bitCount(b->nodeMap());
         for (std::uint32_t rest = b->bitmap; rest != 0;) {
           const std::uint32_t bit = std::uint32_t{1} << (31 - std::countl_zero(rest));
@@ -99,7 +99,7 @@ void forEachEntryReverse(const Node<K, V>* t, Fn& fn) {
 // to that node's shift), or null when the path ends at a missing child.
 template <class K, class V>
 const Node<K, V>* leafLikeOnPath(const Node<K, V>* t, Hash h, Shift& s) noexcept {
-  while (t && isBranch(t->kind)) {
+  while (t && isBranch(kindOf(t))) {
     int i = 0;
     t = childOnPath(t, h, s, &i);
     s += bitsPerSubkey;
@@ -156,18 +156,18 @@ class EntryCursor {
   bool done() const noexcept { return depth_ < 0; }
   const K& key() const noexcept {
     const Node<K, V>* t = stack_[depth_].node;
-    if (t->kind == Kind::Leaf) return asLeaf(t)->key;
+    if (kindOf(t) == Kind::Leaf) return asLeaf(t)->key;
     return asCollision(t)->pairs()[stack_[depth_].pos].key;
   }
   const Value<V>& value() const noexcept {
     const Node<K, V>* t = stack_[depth_].node;
-    if (t->kind == Kind::Leaf) return asLeaf(t)->value;
+    if (kindOf(t) == Kind::Leaf) return asLeaf(t)->value;
     return asCollision(t)->pairs()[stack_[depth_].pos].value;
   }
 
   void next() {
     Frame& top = stack_[depth_];
-    if (top.node->kind == Kind::Collision && top.pos + 1 < asCollision(top.node)->count()) {
+    if (kindOf(top.node) == Kind::Collision && top.pos + 1 < asCollision(top.node)->count()) {
       ++top.pos;
       return;
     }
@@ -184,7 +184,7 @@ class EntryCursor {
   }
   void prev() {
     Frame& top = stack_[depth_];
-    if (top.node->kind == Kind::Collision && top.pos > 0) {
+    if (kindOf(top.node) == Kind::Collision && top.pos > 0) {
       --top.pos;
       return;
     }
@@ -210,7 +210,7 @@ class EntryCursor {
   };
   static std::uint32_t highestBit(std::uint32_t x) noexcept { return std::uint32_t{1} << (31 - std::countl_zero(x)); }
   void descendFirst(const Node<K, V>* t) {
-    while (isBranch(t->kind)) {
+    while (isBranch(kindOf(t))) {
       const std::uint32_t b = asBranch(t)->bitmap;
       const std::uint32_t bit = b & (~b + 1);
       stack_[++depth_] = Frame{t, 0, bit};
@@ -219,13 +219,13 @@ class EntryCursor {
     stack_[++depth_] = Frame{t, 0, 0};
   }
   void descendLast(const Node<K, V>* t) {
-    while (isBranch(t->kind)) {
+    while (isBranch(kindOf(t))) {
       const BranchNode<K, V>* b = asBranch(t);
       const std::uint32_t bit = highestBit(b->bitmap);
       stack_[++depth_] = Frame{t, b->count() - 1, bit};
       t = b->slot(bit);
     }
-    stack_[++depth_] = Frame{t, t->kind == Kind::Collision ? asCollision(t)->count() - 1 : 0, 0};
+    stack_[++depth_] = Frame{t, kindOf(t) == Kind::Collision ? asCollision(t)->count() - 1 : 0, 0};
   }
 
   // At most 13 branch levels and one leaf-like node.
@@ -357,7 +357,7 @@ class ChildBuffer {
   // branch that is Full exactly when all 32 children are there.
   Node<K, V>* finishRebuilt(Bitmap bitmap) {
     if (n_ == 0) return nullptr;
-    if (n_ == 1 && !isBranch(c_[0]->kind)) {
+    if (n_ == 1 && !isBranch(kindOf(c_[0]))) {
       n_ = 0;
       return c_[0];
     }
@@ -396,7 +396,7 @@ Bitmap branchBitmap(const Node<K, V>* t) noexcept {
 // The hash of a Leaf or Collision node.
 template <class K, class V>
 Hash leafLikeHash(const Node<K, V>* t) noexcept {
-  return t->kind == Kind::Leaf ? asLeaf(t)->hash : asCollision(t)->hash;
+  return kindOf(t) == Kind::Leaf ? asLeaf(t)->hash() : asCollision(t)->hash;
 }
 
 }  // namespace brelloc::internal

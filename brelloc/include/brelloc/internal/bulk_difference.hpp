@@ -99,9 +99,9 @@ struct SubmapWalk {
 
   bool go(Shift s, const Node<K, V1>* t1, const Node<K, V2>* t2) {
     if (!t2) return false;
-    if (isBranch(t1->kind)) {
-      if (!isBranch(t2->kind)) return false;
-      if (t1->kind == Kind::Full && t2->kind != Kind::Full) return false;
+    if (isBranch(kindOf(t1))) {
+      if (!isBranch(kindOf(t2))) return false;
+      if (kindOf(t1) == Kind::Full && kindOf(t2) != Kind::Full) return false;
       Node<K, V1>* c1[maxChildren];
       Node<K, V2>* c2[maxChildren];
       asBranch(t1)->gather(c1);
@@ -113,18 +113,18 @@ struct SubmapWalk {
     const Hash h1 = leafLikeHash(t1);
     t2 = leafLikeOnPath(t2, h1, s);
     if (!t2) return false;
-    if (t1->kind == Kind::Leaf) {
-      const LeafNode<K, V1>* l1 = asLeaf(t1);
-      if (t2->kind == Kind::Leaf) {
-        const LeafNode<K, V2>* l2 = asLeaf(t2);
-        return l1->hash == l2->hash && l1->key == l2->key && pred(l1->value, l2->value);
+    if (kindOf(t1) == Kind::Leaf) {
+      const Entry<K, V1>* l1 = asLeaf(t1);
+      if (kindOf(t2) == Kind::Leaf) {
+        const Entry<K, V2>* l2 = asLeaf(t2);
+        return l1->hash() == l2->hash() && l1->key == l2->key && pred(l1->value, l2->value);
       }
       const CollisionNode<K, V2>* c2 = asCollision(t2);
-      if (c2->hash != l1->hash) return false;
+      if (c2->hash != l1->hash()) return false;
       const int i = indexOfKey(l1->key, c2->pairs(), c2->count());
       return i >= 0 && pred(l1->value, c2->pairs()[i].value);
     }
-    if (t2->kind == Kind::Leaf) return false;
+    if (kindOf(t2) == Kind::Leaf) return false;
     const CollisionNode<K, V1>* c1 = asCollision(t1);
     const CollisionNode<K, V2>* c2 = asCollision(t2);
     return c1->hash == c2->hash && subsetArray(pred, c1, c2);

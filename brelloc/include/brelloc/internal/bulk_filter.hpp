@@ -13,15 +13,15 @@ namespace brelloc {
 
 namespace internal {
 
-// The rebuild: leafFn(const LeafNode<K, V>*) gives an owned node or null,
+// The rebuild: leafFn(leaf reference, borrowed) gives an owned node or null,
 // pairFn(const Pair<K, V>&) an optional pair; both are called once per entry in
 // entry order. Branches keep their surviving children in order (a lone leaf-like
 // survivor is lifted, Full only with all 32), collisions their surviving pairs.
 template <class W, class K, class V, class LeafFn, class PairFn>
 Node<K, W>* filterMapNode(const Node<K, V>* t, LeafFn& leafFn, PairFn& pairFn) {
-  switch (t->kind) {
+  switch (kindOf(t)) {
     case Kind::Leaf:
-      return leafFn(asLeaf(t));
+      return leafFn(t);
     case Kind::Collision: {
       const CollisionNode<K, V>* c = asCollision(t);
       std::vector<Pair<K, W>> kept;
@@ -40,10 +40,12 @@ Node<K, W>* filterMapNode(const Node<K, V>* t, LeafFn& leafFn, PairFn& pairFn) {
       Bitmap bitmap = b->bitmap;
       Bitmap rest = bitmap;
       ChildBuffer<K, W> out;
+      Node<K, V>* kids[maxChildren];
+      b->gather(kids);
       for (int i = 0, n = b->count(); i < n; ++i) {
         const Bitmap bit = rest & (~rest + 1);
         rest &= rest - 1;
-        Node<K, W>* r = filterMapNode<W>(b->childAt(i), leafFn, pairFn);
+        Node<K, W>* r = filterMapNode<W>(kids[i], leafFn, pairFn);
         if (r) {
           out.push(r);
         } else {
@@ -76,9 +78,10 @@ template <class W, class K, class V, class F>
 HashMap<K, W> mapMaybeEntries(const HashMap<K, V>& m, F& f) {
   return filterMapWith<W>(
       m,
-      [&f](const LeafNode<K, V>* l) -> Node<K, W>* {
+      [&f](const Node<K, V>* t) -> Node<K, W>* {
+        const Entry<K, V>* l = asLeaf(t);
         std::optional<Value<W>> r = f(l->key, l->value);
-        return r ? newLeaf<K, W>(l->hash, l->key, std::move(*r)) : nullptr;
+        return r ? newLeaf<K, W>(l->hash(), l->key, std::move(*r)) : nullptr;
       },
       [&f](const Pair<K, V>& p) -> std::optional<Pair<K, W>> {
         std::optional<Value<W>> r = f(p.key, p.value);
@@ -90,7 +93,11 @@ HashMap<K, W> mapMaybeEntries(const HashMap<K, V>& m, F& f) {
 template <class K, class V, class P>
 HashMap<K, V> filterEntries(const HashMap<K, V>& m, P& pred) {
   return filterMapWith<V>(
-      m, [&pred](const LeafNode<K, V>* l) -> Node<K, V>* { return pred(l->key, l->value) ? retain<K, V>(const_cast<LeafNode<K, V>*>(l)) : nullptr; },
+      m,
+      [&pred](const Node<K, V>* t) -> Node<K, V>* {
+        const Entry<K, V>* l = asLeaf(t);
+        return pred(l->key, l->value) ? retain(const_cast<Node<K, V>*>(t)) : nullptr;
+      },
       [&pred](const Pair<K, V>& p) -> std::optional<Pair<K, V>> {
         if (!pred(p.key, p.value)) return std::nullopt;
         return p;
@@ -99,15 +106,16 @@ HashMap<K, V> filterEntries(const HashMap<K, V>& m, P& pred) {
 
 }  // namespace internal
 
-// filterMapAux: the rebuild with node-level functions. leafFn(const LeafNode<K, V>*)
+// filterMapAux: the rebuild with node-level functions. leafFn(const Entry<K, V>*)
 // returns an owned node or null, pairFn(const Pair<K, V>&) an optional pair.
 // Contract: a returned leaf or pair keeps the entry's hash and key (debug builds
 // check the hash).
 template <class W, class K, class V, class LeafFn, class PairFn>
 [[nodiscard]] HashMap<K, W> filterMapAux(LeafFn leafFn, PairFn pairFn, const HashMap<K, V>& m) {
-  auto leaf = [&leafFn](const internal::LeafNode<K, V>* l) -> internal::Node<K, W>* {
+  auto leaf = [&leafFn](const internal::Node<K, V>* t) -> internal::Node<K, W>* {
+    const internal::Entry<K, V>* l = internal::asLeaf(t);
     internal::Node<K, W>* r = leafFn(l);
-    assert(!r || (r->kind == internal::Kind::Leaf && internal::asLeaf(r)->hash == l->hash));
+    assert(!r || (kindOf(r) == internal::Kind::Leaf && internal::asLeaf(r)->hash() == l->hash()));
     return r;
   };
   auto pair = [&pairFn](const internal::Pair<K, V>& p) -> std::optional<internal::Pair<K, W>> {

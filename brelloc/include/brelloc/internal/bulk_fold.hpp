@@ -103,7 +103,7 @@ M foldMapPairs(const Pair<K, V>* p, int i, int n, Contrib& contrib);
 // contrib: (const K&, const Value<V>&) -> M.
 template <class M, class K, class V, class Contrib>
 M foldMapNode(const Node<K, V>* t, Contrib& contrib) {
-  switch (t->kind) {
+  switch (kindOf(t)) {
     case Kind::Leaf:
       return contrib(asLeaf(t)->key, asLeaf(t)->value);
     case Kind::Collision: {

@@ -17,9 +17,9 @@ template <class K, class V>
 bool findFrom(Hash h, const K& k, const Node<K, V>* t, Shift s, const K** key, const Value<V>** value) {
   t = leafLikeOnPath(t, h, s);
   if (!t) return false;
-  if (t->kind == Kind::Leaf) {
-    const LeafNode<K, V>* l = asLeaf(t);
-    if (l->hash != h || !(k == l->key)) return false;
+  if (kindOf(t) == Kind::Leaf) {
+    const Entry<K, V>* l = asLeaf(t);
+    if (l->hash() != h || !(k == l->key)) return false;
     *key = &l->key;
     *value = &l->value;
     return true;
@@ -34,31 +34,31 @@ bool findFrom(Hash h, const K& k, const Node<K, V>* t, Shift s, const K** key, c
 }
 
 // Fam supplies what a common key becomes:
-//   firstHit(first map's leaf, second value)  -> owned node (key and hash of the leaf)
-//   secondHit(second map's leaf, first value) -> owned node (key and hash of the leaf)
+//   firstHit(first map's leaf (borrowed), second value)  -> owned node (key and hash of the leaf)
+//   secondHit(second map's leaf (borrowed), first value) -> owned node (key and hash of the leaf)
 //   entry(first map's pair, second value)     -> Pair<K, W>
 template <class K, class V1, class V2, class W, class Fam>
 struct IntersectionWalk {
   Fam& fam;
 
   Node<K, W>* go(Shift s, const Node<K, V1>* t1, const Node<K, V2>* t2) {
-    if (t1->kind == Kind::Leaf) {
-      const LeafNode<K, V1>* l1 = asLeaf(t1);
+    if (kindOf(t1) == Kind::Leaf) {
+      const Entry<K, V1>* l1 = asLeaf(t1);
       const K* k = nullptr;
       const Value<V2>* y = nullptr;
-      if (!findFrom(l1->hash, l1->key, t2, s, &k, &y)) return nullptr;
-      return fam.firstHit(l1, *y);
+      if (!findFrom(l1->hash(), l1->key, t2, s, &k, &y)) return nullptr;
+      return fam.firstHit(t1, *y);
     }
-    if (t2->kind == Kind::Leaf) {
-      const LeafNode<K, V2>* l2 = asLeaf(t2);
+    if (kindOf(t2) == Kind::Leaf) {
+      const Entry<K, V2>* l2 = asLeaf(t2);
       const K* k = nullptr;
       const Value<V1>* x = nullptr;
-      if (!findFrom(l2->hash, l2->key, t1, s, &k, &x)) return nullptr;
-      return fam.secondHit(l2, *x);
+      if (!findFrom(l2->hash(), l2->key, t1, s, &k, &x)) return nullptr;
+      return fam.secondHit(t2, *x);
     }
-    if (t1->kind == Kind::Collision) {
+    if (kindOf(t1) == Kind::Collision) {
       const CollisionNode<K, V1>* c1 = asCollision(t1);
-      if (t2->kind == Kind::Collision) {
+      if (kindOf(t2) == Kind::Collision) {
         if (c1->hash != asCollision(t2)->hash) return nullptr;
         return collisions(c1, asCollision(t2));
       }
@@ -66,7 +66,7 @@ struct IntersectionWalk {
       const Node<K, V2>* child = childOnPath(t2, c1->hash, s, &i);
       return child ? go(s + bitsPerSubkey, t1, child) : nullptr;
     }
-    if (t2->kind == Kind::Collision) {
+    if (kindOf(t2) == Kind::Collision) {
       int i = 0;
       const Node<K, V1>* child = childOnPath(t1, asCollision(t2)->hash, s, &i);
       return child ? go(s + bitsPerSubkey, child, t2) : nullptr;
@@ -134,10 +134,11 @@ HashMap<K, W> intersectionBy(Fam fam, const HashMap<K, V1>& m1, const HashMap<K,
 // first map's value.
 template <class K, class V1, class V2>
 struct KeepFirst {
-  Node<K, V1>* firstHit(const LeafNode<K, V1>* l1, const Value<V2>&) {
-    return retain<K, V1>(const_cast<LeafNode<K, V1>*>(l1));
+  Node<K, V1>* firstHit(const Node<K, V1>* t1, const Value<V2>&) { return retain(const_cast<Node<K, V1>*>(t1)); }
+  Node<K, V1>* secondHit(const Node<K, V2>* t2, const Value<V1>& x) {
+    const Entry<K, V2>* l2 = asLeaf(t2);
+    return newLeaf<K, V1>(l2->hash(), l2->key, x);
   }
-  Node<K, V1>* secondHit(const LeafNode<K, V2>* l2, const Value<V1>& x) { return newLeaf<K, V1>(l2->hash, l2->key, x); }
   Pair<K, V1> entry(const Pair<K, V1>& a, const Value<V2>&) { return a; }
 };
 
@@ -145,11 +146,13 @@ struct KeepFirst {
 template <class K, class V1, class V2, class W, class ValueFn>
 struct CombineEntries {
   ValueFn value;
-  Node<K, W>* firstHit(const LeafNode<K, V1>* l1, const Value<V2>& y) {
-    return newLeaf<K, W>(l1->hash, l1->key, value(l1->key, l1->value, y));
+  Node<K, W>* firstHit(const Node<K, V1>* t1, const Value<V2>& y) {
+    const Entry<K, V1>* l1 = asLeaf(t1);
+    return newLeaf<K, W>(l1->hash(), l1->key, value(l1->key, l1->value, y));
   }
-  Node<K, W>* secondHit(const LeafNode<K, V2>* l2, const Value<V1>& x) {
-    return newLeaf<K, W>(l2->hash, l2->key, value(l2->key, x, l2->value));
+  Node<K, W>* secondHit(const Node<K, V2>* t2, const Value<V1>& x) {
+    const Entry<K, V2>* l2 = asLeaf(t2);
+    return newLeaf<K, W>(l2->hash(), l2->key, value(l2->key, x, l2->value));
   }
   Pair<K, W> entry(const Pair<K, V1>& a, const Value<V2>& y) { return Pair<K, W>{a.key, value(a.key, a.value, y)}; }
 };

@@ -19,10 +19,10 @@ namespace internal {
 // value: (const K&, const Value<V>&) -> Value<W>.
 template <class W, class K, class V, class ValueFn>
 Node<K, W>* mapNode(const Node<K, V>* t, ValueFn& value) {
-  switch (t->kind) {
+  switch (kindOf(t)) {
     case Kind::Leaf: {
-      const LeafNode<K, V>* l = asLeaf(t);
-      return newLeaf<K, W>(l->hash, l->key, value(l->key, l->value));
+      const Entry<K, V>* l = asLeaf(t);
+      return newLeaf<K, W>(l->hash(), l->key, value(l->key, l->value));
     }
     case Kind::Collision: {
       const CollisionNode<K, V>* c = asCollision(t);
@@ -34,8 +34,10 @@ Node<K, W>* mapNode(const Node<K, V>* t, ValueFn& value) {
     case Kind::Full: {
       const BranchNode<K, V>* b = asBranch(t);
       ChildBuffer<K, W> out;
-      for (int i = 0, n = b->count(); i < n; ++i) out.push(mapNode<W>(b->childAt(i), value));
-      return out.finish(t->kind, Bitmap{b->bitmap});
+      Node<K, V>* kids[maxChildren];
+      b->gather(kids);
+      for (int i = 0, n = b->count(); i < n; ++i) out.push(mapNode<W>(kids[i], value));
+      return out.finish(kindOf(t), Bitmap{b->bitmap});
     }
     case Kind::Empty:
       break;
@@ -110,11 +112,11 @@ struct Traversal {
   using Ref = NodeRef<K, W>;
 
   orlith::Ap<T, Ref> go(const Node<K, V>* t) {
-    switch (t->kind) {
+    switch (kindOf(t)) {
       case Kind::Leaf: {
-        const LeafNode<K, V>* l = asLeaf(t);
+        const Entry<K, V>* l = asLeaf(t);
         return orlith::Functor<T>::fmap(
-            [h = l->hash, k = l->key](const W& w) { return Ref::adopt(newLeaf<K, W>(h, k, Value<W>(w))); },
+            [h = l->hash(), k = l->key](const W& w) { return Ref::adopt(newLeaf<K, W>(h, k, Value<W>(w))); },
             callStored(f, l->key, stored(l->value)));
       }
       case Kind::Collision: {
@@ -142,7 +144,7 @@ struct Traversal {
         b->gather(children);
         auto child = [this, &children](int i) { return go(children[i]); };
         return orlith::Functor<T>::fmap(
-            [kind = t->kind, bitmap = Bitmap{b->bitmap}](const ConsList<Ref>& list) {
+            [kind = kindOf(t), bitmap = Bitmap{b->bitmap}](const ConsList<Ref>& list) {
               ChildBuffer<K, W> out;
               for (const Cons<Ref>* cell = list.get(); cell; cell = cell->tail.get()) {
                 out.push(retain(cell->head.get()));

@@ -37,14 +37,14 @@ struct UnionWalk {
   Comb& comb;
 
   Node<K, V>* go(Shift s, Node<K, V>* t1, Node<K, V>* t2) {
-    const bool branch1 = isBranch(t1->kind);
-    const bool branch2 = isBranch(t2->kind);
+    const bool branch1 = isBranch(kindOf(t1));
+    const bool branch2 = isBranch(kindOf(t2));
     if (!branch1 && !branch2) return leaves(s, t1, t2);
     if (branch1 && branch2) return merge(s, asBranch(t1), asBranch(t2));
     if (branch1) {
       BranchNode<K, V>* b = asBranch(t1);
       const Hash h2 = leafLikeHash(t2);
-      if (t1->kind == Kind::Full) {
+      if (kindOf(t1) == Kind::Full) {
         const int i = index(h2, s);
         return copyBranchWith<K, V>(b, i, go(s + bitsPerSubkey, b->childAt(i), t2));
       }
@@ -55,7 +55,7 @@ struct UnionWalk {
     }
     BranchNode<K, V>* b = asBranch(t2);
     const Hash h1 = leafLikeHash(t1);
-    if (t2->kind == Kind::Full) {
+    if (kindOf(t2) == Kind::Full) {
       const int i = index(h1, s);
       return copyBranchWith<K, V>(b, i, go(s + bitsPerSubkey, t1, b->childAt(i)));
     }
@@ -70,9 +70,9 @@ struct UnionWalk {
     const Hash h1 = leafLikeHash(t1);
     const Hash h2 = leafLikeHash(t2);
     if (h1 != h2) return splitTwo(s, t1, h1, t2, h2);
-    if (t1->kind == Kind::Leaf && t2->kind == Kind::Leaf) {
-      LeafNode<K, V>* l1 = asLeaf(t1);
-      LeafNode<K, V>* l2 = asLeaf(t2);
+    if (kindOf(t1) == Kind::Leaf && kindOf(t2) == Kind::Leaf) {
+      Entry<K, V>* l1 = asLeaf(t1);
+      Entry<K, V>* l2 = asLeaf(t2);
       if (l1->key == l2->key) {
         if constexpr (KeepLeftLeaf) {
           return retain(t1);
@@ -82,15 +82,15 @@ struct UnionWalk {
       }
       return collision<K, V>(h1, Pair<K, V>{l1->key, l1->value}, Pair<K, V>{l2->key, l2->value});
     }
-    if (t1->kind == Kind::Leaf) {
+    if (kindOf(t1) == Kind::Leaf) {
       // The left key object is stored at the right pair's position, or appended.
-      LeafNode<K, V>* l1 = asLeaf(t1);
+      Entry<K, V>* l1 = asLeaf(t1);
       return updateOrSnocWithKey<ForceAppended>([this](const K& k, const Value<V>& left, const Value<V>& right) { return comb(k, left, right); },
                                  l1->key, l1->value, asCollision(t2));
     }
-    if (t2->kind == Kind::Leaf) {
+    if (kindOf(t2) == Kind::Leaf) {
       // The right key object is stored at the left pair's position, or appended.
-      LeafNode<K, V>* l2 = asLeaf(t2);
+      Entry<K, V>* l2 = asLeaf(t2);
       return updateOrSnocWithKey<ForceAppended>([this](const K& k, const Value<V>& right, const Value<V>& left) { return comb(k, left, right); },
                                  l2->key, l2->value, asCollision(t1));
     }
@@ -105,16 +105,14 @@ struct UnionWalk {
     const Bitmap b2 = t2->bitmap;
     const Bitmap b = b1 | b2;
     ChildBuffer<K, V> out;
-    int i1 = 0;
-    int i2 = 0;
     for (Bitmap rest = b; rest != 0; rest &= rest - 1) {
       const Bitmap m = rest & (~rest + 1);
       if ((b1 & m) && (b2 & m)) {
-        out.push(go(s + bitsPerSubkey, t1->childAt(i1++), t2->childAt(i2++)));
+        out.push(go(s + bitsPerSubkey, t1->slot(m), t2->slot(m)));
       } else if (b1 & m) {
-        out.push(retain(t1->childAt(i1++)));
+        out.push(retain(t1->slot(m)));
       } else {
-        out.push(retain(t2->childAt(i2++)));
+        out.push(retain(t2->slot(m)));
       }
     }
     return out.finish(b == fullNodeMask ? Kind::Full : Kind::BitmapIndexed, b);

@@ -80,7 +80,7 @@ class HashMap {
 
    private:
     friend class HashMap;
-    using Leaf = internal::LeafNode<K, V>;
+    using Leaf = internal::Entry<K, V>;
     using Branch = internal::BranchNode<K, V>;
     using Collision = internal::CollisionNode<K, V>;
     // A branch being walked: the bits of its children not visited yet, and the next
@@ -105,9 +105,9 @@ class HashMap {
     // Makes t the current position: a leaf or collision node directly, a branch by
     // pushing its frame and walking to its first entry.
     void enter(const Node* t) {
-      if (t->kind == internal::Kind::Leaf) {
+      if (kindOf(t) == internal::Kind::Leaf) {
         leaf_ = internal::asLeaf(t);
-      } else if (t->kind == internal::Kind::Collision) {
+      } else if (kindOf(t) == internal::Kind::Collision) {
         coll_ = internal::asCollision(t);
       } else {
         push(internal::asBranch(t));
@@ -134,7 +134,7 @@ class HashMap {
           return;
         }
         const Node* t = *f.node++;
-        if (t->kind == internal::Kind::Collision) {
+        if (kindOf(t) == internal::Kind::Collision) {
           coll_ = internal::asCollision(t);
           return;
         }

@@ -16,20 +16,20 @@ class NodeView {
  public:
   explicit NodeView(const Node<K, V>* t) noexcept : t_(t) {}
 
-  Kind kind() const noexcept { return t_ ? t_->kind : Kind::Empty; }
+  Kind kind() const noexcept { return t_ ? kindOf(t_) : Kind::Empty; }
   // Node identity: equal exactly for the very same node.
   const void* id() const noexcept { return t_; }
   // The bitmap of a branch (all ones for a Full node).
   Bitmap bitmap() const noexcept { return isBranch(kind()) ? Bitmap{asBranch(t_)->bitmap} : 0; }
   Hash hash() const noexcept {
-    if (kind() == Kind::Leaf) return asLeaf(t_)->hash;
+    if (kind() == Kind::Leaf) return asLeaf(t_)->hash();
     if (kind() == Kind::Collision) return asCollision(t_)->hash;
     return 0;
   }
   int childCount() const noexcept { return isBranch(kind()) ? asBranch(t_)->count() : 0; }
   NodeView child(int i) const noexcept { return NodeView(asBranch(t_)->childAt(i)); }
   // True for a leaf stored inline in its branch (it has no node identity of its own).
-  bool isInline() const noexcept { return t_ && t_->embedded; }
+  bool isInline() const noexcept { return t_ && isEntryRef(t_); }
   // Entries held directly: 1 for a leaf, the pairs of a collision node.
   int pairCount() const noexcept {
     if (kind() == Kind::Leaf) return 1;
@@ -75,9 +75,9 @@ std::optional<std::string> check(const Node<K, V>* t, Shift s, Hash prefix, cons
   auto fail = [&](const std::string& what) { return std::optional<std::string>(path + ": " + what); };
   if (!t) return fail("empty node below the root");
   const Hash prefixMask = s >= 64 ? ~Hash{0} : (Hash{1} << s) - 1;
-  switch (t->kind) {
+  switch (kindOf(t)) {
     case Kind::Leaf:
-      if ((asLeaf(t)->hash & prefixMask) != prefix) return fail("leaf hash off its path");
+      if ((asLeaf(t)->hash() & prefixMask) != prefix) return fail("leaf hash off its path");
       return std::nullopt;
     case Kind::Collision: {
       const CollisionNode<K, V>* c = asCollision(t);
@@ -97,11 +97,11 @@ std::optional<std::string> check(const Node<K, V>* t, Shift s, Hash prefix, cons
       if (s > maxShift) return fail("branch below shift 60");
       const BranchNode<K, V>* b = asBranch(t);
       const int n = b->count();
-      if (t->kind == Kind::Full) {
+      if (kindOf(t) == Kind::Full) {
         if (b->bitmap != fullNodeMask) return fail("full node without 32 children");
       } else {
         if (n < 1 || n > 31) return fail("bitmap-indexed node with " + std::to_string(n) + " children");
-        if (n == 1 && b->childAt(0) && !isBranch(b->childAt(0)->kind)) return fail("lone leaf-like child");
+        if (n == 1 && b->childAt(0) && !isBranch(kindOf(b->childAt(0)))) return fail("lone leaf-like child");
       }
       if ((b->entryMap & ~b->bitmap) != 0) return fail("inline leaf outside the bitmap");
       int pos = 0;
@@ -109,8 +109,7 @@ std::optional<std::string> check(const Node<K, V>* t, Shift s, Hash prefix, cons
         if ((Bitmap{b->bitmap} >> i & 1) == 0) continue;
         if (s == maxShift && i > 15) return fail("child index above 15 at shift 60");
         const Node<K, V>* c = b->childAt(pos);
-        if (c && (c->kind == Kind::Leaf) != ((b->entryMap >> i & 1) != 0)) return fail("leaf not stored inline");
-        if (c && c->embedded != (c->kind == Kind::Leaf)) return fail("inline flag off");
+        if (c && (kindOf(c) == Kind::Leaf) != ((b->entryMap >> i & 1) != 0)) return fail("leaf not stored inline");
         auto r = check(c, s + bitsPerSubkey, prefix | (Hash(i) << s), path + "/" + std::to_string(i));
         if (r) return r;
         ++pos;
@@ -129,9 +128,9 @@ void describe(const Node<K, V>* t, std::ostringstream& out) {
     out << "E";
     return;
   }
-  switch (t->kind) {
+  switch (kindOf(t)) {
     case Kind::Leaf:
-      out << "L" << asLeaf(t)->hash;
+      out << "L" << asLeaf(t)->hash();
       return;
     case Kind::Collision:
       out << "C" << asCollision(t)->hash << "x" << asCollision(t)->count();
@@ -139,7 +138,7 @@ void describe(const Node<K, V>* t, std::ostringstream& out) {
     case Kind::BitmapIndexed:
     case Kind::Full: {
       const BranchNode<K, V>* b = asBranch(t);
-      out << (t->kind == Kind::Full ? "F" : "B") << b->bitmap << "(";
+      out << (kindOf(t) == Kind::Full ? "F" : "B") << b->bitmap << "(";
       for (int i = 0; i < b->count(); ++i) describe(b->childAt(i), out);
       out << ")";
       return;
@@ -161,7 +160,7 @@ template <class K, class V>
 std::optional<std::string> invariantViolation(const HashMap<K, V>& m) {
   const Node<K, V>* root = rootOf(m);
   if (!root) return std::nullopt;
-  if (root->embedded) return std::string("root: an inline leaf as the root");
+  if (isEntryRef(root)) return std::string("root: an inline leaf as the root");
   return detail::check(root, 0, 0, "root");
 }
 

@@ -3,35 +3,39 @@
 //
 // Layout: every node starts with an atomic reference count and its kind. Branch
 // nodes (BitmapIndexed, and Full: a branch whose bitmap is all ones) keep a 32-bit
-// bitmap of their children and a second bitmap of the children that are leaves;
-// the leaves are stored inline in the branch (hash, key and value), the other
-// children (branches, collision nodes) by pointer. A leaf is a node of its own only
-// as the root of a one-key map. A Collision node keeps its hash, count and pairs
-// inline. The empty map is the null root.
+// bitmap of their children and a second bitmap of the children that are entries;
+// the entries (`Entry`: hash word, key, value, with no header of their own) are
+// packed in the branch, then the pointers to the other children (branches,
+// collision nodes). A leaf is a node of its own (`LeafNode`) only as the root of a
+// one-key map. A Collision node keeps its hash, count and pairs inline. The empty
+// map is the null root.
 //
 // The logical trie is unchanged by this layout: which nodes exist, their bitmaps,
-// the order of children and the order of entries. Code reads it through `Node*`:
-// `BranchNode::slot(bit)` and `childAt(pos)` give an inline leaf as a `Node*` whose
-// kind is Leaf (its `embedded` flag set), so walks treat every child alike. A node
-// pointer is the node's identity; an inline leaf has no identity of its own beyond
-// its branch (its address moves when the branch is rebuilt).
+// the order of children and the order of entries. Code reads it through child
+// references (`Node*`): `BranchNode::slot(bit)` and `childAt(pos)` give an inline
+// entry as its address with the low bit set, which `kindOf` reports as a Leaf and
+// `asLeaf` turns into the `Entry`, so walks treat every child alike. A node pointer
+// is the node's identity; an inline entry has no identity of its own beyond its
+// branch (its address moves when the branch is rebuilt).
 //
 // Ownership convention inside the walks: a `Node*` argument is borrowed; a `Node*`
 // result is owned (one reference handed to the caller). An owned reference to an
-// inline leaf is a view that is valid while the maps being read are alive: builders
-// copy such a leaf into the branch they build, and `detach` makes a leaf node of its
-// own where a result becomes a map's root.
+// inline entry is a view that is valid while the maps being read are alive: builders
+// copy such an entry into the branch they build, and `detach` makes a leaf node of
+// its own where a result becomes a map's root.
 //
-// Internal API used across the library (kept stable): the node kinds and `asLeaf`,
-// `asBranch`, `asCollision`; `BranchNode::slot`, `childAt`, `gather`, `count`;
-// `retain`, `release`, `isUnique`, `NodeRef`, `bitCount`; the builders `assemble`, `fullNode`,
-// `bitmapIndexedOrFull`, `copyBranchWith`, `insertChild`, `removeChild`, `withChild`, `withEntry`
-// (entry built in place), `oneChild`, `twoChildren`, `two`, `newLeaf`, `collision`, `buildCollision`,
-// which all take over the references they are handed (also when they throw).
+// Internal API used across the library (kept stable): the node kinds, `kindOf`,
+// `isEntryRef`, `asLeaf`, `asBranch`, `asCollision`; `BranchNode::slot`, `childAt`,
+// `gather`, `count`; `retain`, `release`, `isUnique`, `NodeRef`, `bitCount`; the
+// builders `assemble`, `fullNode`, `bitmapIndexedOrFull`, `copyBranchWith`,
+// `insertChild`, `removeChild`, `withChild`, `withEntry` (entry built in place),
+// `oneChild`, `twoChildren`, `two`, `newLeaf`, `collision`, `buildCollision`, which
+// all take over the references they are handed (also when they throw).
 #include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cassert>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <new>
@@ -95,27 +99,114 @@ struct Pair {
   Value<V> value;
 };
 
-// Every node starts with this header. `embedded` marks a leaf stored inline in its
-// parent branch: it has no count of its own and lives exactly as long as the branch.
-template <class K, class V>
-struct Node {
-  mutable std::atomic<std::uint32_t> rc{1};
-  Kind kind;
-  bool embedded = false;
-  explicit Node(Kind k, bool inBranch = false) noexcept : kind(k), embedded(inBranch) {}
+// Whether an entry leaves its hash word out and recomputes it from the key: for the
+// key types whose hash is the shared layer's own pure, cheap function (the built-in
+// integer types, hashed to their own value). Every other key keeps the stored word,
+// since its hash is the caller's code and runs once per key.
+template <class K>
+inline constexpr bool hashFromKey = std::integral<K>;
+
+template <bool Stored>
+struct HashWord {
+  Hash h;
+  explicit HashWord(Hash w) noexcept : h(w) {}
+};
+template <>
+struct HashWord<false> {
+  explicit HashWord(Hash) noexcept {}
 };
 
-// A leaf: a node of its own only as the root of a one-key map (and briefly, while a
-// walk hands a new entry up to the branch that takes it in); every other leaf is
-// stored inline in its branch with the same layout, so a `Node*` can view either.
+// Entries are at least 2-aligned, so a reference to one can carry a tag in its low bit.
 template <class K, class V>
-struct LeafNode : Node<K, V> {
-  Hash hash;
+inline constexpr std::size_t entryAlignment = std::max({std::size_t{2}, alignof(K), alignof(Value<V>),
+                                                        hashFromKey<K> ? std::size_t{1} : alignof(Hash)});
+
+// One entry: its hash word (unless it is recomputed from the key), key and value.
+// Branches store their entries packed, with no header of their own.
+template <class K, class V>
+struct alignas(entryAlignment<K, V>) Entry {
+  [[no_unique_address]] HashWord<!hashFromKey<K>> hashWord;
   K key;
   Value<V> value;
-  LeafNode(Hash h, K k, Value<V> v, bool inBranch = false)
-      : Node<K, V>(Kind::Leaf, inBranch), hash(h), key(std::move(k)), value(std::move(v)) {}
+
+  Entry(Hash h, K k, Value<V> v) : hashWord(h), key(std::move(k)), value(std::move(v)) {
+    assert(h == hash());
+  }
+  Hash hash() const noexcept {
+    if constexpr (hashFromKey<K>) {
+      return internal::hash(key);
+    } else {
+      return hashWord.h;
+    }
+  }
 };
+
+// Every node starts with this header. Walks reach its fields only through the
+// accessors below (`kindOf`, `retain`, `release`, `isUnique`), which first tell a
+// node from a reference to an inline entry.
+template <class K, class V>
+class Node {
+ protected:
+  explicit Node(Kind k) noexcept : kind_(k) {}
+
+ private:
+  mutable std::atomic<std::uint32_t> rc_{1};
+  Kind kind_;
+  friend struct NodeHeader;
+};
+
+struct NodeHeader {
+  template <class K, class V>
+  static Kind kind(const Node<K, V>* t) noexcept {
+    return t->kind_;
+  }
+  template <class K, class V>
+  static std::atomic<std::uint32_t>& rc(const Node<K, V>* t) noexcept {
+    return t->rc_;
+  }
+};
+
+// A leaf node: a node of its own only as the root of a one-key map (and briefly,
+// while a walk hands a new entry up to the branch that takes it in).
+template <class K, class V>
+struct LeafNode : Node<K, V> {
+  Entry<K, V> entry;
+  LeafNode(Hash h, K k, Value<V> v) : Node<K, V>(Kind::Leaf), entry(h, std::move(k), std::move(v)) {}
+};
+
+// ---- child references ----
+//
+// A child reference (`Node*`) is either a real node (an untagged pointer) or a
+// reference to an entry stored inline in a branch: the entry's address with the low
+// bit set. A tagged reference is never dereferenced as a node; it is read through
+// `kindOf` (always Leaf) and `asLeaf` (the entry).
+
+template <class K, class V>
+inline bool isEntryRef(const Node<K, V>* t) noexcept {
+  return (reinterpret_cast<std::uintptr_t>(t) & 1u) != 0;
+}
+
+template <class K, class V>
+inline Node<K, V>* entryRef(const Entry<K, V>* e) noexcept {
+  return reinterpret_cast<Node<K, V>*>(reinterpret_cast<std::uintptr_t>(e) | 1u);
+}
+
+template <class K, class V>
+inline Kind kindOf(const Node<K, V>* t) noexcept {
+  return isEntryRef(t) ? Kind::Leaf : NodeHeader::kind(t);
+}
+
+// The entry of a leaf reference: an inline entry, or the entry of a leaf node.
+template <class K, class V>
+inline Entry<K, V>* asLeaf(Node<K, V>* t) noexcept {
+  assert(kindOf(t) == Kind::Leaf);
+  if (isEntryRef(t)) return reinterpret_cast<Entry<K, V>*>(reinterpret_cast<std::uintptr_t>(t) & ~std::uintptr_t{1});
+  return &static_cast<LeafNode<K, V>*>(t)->entry;
+}
+template <class K, class V>
+inline const Entry<K, V>* asLeaf(const Node<K, V>* t) noexcept {
+  return asLeaf(const_cast<Node<K, V>*>(t));
+}
 
 // The position of the k-th set bit of x (k below popcount(x)).
 inline int selectBit(std::uint32_t x, int k) noexcept {
@@ -134,13 +225,13 @@ inline int selectBit(std::uint32_t x, int k) noexcept {
   return base;
 }
 
-// BitmapIndexed and Full. Slot i (in ascending bit order) is either a leaf stored
+// BitmapIndexed and Full. Slot i (in ascending bit order) is either an entry stored
 // inline (its bit is set in `entryMap`) or a pointer to a sub-node (a branch or a
-// collision node). The inline leaves come first, in bit order, then the pointers,
-// in bit order; entry order still walks the slots by bit, mixing both.
+// collision node). The entries come first, in bit order, then the pointers, in bit
+// order; entry order still walks the slots by bit, mixing both.
 template <class K, class V>
 struct BranchNode : Node<K, V> {
-  using Leaf = LeafNode<K, V>;
+  using Leaf = Entry<K, V>;
   std::uint32_t bitmap;
   std::uint32_t entryMap;
   BranchNode(Kind k, std::uint32_t b, std::uint32_t e) noexcept : Node<K, V>(k), bitmap(b), entryMap(e) {}
@@ -169,21 +260,21 @@ struct BranchNode : Node<K, V> {
                                                 sizeof(Leaf) * static_cast<std::size_t>(entryCount()));
   }
 
-  // The child under `bit` (set in the bitmap): the inline leaf or the sub-node.
+  // The child under `bit` (set in the bitmap): a reference to the inline entry, or the sub-node.
   Node<K, V>* slot(Bitmap bit) const noexcept {
     const std::uint32_t below = static_cast<std::uint32_t>(bit - 1);
-    if (entryMap & bit) return const_cast<Leaf*>(entries() + bitCount(entryMap & below));
+    if (entryMap & bit) return entryRef(entries() + bitCount(entryMap & below));
     return nodes()[bitCount(nodeMap() & below)];
   }
   // The child at position pos of the children in bit order.
   Node<K, V>* childAt(int pos) const noexcept { return slot(Bitmap{1} << selectBit(bitmap, pos)); }
   // All children in bit order, borrowed.
   void gather(Node<K, V>** out) const noexcept {
-    Leaf* e = const_cast<Leaf*>(entries());
+    const Leaf* e = entries();
     Node<K, V>* const* c = nodes();
     int i = 0;
     for (std::uint32_t rest = bitmap; rest != 0; rest &= rest - 1, ++i) {
-      out[i] = (entryMap & rest & (~rest + 1)) ? static_cast<Node<K, V>*>(e++) : *c++;
+      out[i] = (entryMap & rest & (~rest + 1)) ? entryRef(e++) : *c++;
     }
   }
 };
@@ -207,27 +298,23 @@ struct CollisionNode : Node<K, V> {
 };
 
 template <class K, class V>
-inline LeafNode<K, V>* asLeaf(Node<K, V>* t) noexcept {
-  return static_cast<LeafNode<K, V>*>(t);
-}
-template <class K, class V>
 inline BranchNode<K, V>* asBranch(Node<K, V>* t) noexcept {
+  assert(!isEntryRef(t));
   return static_cast<BranchNode<K, V>*>(t);
 }
 template <class K, class V>
 inline CollisionNode<K, V>* asCollision(Node<K, V>* t) noexcept {
+  assert(!isEntryRef(t));
   return static_cast<CollisionNode<K, V>*>(t);
 }
 template <class K, class V>
-inline const LeafNode<K, V>* asLeaf(const Node<K, V>* t) noexcept {
-  return static_cast<const LeafNode<K, V>*>(t);
-}
-template <class K, class V>
 inline const BranchNode<K, V>* asBranch(const Node<K, V>* t) noexcept {
+  assert(!isEntryRef(t));
   return static_cast<const BranchNode<K, V>*>(t);
 }
 template <class K, class V>
 inline const CollisionNode<K, V>* asCollision(const Node<K, V>* t) noexcept {
+  assert(!isEntryRef(t));
   return static_cast<const CollisionNode<K, V>*>(t);
 }
 
@@ -235,14 +322,14 @@ inline bool isBranch(Kind k) noexcept { return k == Kind::BitmapIndexed || k == 
 
 // ---- reference counting ----
 //
-// An owned reference to an embedded leaf is a view that stays valid while the
+// An owned reference to an inline entry is a view that stays valid while the
 // branch holding it lives (the walks only hand such views up while the maps they
-// read are alive); counting it does nothing, and a builder copies it into the new
-// branch. A map's root is never an embedded leaf (`detach`).
+// read are alive); counting it does nothing, and a builder copies the entry into the
+// new branch. A map's root is never an inline entry (`detach`).
 
 template <class K, class V>
 inline Node<K, V>* retain(Node<K, V>* t) noexcept {
-  if (t && !t->embedded) t->rc.fetch_add(1, std::memory_order_relaxed);
+  if (t && !isEntryRef(t)) NodeHeader::rc(t).fetch_add(1, std::memory_order_relaxed);
   return t;
 }
 
@@ -251,20 +338,21 @@ void destroyNode(Node<K, V>* t) noexcept;
 
 template <class K, class V>
 inline void release(Node<K, V>* t) noexcept {
-  if (t && !t->embedded && t->rc.fetch_sub(1, std::memory_order_acq_rel) == 1) destroyNode(t);
+  if (t && !isEntryRef(t) && NodeHeader::rc(t).fetch_sub(1, std::memory_order_acq_rel) == 1) destroyNode(t);
 }
 
-// Held by nothing but the caller's one reference (never true of an embedded leaf).
+// Held by nothing but the caller's one reference (never true of an inline entry).
 template <class K, class V>
 inline bool isUnique(const Node<K, V>* t) noexcept {
-  return !t->embedded && t->rc.load(std::memory_order_acquire) == 1;
+  return !isEntryRef(t) && NodeHeader::rc(t).load(std::memory_order_acquire) == 1;
 }
 
 // Node storage, aligned for the keys and values held inline (over-aligned key or
 // value types need more than the default alignment of operator new).
 template <class K, class V>
 inline constexpr std::size_t nodeAlignment =
-    std::max({alignof(LeafNode<K, V>), alignof(CollisionNode<K, V>), alignof(Pair<K, V>), alignof(BranchNode<K, V>)});
+    std::max({alignof(LeafNode<K, V>), alignof(CollisionNode<K, V>), alignof(Pair<K, V>), alignof(BranchNode<K, V>),
+              alignof(Entry<K, V>)});
 
 template <class K, class V>
 void* allocateNode(std::size_t bytes) {
@@ -300,9 +388,9 @@ void deallocateNode(void* p, std::size_t bytes) noexcept {
 // The depth of a trie is bounded (at most 13 branch levels), so this recursion is too.
 template <class K, class V>
 void destroyNode(Node<K, V>* t) noexcept {
-  switch (t->kind) {
+  switch (NodeHeader::kind(t)) {
     case Kind::Leaf: {
-      LeafNode<K, V>* l = asLeaf(t);
+      LeafNode<K, V>* l = static_cast<LeafNode<K, V>*>(t);
       l->~LeafNode();
       deallocateNode<K, V>(l, sizeof(LeafNode<K, V>));
       return;
@@ -310,8 +398,8 @@ void destroyNode(Node<K, V>* t) noexcept {
     case Kind::BitmapIndexed:
     case Kind::Full: {
       BranchNode<K, V>* b = asBranch(t);
-      LeafNode<K, V>* e = b->entries();
-      for (int i = 0, n = b->entryCount(); i < n; ++i) e[i].~LeafNode();
+      Entry<K, V>* e = b->entries();
+      for (int i = 0, n = b->entryCount(); i < n; ++i) e[i].~Entry();
       Node<K, V>** c = b->nodes();
       const int nodes = bitCount(b->nodeMap());
       const std::size_t bytes = BranchNode<K, V>::bytesFor(b->entryCount(), nodes);
@@ -393,26 +481,27 @@ Node<K, V>* newLeaf(Hash h, K k, Value<V> v) {
   }
 }
 
-// A copy of leaf l inline at `at`; the key and value are moved when l is a leaf node
-// of its own that only the caller holds.
+// The entry of leaf reference l (borrowed) placed inline at `at`: moved when l is a
+// leaf node of its own that only the caller holds, else copied.
 template <class K, class V>
-void placeLeaf(void* at, LeafNode<K, V>* l) {
+void placeLeaf(void* at, Node<K, V>* l) {
+  Entry<K, V>* e = asLeaf(l);
   if constexpr (nothrowMoves<K, V>) {
     if (isUnique<K, V>(l)) {
-      ::new (at) LeafNode<K, V>(l->hash, std::move(l->key), std::move(l->value), true);
+      ::new (at) Entry<K, V>(std::move(*e));
       return;
     }
   }
-  ::new (at) LeafNode<K, V>(l->hash, l->key, l->value, true);
+  ::new (at) Entry<K, V>(*e);
 }
 
-// A detached copy of an owned reference: an embedded leaf becomes a leaf node of its
+// A detached copy of an owned reference: an inline entry becomes a leaf node of its
 // own (used where a result becomes a map's root); anything else is returned as is.
 template <class K, class V>
 Node<K, V>* detach(Node<K, V>* t) {
-  if (!t || !t->embedded) return t;
-  const LeafNode<K, V>* l = asLeaf(t);
-  return newLeaf<K, V>(l->hash, l->key, l->value);
+  if (!t || !isEntryRef(t)) return t;
+  const Entry<K, V>* l = asLeaf(t);
+  return newLeaf<K, V>(l->hash(), l->key, l->value);
 }
 
 // A branch of the given kind and bitmap over the owned children `kids` (one per set
@@ -424,7 +513,7 @@ Node<K, V>* assemble(Kind kind, Bitmap bitmap, Node<K, V>* const* kids) {
   {
     Bitmap rest = bitmap;
     for (int i = 0; i < n; ++i, rest &= rest - 1) {
-      if (kids[i]->kind == Kind::Leaf) entryMap |= static_cast<std::uint32_t>(rest & (~rest + 1));
+      if (kindOf(kids[i]) == Kind::Leaf) entryMap |= static_cast<std::uint32_t>(rest & (~rest + 1));
     }
   }
   const int ne = bitCount(entryMap);
@@ -436,7 +525,7 @@ Node<K, V>* assemble(Kind kind, Bitmap bitmap, Node<K, V>* const* kids) {
     throw;
   }
   BranchNode<K, V>* b = ::new (mem) BranchNode<K, V>(kind, static_cast<std::uint32_t>(bitmap), entryMap);
-  LeafNode<K, V>* e = b->entries();
+  Entry<K, V>* e = b->entries();
   Node<K, V>** c = b->nodes();
   int ei = 0;
   int ci = 0;
@@ -444,8 +533,8 @@ Node<K, V>* assemble(Kind kind, Bitmap bitmap, Node<K, V>* const* kids) {
   try {
     for (; i < n; ++i) {
       Node<K, V>* t = kids[i];
-      if (t->kind == Kind::Leaf) {
-        placeLeaf<K, V>(e + ei, asLeaf(t));
+      if (kindOf(t) == Kind::Leaf) {
+        placeLeaf<K, V>(e + ei, t);
         ++ei;
         release(t);
       } else {
@@ -453,7 +542,7 @@ Node<K, V>* assemble(Kind kind, Bitmap bitmap, Node<K, V>* const* kids) {
       }
     }
   } catch (...) {
-    for (int j = 0; j < ei; ++j) e[j].~LeafNode();
+    for (int j = 0; j < ei; ++j) e[j].~Entry();
     for (int j = 0; j < ci; ++j) release(c[j]);
     for (int j = i; j < n; ++j) release(kids[j]);
     b->~BranchNode();
@@ -514,7 +603,7 @@ Node<K, V>* collision(Hash h, Pair<K, V> p1, Pair<K, V> p2) {
 template <class K, class V, class Place>
 Node<K, V>* rebuildBranch(const BranchNode<K, V>* t, Kind kind, std::uint32_t bitmap, std::uint32_t bit,
                           Node<K, V>* owned, bool asEntry, Place&& place) {
-  using Leaf = LeafNode<K, V>;
+  using Leaf = Entry<K, V>;
   const std::uint32_t entryMap = (t->entryMap & ~bit) | (asEntry ? bit : 0u);
   const std::uint32_t nodeMap = bitmap & ~entryMap;
   const int ne = bitCount(entryMap);
@@ -536,7 +625,7 @@ Node<K, V>* rebuildBranch(const BranchNode<K, V>* t, Kind kind, std::uint32_t bi
         place(static_cast<void*>(e + built));
       } else {
         const Leaf& src = oe[bitCount(t->entryMap & (m - 1))];
-        ::new (static_cast<void*>(e + built)) Leaf(src.hash, src.key, src.value, true);
+        ::new (static_cast<void*>(e + built)) Leaf(src);
       }
     }
   } catch (...) {
@@ -564,9 +653,8 @@ template <class K, class V>
 Node<K, V>* withChild(const BranchNode<K, V>* t, Bitmap bit, Node<K, V>* r) {
   const std::uint32_t ubit = static_cast<std::uint32_t>(bit);
   const std::uint32_t bitmap = t->bitmap | ubit;
-  const bool leaf = r->kind == Kind::Leaf;
-  return rebuildBranch<K, V>(t, branchKind(bitmap), bitmap, ubit, r, leaf,
-                             [&](void* at) { placeLeaf<K, V>(at, asLeaf(r)); });
+  const bool leaf = kindOf(r) == Kind::Leaf;
+  return rebuildBranch<K, V>(t, branchKind(bitmap), bitmap, ubit, r, leaf, [&](void* at) { placeLeaf<K, V>(at, r); });
 }
 
 // A copy of branch t with its slot under `bit` (an inline entry, or a new slot when the
@@ -576,7 +664,7 @@ Node<K, V>* withEntry(const BranchNode<K, V>* t, Bitmap bit, Hash h, const K& k,
   const std::uint32_t ubit = static_cast<std::uint32_t>(bit);
   const std::uint32_t bitmap = t->bitmap | ubit;
   return rebuildBranch<K, V>(t, branchKind(bitmap), bitmap, ubit, nullptr, true, [&](void* at) {
-    ::new (at) LeafNode<K, V>(h, k, Value<V>(std::forward<VV>(v)), true);
+    ::new (at) Entry<K, V>(h, k, Value<V>(std::forward<VV>(v)));
   });
 }
 
@@ -623,9 +711,9 @@ Node<K, V>* two(Shift s, Hash h, K k, Value<V> x, Hash hy, Node<K, V>* t) {
   Shift bottom = s;
   while (index(h, bottom) == index(hy, bottom)) bottom += bitsPerSubkey;
   Node<K, V>* r = nullptr;
-  if (t->kind == Kind::Leaf) {
+  if (kindOf(t) == Kind::Leaf) {
     // Both entries built in place in the bottom branch.
-    using Leaf = LeafNode<K, V>;
+    using Leaf = Entry<K, V>;
     const Bitmap mh = mask(h, bottom);
     const Bitmap my = mask(hy, bottom);
     void* mem = allocateNode<K, V>(BranchNode<K, V>::bytesFor(2, 0));
@@ -636,14 +724,14 @@ Node<K, V>* two(Shift s, Hash h, K k, Value<V> x, Hash hy, Node<K, V>* t) {
     Leaf* fresh = e + (mh < my ? 0 : 1);
     Leaf* kept = e + (mh < my ? 1 : 0);
     try {
-      ::new (static_cast<void*>(kept)) Leaf(old->hash, old->key, old->value, true);
+      ::new (static_cast<void*>(kept)) Leaf(*old);
     } catch (...) {
       b->~BranchNode();
       deallocateNode<K, V>(mem);
       throw;
     }
     try {
-      ::new (static_cast<void*>(fresh)) Leaf(h, std::move(k), std::move(x), true);
+      ::new (static_cast<void*>(fresh)) Leaf(h, std::move(k), std::move(x));
     } catch (...) {
       kept->~Leaf();
       b->~BranchNode();

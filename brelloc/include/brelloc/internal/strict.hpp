@@ -58,10 +58,10 @@ Node<K, V>* updateOrSnocWithKey(F& f, const K& k, const Value<V>& v, const Colli
 // f: const Value<V>& -> Value<V> (evaluated).
 template <class K, class V, class F>
 Node<K, V>* adjustPath(Hash h, const K& k, F& f, Shift s, Node<K, V>* t) {
-  switch (t->kind) {
+  switch (kindOf(t)) {
     case Kind::Leaf: {
-      LeafNode<K, V>* l = asLeaf(t);
-      if (l->hash != h || !(l->key == k)) return retain(t);
+      Entry<K, V>* l = asLeaf(t);
+      if (l->hash() != h || !(l->key == k)) return retain(t);
       Value<V> r = f(l->value);
       return newLeaf<K, V>(h, k, std::move(r));
     }

@@ -20,22 +20,22 @@ template <class K, class V>
 const Value<V>* lookupNode(Hash h, const K& k, const Node<K, V>* t, std::int64_t* pos) {
   if (!t) return nullptr;
   for (Shift s = 0;; s += bitsPerSubkey) {
-    const Kind kind = t->kind;
+    const Kind kind = kindOf(t);
     if (isBranch(kind)) {
       const BranchNode<K, V>* b = asBranch(t);
       const Bitmap bit = mask(h, s);
       if ((b->bitmap & bit) == 0) return nullptr;
       const std::uint32_t below = static_cast<std::uint32_t>(bit - 1);
       if (b->entryMap & bit) {
-        const LeafNode<K, V>* l = b->entries() + bitCount(b->entryMap & below);
-        if (l->hash != h || !(k == l->key)) return nullptr;
+        const Entry<K, V>* l = b->entries() + bitCount(b->entryMap & below);
+        if (l->hash() != h || !(k == l->key)) return nullptr;
         *pos = -1;
         return &l->value;
       }
       t = b->nodes()[bitCount(b->nodeMap() & below)];
     } else if (kind == Kind::Leaf) {
-      const LeafNode<K, V>* l = asLeaf(t);
-      if (l->hash != h || !(k == l->key)) return nullptr;
+      const Entry<K, V>* l = asLeaf(t);
+      if (l->hash() != h || !(k == l->key)) return nullptr;
       *pos = -1;
       return &l->value;
     } else {
@@ -74,10 +74,10 @@ template <class K, class V>
 Node<K, V>* rebuildExclusive(BranchNode<K, V>* b, Bitmap bit, Node<K, V>* r, Hash h, const K* k,
                              const Value<V>* x) {
   static_assert(nothrowMoves<K, V>);
-  using Leaf = LeafNode<K, V>;
+  using Leaf = Entry<K, V>;
   const std::uint32_t ubit = static_cast<std::uint32_t>(bit);
   const std::uint32_t bitmap = b->bitmap | ubit;
-  const bool newIsLeaf = !r || r->kind == Kind::Leaf;
+  const bool newIsLeaf = !r || kindOf(r) == Kind::Leaf;
   const std::uint32_t entryMap = (b->entryMap & ~ubit) | (newIsLeaf ? ubit : 0u);
   const int ne = bitCount(entryMap);
   void* mem = nullptr;
@@ -95,9 +95,9 @@ Node<K, V>* rebuildExclusive(BranchNode<K, V>* b, Bitmap bit, Node<K, V>* r, Has
     try {
       Leaf* at = e + bitCount(entryMap & below);
       if (r) {
-        placeLeaf<K, V>(at, asLeaf(r));
+        placeLeaf<K, V>(at, r);
       } else {
-        ::new (static_cast<void*>(at)) Leaf(h, *k, *x, true);
+        ::new (static_cast<void*>(at)) Leaf(h, *k, *x);
       }
     } catch (...) {
       nb->~BranchNode();
@@ -123,7 +123,7 @@ Node<K, V>* rebuildExclusive(BranchNode<K, V>* b, Bitmap bit, Node<K, V>* r, Has
       continue;
     }
     if (entryMap & m) {
-      ::new (static_cast<void*>(e + bitCount(entryMap & (m - 1)))) Leaf(oe->hash, std::move(oe->key), std::move(oe->value), true);
+      ::new (static_cast<void*>(e + bitCount(entryMap & (m - 1)))) Leaf(std::move(*oe));
       ++oe;
     } else {
       c[bitCount(nb->nodeMap() & (m - 1))] = *oc++;
@@ -146,7 +146,7 @@ Node<K, V>* replaceExclusive(BranchNode<K, V>* b, Bitmap bit, Node<K, V>* child,
     return retain<K, V>(b);
   }
   const bool wasLeaf = (b->entryMap & bit) != 0;
-  const bool isLeaf = r->kind == Kind::Leaf;
+  const bool isLeaf = kindOf(r) == Kind::Leaf;
   const std::uint32_t below = static_cast<std::uint32_t>(bit - 1);
   if (!wasLeaf && !isLeaf) {
     b->nodes()[bitCount(b->nodeMap() & below)] = r;
@@ -155,17 +155,13 @@ Node<K, V>* replaceExclusive(BranchNode<K, V>* b, Bitmap bit, Node<K, V>* child,
   }
   if constexpr (nothrowMoves<K, V>) {
     if (wasLeaf && isLeaf) {
-      LeafNode<K, V>* e = b->entries() + bitCount(b->entryMap & below);
-      LeafNode<K, V>* l = asLeaf(r);
-      if (isUnique<K, V>(l)) {
-        e->hash = l->hash;
-        e->key = std::move(l->key);
-        e->value = std::move(l->value);
+      Entry<K, V>* e = b->entries() + bitCount(b->entryMap & below);
+      Entry<K, V>* l = asLeaf(r);
+      if (isUnique<K, V>(r)) {
+        *e = std::move(*l);
       } else {
-        LeafNode<K, V> copy(l->hash, l->key, l->value, true);
-        e->hash = copy.hash;
-        e->key = std::move(copy.key);
-        e->value = std::move(copy.value);
+        Entry<K, V> copy(*l);
+        *e = std::move(copy);
       }
       release(r);
       return retain<K, V>(b);
@@ -201,13 +197,12 @@ struct Upsert {
   // Branch b with its inline entry l (under `bit`) replaced by (h, k, v): written over l
   // when b is held only by this walk's caller, else in a copy of b.
   template <class VV>
-  Node<K, V>* replaceEntry(BranchNode<K, V>* b, Bitmap bit, LeafNode<K, V>* l, VV&& v, bool exclusive) {
+  Node<K, V>* replaceEntry(BranchNode<K, V>* b, Bitmap bit, Entry<K, V>* l, VV&& v, bool exclusive) {
     if constexpr (InPlace && nothrowMoves<K, V>) {
       if (exclusive) {
         // Everything that can throw (copying the key) happens before l is written.
-        LeafNode<K, V> fresh(h, k, Value<V>(std::forward<VV>(v)), true);
-        l->key = std::move(fresh.key);
-        l->value = std::move(fresh.value);
+        Entry<K, V> fresh(h, k, Value<V>(std::forward<VV>(v)));
+        *l = std::move(fresh);
         return retain<K, V>(b);
       }
     }
@@ -217,10 +212,10 @@ struct Upsert {
 
   // t borrowed, non-null; `exclusive`: t and every node above it are held only by this walk's caller.
   Node<K, V>* go(Shift s, Node<K, V>* t, bool exclusive) {
-    switch (t->kind) {
+    switch (kindOf(t)) {
       case Kind::Leaf: {
-        LeafNode<K, V>* l = asLeaf(t);
-        if (l->hash != h) return two<K, V>(s, h, k, stored(), l->hash, t);
+        Entry<K, V>* l = asLeaf(t);
+        if (l->hash() != h) return two<K, V>(s, h, k, stored(), l->hash(), t);
         if (!(l->key == k)) return collision<K, V>(h, Pair<K, V>{l->key, l->value}, Pair<K, V>{k, stored()});
         if constexpr (P == Present::Replace) {
           if (x.sameObject(l->value)) return retain(t);
@@ -242,10 +237,10 @@ struct Upsert {
           }
           return withNewLeaf<K, V>(b, h, s, k, stored());
         }
-        if (child->embedded) {
+        if (isEntryRef(child)) {
           // An inline entry of the same key: the new entry is built where it goes.
-          LeafNode<K, V>* l = asLeaf(child);
-          if (l->hash == h && l->key == k) {
+          Entry<K, V>* l = asLeaf(child);
+          if (l->hash() == h && l->key == k) {
             if constexpr (P == Present::Replace) {
               if (x.sameObject(l->value)) return retain(t);
               return replaceEntry(b, mask(h, s), l, stored(), exclusive);
@@ -323,11 +318,11 @@ Node<K, V>* insertNode(Hash h, const K& k, const Value<V>& x, Node<K, V>* root) 
 // `insertNewKey`: no key comparison, no identity test; every level rebuilt.
 template <class K, class V>
 Node<K, V>* insertNewKeyGo(Hash h, const K& k, const Value<V>& x, Shift s, Node<K, V>* t) {
-  switch (t->kind) {
+  switch (kindOf(t)) {
     case Kind::Leaf: {
-      LeafNode<K, V>* l = asLeaf(t);
-      if (l->hash == h) return collision<K, V>(h, Pair<K, V>{l->key, l->value}, Pair<K, V>{k, x});
-      return two<K, V>(s, h, k, x, l->hash, t);
+      Entry<K, V>* l = asLeaf(t);
+      if (l->hash() == h) return collision<K, V>(h, Pair<K, V>{l->key, l->value}, Pair<K, V>{k, x});
+      return two<K, V>(s, h, k, x, l->hash(), t);
     }
     case Kind::BitmapIndexed:
     case Kind::Full: {
@@ -367,7 +362,7 @@ Node<K, V>* insertNewKeyNode(Hash h, const K& k, const Value<V>& x, Node<K, V>* 
 // does not have) are rejected instead of reading out of range.
 template <class K, class V>
 Node<K, V>* insertKeyExistsGo(std::int64_t p, Hash h, const K& k, const Value<V>& x, Shift s, Node<K, V>* t) {
-  switch (t->kind) {
+  switch (kindOf(t)) {
     case Kind::Leaf:
       return newLeaf<K, V>(h, k, x);
     case Kind::BitmapIndexed:
@@ -399,7 +394,7 @@ Node<K, V>* insertKeyExistsNode(std::int64_t p, Hash h, const K& k, const Value<
 // The rebuilt branch t whose child i (bit m) became r (owned), by the shrinking rules.
 template <class K, class V>
 Node<K, V>* afterChildChange(BranchNode<K, V>* t, int i, Bitmap m, Node<K, V>* r) {
-  if (t->kind == Kind::Full) {
+  if (kindOf(t) == Kind::Full) {
     if (!r) return removeChild<K, V>(t, i, fullNodeMask & ~m);
     return copyBranchWith<K, V>(t, i, r);
   }
@@ -408,21 +403,21 @@ Node<K, V>* afterChildChange(BranchNode<K, V>* t, int i, Bitmap m, Node<K, V>* r
     if (n == 1) return nullptr;
     if (n == 2) {
       Node<K, V>* o = t->childAt(1 - i);
-      if (!isBranch(o->kind)) return retain(o);
+      if (!isBranch(kindOf(o))) return retain(o);
       return oneChild<K, V>(Bitmap{t->bitmap} & ~m, retain(o));
     }
     return removeChild<K, V>(t, i, Bitmap{t->bitmap} & ~m);
   }
-  if (!isBranch(r->kind) && n == 1) return r;
+  if (!isBranch(kindOf(r)) && n == 1) return r;
   return copyBranchWith<K, V>(t, i, r);
 }
 
 template <class K, class V>
 Node<K, V>* deleteGo(Hash h, const K& k, Shift s, Node<K, V>* t) {
-  switch (t->kind) {
+  switch (kindOf(t)) {
     case Kind::Leaf: {
-      LeafNode<K, V>* l = asLeaf(t);
-      if (l->hash == h && l->key == k) return nullptr;
+      Entry<K, V>* l = asLeaf(t);
+      if (l->hash() == h && l->key == k) return nullptr;
       return retain(t);
     }
     case Kind::BitmapIndexed:
@@ -458,7 +453,7 @@ Node<K, V>* deleteNode(Hash h, const K& k, Node<K, V>* root) {
 // `deleteKeyExists`: follows h and removes the entry at position p, comparing nothing.
 template <class K, class V>
 Node<K, V>* deleteKeyExistsGo(std::int64_t p, Hash h, Shift s, Node<K, V>* t) {
-  switch (t->kind) {
+  switch (kindOf(t)) {
     case Kind::Leaf:
       return nullptr;
     case Kind::BitmapIndexed:
@@ -495,10 +490,10 @@ Node<K, V>* deleteKeyExistsNode(std::int64_t p, Hash h, Node<K, V>* root) {
 // an absent key, keeps every node.
 template <class K, class V, class F>
 Node<K, V>* adjustGo(Hash h, const K& k, F& f, Shift s, Node<K, V>* t) {
-  switch (t->kind) {
+  switch (kindOf(t)) {
     case Kind::Leaf: {
-      LeafNode<K, V>* l = asLeaf(t);
-      if (l->hash != h || !(l->key == k)) return retain(t);
+      Entry<K, V>* l = asLeaf(t);
+      if (l->hash() != h || !(l->key == k)) return retain(t);
       Value<V> r = f(l->value);
       if (r.sameObject(l->value)) return retain(t);
       return newLeaf<K, V>(h, k, std::move(r));
@@ -531,7 +526,7 @@ Node<K, V>* adjustGo(Hash h, const K& k, F& f, Shift s, Node<K, V>* t) {
 template <class K, class V>
 std::int64_t sizeNode(const Node<K, V>* t) {
   if (!t) return 0;
-  switch (t->kind) {
+  switch (kindOf(t)) {
     case Kind::Leaf:
       return 1;
     case Kind::Collision:
