@@ -164,6 +164,11 @@ struct NodeHeader {
   static std::atomic<std::uint32_t>& rc(const Node<K, V>* t) noexcept {
     return t->rc_;
   }
+  // Marks a branch whose contents moved to a new branch (kind Empty): only its block is left.
+  template <class K, class V>
+  static void markEmptied(Node<K, V>* t) noexcept {
+    t->kind_ = Kind::Empty;
+  }
 };
 
 // A leaf node: a node of its own only as the root of a one-key map (and briefly,

@@ -132,7 +132,7 @@ Node<K, V>* rebuildExclusive(BranchNode<K, V>* b, Bitmap bit, Node<K, V>* r, Has
   Leaf* first = b->entries();
   for (int i = 0, n = b->entryCount(); i < n; ++i) first[i].~Leaf();
   // A shell: its bitmaps still give the block's size, its contents are gone.
-  b->kind = Kind::Empty;
+  NodeHeader::markEmptied<K, V>(b);
   return nb;
 }
 
