@@ -232,6 +232,7 @@ std::vector<Op> operations() {
 }
 
 TEST(AllocationFailure, EveryOperationLeavesItsArgumentsAndLeaksNothing) {
+  const bi::nodecache::Bypass direct;  // every node from operator new, so each one can fail
   // Warm up whatever the library or the test keeps for the whole run.
   { Fixture warm; for (const auto& [name, op] : operations()) op(warm); }
   const long liveBefore = allocState().live;
@@ -249,6 +250,7 @@ TEST(AllocationFailure, EveryOperationLeavesItsArgumentsAndLeaksNothing) {
 }
 
 TEST(AllocationFailure, InPlaceInsertionGivesTheMovedMapBack) {
+  const bi::nodecache::Bypass direct;
   const long liveBefore = allocState().live;
   {
     const FKey keys[] = {fkey(5, 9), FKey{hashOf(3) | (1ULL << 40), 500, 9}, FKey{hashOf(60), 600, 9}, fkey(61, 9)};

@@ -44,6 +44,7 @@
 #include <utility>
 #include <vector>
 
+#include "brelloc/internal/node_cache.hpp"
 #include "brelloc/internal/value.hpp"
 #include "orlith/capability/hashable.hpp"
 
@@ -169,6 +170,11 @@ struct NodeHeader {
   template <class K, class V>
   static std::atomic<std::uint32_t>& rc(const Node<K, V>* t) noexcept {
     return t->rc_;
+  }
+  // Marks a branch whose contents moved to a new branch (kind Empty): only its block is left.
+  template <class K, class V>
+  static void markEmptied(Node<K, V>* t) noexcept {
+    t->kind_ = Kind::Empty;
   }
 };
 
@@ -382,17 +388,30 @@ template <class K, class V>
 void* allocateNode(std::size_t bytes) {
   if constexpr (nodeAlignment<K, V> > __STDCPP_DEFAULT_NEW_ALIGNMENT__) {
     return ::operator new(bytes, std::align_val_t{nodeAlignment<K, V>});
+  } else if constexpr (BRELLOC_NODE_CACHE) {
+    return nodecache::allocate(bytes);
   } else {
     return ::operator new(bytes);
   }
 }
 
+// Frees a node block. Given the size it was allocated with, the block may be kept in
+// this thread's cache for its next node of that size.
 template <class K, class V>
 void deallocateNode(void* p) noexcept {
   if constexpr (nodeAlignment<K, V> > __STDCPP_DEFAULT_NEW_ALIGNMENT__) {
     ::operator delete(p, std::align_val_t{nodeAlignment<K, V>});
   } else {
     ::operator delete(p);
+  }
+}
+template <class K, class V>
+void deallocateNode(void* p, std::size_t bytes) noexcept {
+  if constexpr (nodeAlignment<K, V> <= __STDCPP_DEFAULT_NEW_ALIGNMENT__ && BRELLOC_NODE_CACHE) {
+    nodecache::deallocate(p, bytes);
+  } else {
+    (void)bytes;
+    deallocateNode<K, V>(p);
   }
 }
 
@@ -403,7 +422,7 @@ void destroyNode(Node<K, V>* t) noexcept {
     case Kind::Leaf: {
       LeafNode<K, V>* l = static_cast<LeafNode<K, V>*>(t);
       l->~LeafNode();
-      deallocateNode<K, V>(l);
+      deallocateNode<K, V>(l, sizeof(LeafNode<K, V>));
       return;
     }
     case Kind::BitmapIndexed:
@@ -412,21 +431,28 @@ void destroyNode(Node<K, V>* t) noexcept {
       Entry<K, V>* e = b->entries();
       for (int i = 0, n = b->entryCount(); i < n; ++i) e[i].~Entry();
       Node<K, V>** c = b->nodes();
-      for (int i = 0, n = bitCount(b->nodeMap()); i < n; ++i) release(c[i]);
+      const int nodes = bitCount(b->nodeMap());
+      const std::size_t bytes = BranchNode<K, V>::bytesFor(b->entryCount(), nodes);
+      for (int i = 0; i < nodes; ++i) release(c[i]);
       b->~BranchNode();
-      deallocateNode<K, V>(b);
+      deallocateNode<K, V>(b, bytes);
       return;
     }
     case Kind::Collision: {
       CollisionNode<K, V>* c = asCollision(t);
       Pair<K, V>* p = c->pairs();
-      for (int i = 0, n = c->count(); i < n; ++i) p[i].~Pair();
+      const int n = c->count();
+      for (int i = 0; i < n; ++i) p[i].~Pair();
       c->~CollisionNode();
-      deallocateNode<K, V>(c);
+      deallocateNode<K, V>(c, CollisionNode<K, V>::pairsOffset() + sizeof(Pair<K, V>) * static_cast<std::size_t>(n));
       return;
     }
-    case Kind::Empty:
+    case Kind::Empty: {
+      // A branch whose contents moved to a new branch (in-place building): only its block is left.
+      BranchNode<K, V>* b = asBranch(t);
+      deallocateNode<K, V>(b, BranchNode<K, V>::bytesFor(b->entryCount(), bitCount(b->nodeMap())));
       return;
+    }
   }
 }
 

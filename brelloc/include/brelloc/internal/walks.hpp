@@ -67,7 +67,7 @@ Node<K, V>* withNewLeaf(const BranchNode<K, V>* b, Hash h, Shift s, const K& k, 
 // Branch b is held only by the walk's caller (it and every node above it have one
 // reference). Its slot under `bit` (present or new) is replaced by the owned node r, or when r is null a new leaf (h, *k, *x). The other
 // children move to the new branch without being retained or released, and b is
-// left an empty shell for its holder to release. Everything that can throw (the
+// left an empty shell (kind Empty) for its holder to release. Everything that can throw (the
 // allocation, copying the new leaf) happens before b is touched, so on failure b is
 // as it was and r has been released.
 template <class K, class V>
@@ -135,8 +135,8 @@ Node<K, V>* rebuildExclusive(BranchNode<K, V>* b, Bitmap bit, Node<K, V>* r, Has
   }
   Leaf* first = b->entries();
   for (int i = 0, n = b->entryCount(); i < n; ++i) first[i].~Leaf();
-  b->bitmap = 0;
-  b->entryMap = 0;
+  // A shell: its bitmaps still give the block's size, its contents are gone.
+  NodeHeader::markEmptied<K, V>(b);
   return nb;
 }
 
