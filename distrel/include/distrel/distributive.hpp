@@ -65,15 +65,11 @@ using Arg = typename ArgOf<std::remove_cvref_t<T>>::type;
 
 namespace detail {
 
-template <class T>
-struct IsLazy : std::false_type {};
-template <class T>
-struct IsLazy<Lazy<T>> : std::true_type {};
 
 template <class X>
 [[nodiscard]] auto asLazy(X&& x) {
   using T = std::remove_cvref_t<X>;
-  if constexpr (IsLazy<T>::value) {
+  if constexpr (orlith::IsLazy<T>::value) {
     return T(std::forward<X>(x));
   } else {
     return Lazy<T>::value(std::forward<X>(x));

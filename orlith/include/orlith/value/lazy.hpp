@@ -35,6 +35,12 @@ namespace orlith {
 template <class T>
 class Lazy;
 
+// Whether T is a deferred cell.
+template <class T>
+struct IsLazy : std::false_type {};
+template <class T>
+struct IsLazy<Lazy<T>> : std::true_type {};
+
 namespace detail {
 
 enum class CellState : std::uint32_t { Pending, Running, Done, Failed };

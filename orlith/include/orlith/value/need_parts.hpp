@@ -15,10 +15,6 @@
 namespace orlith {
 
 template <class T>
-struct IsLazy : std::false_type {};
-template <class T>
-struct IsLazy<Lazy<T>> : std::true_type {};
-template <class T>
 struct IsNeed : std::false_type {};
 template <class T>
 struct IsNeed<Need<T>> : std::true_type {};
