@@ -126,6 +126,18 @@ void matchesModel() {
   for (const K k : keys) RC_ASSERT(brelloc::member(k, s));
 }
 
+// An entry of an integer key recomputes its hash from the key, so a different hash
+// handed in would file it where lookups never look.
+TEST(IntegerKeys, AHashThatIsNotTheKeysOwnIsRefused) {
+  const brelloc::HashMap<std::int32_t, int> m = brelloc::fromList<std::int32_t, int>({{1, 1}, {2, 2}});
+  const brelloc::Hash wrong = brelloc::internal::hash(std::int32_t{7});
+  EXPECT_THROW((void)brelloc::insertHashed(wrong, 3, 3, m), std::invalid_argument);
+  EXPECT_THROW((void)brelloc::insertNewKey(wrong, 3, 3, m), std::invalid_argument);
+  EXPECT_THROW((void)brelloc::insertKeyExists(-1, wrong, 1, 3, m), std::invalid_argument);
+  const auto n = brelloc::insertHashed(brelloc::internal::hash(std::int32_t{3}), 3, 3, m);
+  EXPECT_EQ(brelloc::lookup(std::int32_t{3}, n), std::optional<int>(3));
+}
+
 RC_GTEST_PROP(IntegerKeys, Int8MatchesModel, ()) { matchesModel<std::int8_t>(); }
 RC_GTEST_PROP(IntegerKeys, UInt16MatchesModel, ()) { matchesModel<std::uint16_t>(); }
 RC_GTEST_PROP(IntegerKeys, Int32MatchesModel, ()) { matchesModel<std::int32_t>(); }

@@ -30,6 +30,7 @@
 // rendering in brelloc/lift.hpp; brelloc/brelloc.hpp includes everything.
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -113,6 +114,17 @@ decltype(auto) callAlter(F& f, const brelloc::Entry<V>& entry) {
   }
 }
 
+
+// A hash the caller hands in for k. An integer key's entry keeps no hash word and
+// recomputes it from the key, so any other hash would file the entry where its own
+// hash does not lead: refused before anything is built.
+template <class K>
+Hash givenHash(Hash h, const K& k) {
+  if constexpr (hashFromKey<K>) {
+    if (h != hash(k)) throw std::invalid_argument("brelloc: the hash given is not the hash of the key");
+  }
+  return h;
+}
 }  // namespace internal
 
 // ---- construction and insertion ----
@@ -136,26 +148,26 @@ template <class K, class V>
 // insert': insertion with the hash of k given.
 template <class K, class V>
 [[nodiscard]] HashMap<K, V> insertHashed(Hash h, const internal::Id<K>& k, const internal::Id<Value<V>>& v, const HashMap<K, V>& m) {
-  return internal::adoptRoot(internal::insertNode<K, V>(h, k, v, internal::rootOf(m)));
+  return internal::adoptRoot(internal::insertNode<K, V>(internal::givenHash(h, k), k, v, internal::rootOf(m)));
 }
 
 // The very same map when k sits in a leaf whose value is the very same object as v.
 template <class K, class V>
 [[nodiscard]] HashMap<K, V> insert(const internal::Id<K>& k, const internal::Id<Value<V>>& v, const HashMap<K, V>& m) {
-  return insertHashed<K, V>(internal::hash(k), k, v, m);
+  return internal::adoptRoot(internal::insertNode<K, V>(internal::hash(k), k, v, internal::rootOf(m)));
 }
 
 // Requires k absent from m and h its hash; compares no keys.
 template <class K, class V>
 [[nodiscard]] HashMap<K, V> insertNewKey(Hash h, const internal::Id<K>& k, const internal::Id<Value<V>>& v, const HashMap<K, V>& m) {
-  return internal::adoptRoot(internal::insertNewKeyNode<K, V>(h, k, v, internal::rootOf(m)));
+  return internal::adoptRoot(internal::insertNewKeyNode<K, V>(internal::givenHash(h, k), k, v, internal::rootOf(m)));
 }
 
 // Requires p and h from lookupRecordCollision of k in this very map.
 template <class K, class V>
 [[nodiscard]] HashMap<K, V> insertKeyExists(std::int64_t p, Hash h, const internal::Id<K>& k, const internal::Id<Value<V>>& v,
                               const HashMap<K, V>& m) {
-  return internal::adoptRoot(internal::insertKeyExistsNode<K, V>(p, h, k, v, internal::rootOf(m)));
+  return internal::adoptRoot(internal::insertKeyExistsNode<K, V>(p, internal::givenHash(h, k), k, v, internal::rootOf(m)));
 }
 
 // ---- lookup ----
