@@ -133,6 +133,10 @@ function(libs_add_test lib name)
   cmake_parse_arguments(PARSE_ARGV 2 arg "OPTIMIZED" "" "TEST_ARGS")
   set(exe ${lib}_${name})
   add_executable(${exe} ${arg_UNPARSED_ARGUMENTS})
+  # CTest starts the binary once per test. Linked position-dependent, it starts with no
+  # dynamic relocations to apply: under the sanitizers, whose check records fill tens
+  # of megabytes of data with addresses, that halves the start of a large test binary.
+  set_target_properties(${exe} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
   target_link_libraries(${exe} PRIVATE ${lib}::${lib} GTest::gtest_main GTest::gmock rapidcheck)
   if(NOT arg_OPTIMIZED)
     target_compile_options(${exe} PRIVATE ${libs_test_options})
@@ -165,6 +169,11 @@ endfunction()
 # <regex>, the message a user should see, and does not match the NOT regex (say, the
 # errors that would follow from deeper inside the library).
 function(libs_add_compile_fail_test lib name source regex)
+  # Only the compiler runs here, the same command in any tree: a sanitized tree leaves
+  # these to the plain one.
+  if(LIBS_SANITIZE)
+    return()
+  endif()
   cmake_parse_arguments(PARSE_ARGV 4 arg "" "NOT" "")
   cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
   set(test ${lib}.compile_fail.${name})

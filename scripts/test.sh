@@ -9,12 +9,13 @@ source "$(dirname "$0")/common.sh"
 configure build -DBUILD_TESTING=ON
 configure build-san -DBUILD_TESTING=ON -DLIBS_SANITIZE=address,undefined -DLIBS_BUILD_EXAMPLES=OFF
 
-# The sanitized tree compiles beside the plain one, at a lower priority and starting no
-# job while the load is above the number of cores: it takes the cores that the plain
-# build leaves idle (its last long files, its links), then all of them while the plain
-# tests run, which mostly wait for the children they start. Its output is shown once it
-# is done.
-nice -n 10 cmake --build "$root/build-san" -j "$jobs" -- -l "$jobs" >"$root/build-san/build.log" 2>&1 &
+# The sanitized tree compiles beside the plain one at a lower priority: it takes the
+# cores that the plain build leaves idle (its last long files, its links), then all of
+# them while the plain tests run, which mostly wait for the children they start. (A
+# limit on the load average would hold it back for a minute after the plain build ends,
+# while the average catches up; the two builds together stay near 7 GB of memory.) Its
+# output is shown once it is done.
+nice -n 10 cmake --build "$root/build-san" -j "$jobs" >"$root/build-san/build.log" 2>&1 &
 san_build=$!
 build=0
 cmake --build "$root/build" -j "$jobs" || build=$?
@@ -27,6 +28,12 @@ cat "$root/build-san/build.log"
 [ "$tests" -eq 0 ] || exit "$tests"
 [ "$san" -eq 0 ] || exit "$san"
 
+# The plain run's timings let ctest start the longest sanitized tests first.
+cost=Testing/Temporary/CTestCostData.txt
+if [ -f "$root/build/$cost" ] && [ ! -f "$root/build-san/$cost" ]; then
+  mkdir -p "$root/build-san/Testing/Temporary"
+  cp "$root/build/$cost" "$root/build-san/$cost"
+fi
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 (cd "$root/build-san" && ctest --output-on-failure -j "$jobs")
