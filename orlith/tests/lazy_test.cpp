@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstdint>
 #include <new>
 #include <stdexcept>
@@ -137,6 +138,23 @@ TEST(Lazy, LongChainsForceAndReleaseWithoutRecursion) {
   // A chain held through plain closures is released without recursion too.
   auto acc = Lazy<long>::value(0);
   for (int i = 0; i < n; ++i) acc = Lazy<long>::defer([prev = acc] { return prev.force(); });
+}
+
+// At exit the main thread's thread-locals are destroyed before the values in static
+// storage; releasing those must not use the thread's reusable pending list then.
+TEST(LazyDeathTest, ValuesInStaticStorageAreReleasedAfterTheThreadLocals) {
+  auto chain = [](int n) {
+    auto acc = Lazy<long>::value(0);
+    for (int i = 1; i <= n; ++i) acc = Lazy<long>::deferOn([i](long prev) { return prev + i; }, acc);
+    return acc;
+  };
+  EXPECT_EXIT(
+      {
+        { auto dropped = chain(1000); }  // the thread's pending list now holds memory
+        static auto held = chain(1000);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST(Lazy, LargeStackCarriesDeepRecursion) {

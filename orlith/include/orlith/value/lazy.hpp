@@ -84,33 +84,49 @@ class CellBase {
 
 // Releasing: a cell whose count drops to zero is destroyed by a loop that owns
 // this thread's pending list, so destroying one cell that held the last reference
-// to another only queues that other cell.
+// to another only queues that other cell. The list is kept per thread and reused.
+// A thread's thread-locals are destroyed before the values in static storage that
+// outlive them (at exit, the main thread's before the program's statics); a drain
+// that runs after that keeps a list of its own. `active` and `spareGone` have no
+// destructor, so they stay readable then.
 struct Releaser {
-  static std::vector<const CellBase*>& pending() {
-    thread_local std::vector<const CellBase*> list;
+  using List = std::vector<const CellBase*>;
+  struct Spare {
+    List list;
+    ~Spare() { spareGone() = true; }
+  };
+  // The list of the drain running on this thread, or null.
+  static List*& active() noexcept {
+    thread_local constinit List* list = nullptr;
     return list;
   }
-  static bool& draining() {
-    thread_local bool flag = false;
-    return flag;
+  static bool& spareGone() noexcept {
+    thread_local constinit bool gone = false;
+    return gone;
+  }
+  static List& spare() {
+    thread_local Spare s;
+    return s.list;
   }
 };
 
 inline void CellBase::release(const CellBase* cell) noexcept {
   if (cell->refs_.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
-  auto& pending = Releaser::pending();
-  if (Releaser::draining()) {
-    pending.push_back(cell);
+  Releaser::List*& active = Releaser::active();
+  if (active) {
+    active->push_back(cell);
     return;
   }
-  Releaser::draining() = true;
+  Releaser::List own;
+  Releaser::List& pending = Releaser::spareGone() ? own : Releaser::spare();
+  active = &pending;
   delete cell;
   while (!pending.empty()) {
     const CellBase* next = pending.back();
     pending.pop_back();
     delete next;
   }
-  Releaser::draining() = false;
+  active = nullptr;
 }
 
 // Forcing: a depth-first walk over declared inputs with an explicit stack. A cell
