@@ -128,7 +128,12 @@ endfunction()
 # One GoogleTest binary <lib>_<name> linked with the library, GoogleTest, GoogleMock and
 # rapidcheck and compiled with LIBS_TEST_OPTIONS, or like the library when OPTIMIZED;
 # each test is registered with CTest as "<lib>.<Suite>.<Test>", labelled <lib>, with a
-# time limit of LIBS_TEST_TIMEOUT seconds.
+# time limit of LIBS_TEST_TIMEOUT seconds. With LIBS_TEST_SHARDS=N the binary is
+# registered instead as N tests "<lib>.<name>.shard<i>", each running every N-th of its
+# tests in one process (GoogleTest's sharding): a sanitized process takes a tenth of a
+# second or more to start and to check for leaks at exit, which over one process per
+# test is most of a sanitized run, and tests that share a process also show what one
+# leaves behind for the next.
 function(libs_add_test lib name)
   cmake_parse_arguments(PARSE_ARGV 2 arg "OPTIMIZED" "" "TEST_ARGS")
   set(exe ${lib}_${name})
@@ -140,6 +145,16 @@ function(libs_add_test lib name)
   target_link_libraries(${exe} PRIVATE ${lib}::${lib} GTest::gtest_main GTest::gmock rapidcheck)
   if(NOT arg_OPTIMIZED)
     target_compile_options(${exe} PRIVATE ${libs_test_options})
+  endif()
+  if(LIBS_TEST_SHARDS GREATER 0)
+    foreach(shard RANGE 1 ${LIBS_TEST_SHARDS})
+      math(EXPR index "${shard} - 1")
+      add_test(NAME ${lib}.${name}.shard${shard} COMMAND ${exe})
+      set_tests_properties(${lib}.${name}.shard${shard} PROPERTIES
+        TIMEOUT ${LIBS_TEST_TIMEOUT} LABELS ${lib}
+        ENVIRONMENT "GTEST_TOTAL_SHARDS=${LIBS_TEST_SHARDS};GTEST_SHARD_INDEX=${index}")
+    endforeach()
+    return()
   endif()
   gtest_discover_tests(${exe}
     TEST_PREFIX "${lib}."

@@ -7,7 +7,10 @@ source "$(dirname "$0")/common.sh"
 "$root/scripts/deps.sh"
 
 configure build -DBUILD_TESTING=ON
-configure build-san -DBUILD_TESTING=ON -DLIBS_SANITIZE=address,undefined -DLIBS_BUILD_EXAMPLES=OFF
+# The sanitized tree runs each test program in shards, a process each, where the plain
+# tree starts one process per test.
+configure build-san -DBUILD_TESTING=ON -DLIBS_SANITIZE=address,undefined -DLIBS_BUILD_EXAMPLES=OFF \
+  -DLIBS_TEST_SHARDS=8
 
 # The sanitized tree compiles beside the plain one at a lower priority: it takes the
 # cores that the plain build leaves idle (its last long files, its links), then all of
@@ -28,12 +31,6 @@ cat "$root/build-san/build.log"
 [ "$tests" -eq 0 ] || exit "$tests"
 [ "$san" -eq 0 ] || exit "$san"
 
-# The plain run's timings let ctest start the longest sanitized tests first.
-cost=Testing/Temporary/CTestCostData.txt
-if [ -f "$root/build/$cost" ] && [ ! -f "$root/build-san/$cost" ]; then
-  mkdir -p "$root/build-san/Testing/Temporary"
-  cp "$root/build/$cost" "$root/build-san/$cost"
-fi
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 (cd "$root/build-san" && ctest --output-on-failure -j "$jobs")

@@ -12,6 +12,10 @@
 
 namespace taskarn_test {
 
+// Open descriptors of this process. Tests compare it with a count taken at their start
+// and want it no higher: where earlier tests ran in the same process, their last
+// descriptors may still close meanwhile (their library threads drop them just after
+// the runs return), so the count may also come out lower.
 inline int openFdCount() {
   int n = 0;
   if (DIR* d = ::opendir("/proc/self/fd")) {

@@ -51,7 +51,7 @@ TEST_P(MixedRuns, NoDescriptorLeftOpen) {
     }
   }
   // Finished library threads drop their last references just after the runs return.
-  EXPECT_TRUE(eventually([&] { return openFdCount() == before; })) << openFdCount() << " vs " << before;
+  EXPECT_TRUE(eventually([&] { return openFdCount() <= before; })) << openFdCount() << " vs " << before;
   EXPECT_TRUE(children().empty());
 }
 

@@ -59,7 +59,7 @@ TEST(Refusal, UnfaithfulFieldsFailBeforeAnythingIsCreated) {
     } catch (const std::invalid_argument& e) {
       EXPECT_EQ(std::string(e.what()), c.expected) << c.name;
     }
-    EXPECT_EQ(openFdCount(), fdsBefore) << c.name;
+    EXPECT_LE(openFdCount(), fdsBefore) << c.name;
     EXPECT_TRUE(children().empty()) << c.name;
   }
   // The runners refuse through startProcess.
