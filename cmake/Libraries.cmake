@@ -138,20 +138,21 @@ function(libs_add_test lib name)
   cmake_parse_arguments(PARSE_ARGV 2 arg "OPTIMIZED" "" "TEST_ARGS")
   set(exe ${lib}_${name})
   add_executable(${exe} ${arg_UNPARSED_ARGUMENTS})
-  # CTest starts the binary once per test. Linked position-dependent, it starts with no
-  # dynamic relocations to apply: under the sanitizers, whose check records fill tens
-  # of megabytes of data with addresses, that halves the start of a large test binary.
+  # CTest starts the binary once per test. Linked position-dependent, it applies next to
+  # no relocations as it starts (those of the libraries' symbols): under the sanitizers,
+  # whose check records fill tens of megabytes of data with addresses, that halves the
+  # start of a large test binary.
   set_target_properties(${exe} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
   target_link_libraries(${exe} PRIVATE ${lib}::${lib} GTest::gtest_main GTest::gmock rapidcheck)
   if(NOT arg_OPTIMIZED)
     target_compile_options(${exe} PRIVATE ${libs_test_options})
   endif()
+  set(properties TIMEOUT ${LIBS_TEST_TIMEOUT} LABELS ${lib})
   if(LIBS_TEST_SHARDS GREATER 0)
     foreach(shard RANGE 1 ${LIBS_TEST_SHARDS})
       math(EXPR index "${shard} - 1")
       add_test(NAME ${lib}.${name}.shard${shard} COMMAND ${exe})
-      set_tests_properties(${lib}.${name}.shard${shard} PROPERTIES
-        TIMEOUT ${LIBS_TEST_TIMEOUT} LABELS ${lib}
+      set_tests_properties(${lib}.${name}.shard${shard} PROPERTIES ${properties}
         ENVIRONMENT "GTEST_TOTAL_SHARDS=${LIBS_TEST_SHARDS};GTEST_SHARD_INDEX=${index}")
     endforeach()
     return()
@@ -159,7 +160,7 @@ function(libs_add_test lib name)
   gtest_discover_tests(${exe}
     TEST_PREFIX "${lib}."
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT ${LIBS_TEST_TIMEOUT} LABELS ${lib}
+    PROPERTIES ${properties}
     ${arg_TEST_ARGS})
 endfunction()
 
