@@ -5,7 +5,6 @@
 #include "orlith/value/error.hpp"
 #include "taskarn/byte_streams.hpp"
 #include "taskarn/internal/task.hpp"
-#include "orlith/text/utf8.hpp"
 
 namespace taskarn {
 
@@ -54,7 +53,7 @@ void throwMissingPipeHandle() {
                           "taskarn-0.1.0.0", "System.Taskarn.Internal", "src/System/Taskarn/Internal", 470, 20, 25);
 }
 
-StreamSpec<STInput, Unit> inputFromText(std::string_view text) { return byteStringInput(packChars(text)); }
+StreamSpec<STInput, Unit> inputFromText(std::string_view text) { return byteStringInput(LazyByteString(text)); }
 
 namespace {
 
@@ -65,14 +64,6 @@ using CaptureOutcome = std::variant<LazyByteString, ByteStringOutputException>;
 
 }  // namespace
 }  // namespace internal
-
-std::string packChars(std::string_view text) {
-  std::u32string cs = orlith::decodeUtf8Lenient(text);
-  std::string out;
-  out.reserve(cs.size());
-  for (char32_t c : cs) out.push_back(static_cast<char>(static_cast<unsigned char>(c & 0xFF)));
-  return out;
-}
 
 std::pair<Capture, Release> byteStringFromHandle(const ProcessConfig<>& config, const Handle& h) {
   auto slot = newEmptySlot<internal::CaptureOutcome>();

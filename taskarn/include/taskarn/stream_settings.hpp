@@ -42,7 +42,7 @@ template <StreamType T, class A>
 struct StreamSpec;
 
 namespace internal {
-// byteStringInput of the text's characters, each packed to its low 8 bits.
+// byteStringInput of the text's bytes, exactly as given (UTF-8 or not).
 [[nodiscard]] StreamSpec<STInput, Unit> inputFromText(std::string_view text);
 }  // namespace internal
 
@@ -53,7 +53,8 @@ struct StreamSpec {
   using Create = std::function<Cleanup<A>(const ProcessConfig<>&, const std::optional<Handle>&)>;
 
   StreamSpec(Launch launch, Create create) : ssStream(std::move(launch)), ssCreate(std::move(create)) {}
-  // A text literal as standard input: its bytes are fed to the child.
+  // A text literal as standard input: its bytes are fed to the child unchanged
+  // (nothing is decoded, so text that is not UTF-8 arrives as written too).
   StreamSpec(std::string_view text)  // NOLINT: literal conversion
     requires(T == StreamType::STInput && std::is_same_v<A, Unit>)
       : StreamSpec(internal::inputFromText(text)) {}
