@@ -27,6 +27,6 @@ using Capture = STM<LazyByteString>;
 [[nodiscard]] StreamSpec<STInput, Unit> byteStringInput(LazyByteString bytes);
 
 // Captures the stream into bytes.
-const StreamSpec<STOutput, Capture>& byteStringOutput();
+[[nodiscard]] const StreamSpec<STOutput, Capture>& byteStringOutput();
 
 }  // namespace taskarn

@@ -84,7 +84,7 @@ struct ProcessConfig {
   }
 };
 
-inline const ProcessConfig<>& defaultProcessConfig() {
+[[nodiscard]] inline const ProcessConfig<>& defaultProcessConfig() {
   static const ProcessConfig<> c;
   return c;
 }

@@ -11,7 +11,7 @@ namespace taskarn::paths {
 struct Version {
   std::vector<int> versionBranch;
   std::vector<std::string> versionTags;
-  friend bool operator==(const Version&, const Version&) = default;
+  [[nodiscard]] friend bool operator==(const Version&, const Version&) = default;
 };
 
 extern const Version version;

@@ -75,7 +75,7 @@ namespace internal {
 // Runs r1 then r2, r2 even when r1 fails; the last failure propagates.
 [[nodiscard]] Release sequenceReleases(Release r1, Release r2);
 // The release that does nothing.
-const Release& noRelease();
+[[nodiscard]] const Release& noRelease();
 }  // namespace internal
 
 template <class A>
@@ -235,7 +235,7 @@ template <class B, StreamType T, class A>
 
 namespace internal {
 // The creation phase shared by settings that yield unit and release nothing.
-const std::function<Cleanup<Unit>(const ProcessConfig<>&, const std::optional<Handle>&)>& unitCreate();
+[[nodiscard]] const std::function<Cleanup<Unit>(const ProcessConfig<>&, const std::optional<Handle>&)>& unitCreate();
 // Opens /dev/null for the duration of k.
 void withNullDevice(const std::function<void(const StdStream&)>& k);
 }  // namespace internal
@@ -244,28 +244,28 @@ inline constexpr const char* nullDevice = "/dev/null";
 
 // The child shares the parent's stream.
 template <StreamType T>
-const StreamSpec<T, Unit>& inherit() {
+[[nodiscard]] const StreamSpec<T, Unit>& inherit() {
   static const StreamSpec<T, Unit> s{[](const auto& k) { k(StdStream{Inherit{}}); }, internal::unitCreate()};
   return s;
 }
 
 // The child's descriptor is closed.
 template <StreamType T>
-const StreamSpec<T, Unit>& closed() {
+[[nodiscard]] const StreamSpec<T, Unit>& closed() {
   static const StreamSpec<T, Unit> s{[](const auto& k) { k(StdStream{NoStream{}}); }, internal::unitCreate()};
   return s;
 }
 
 // The child reads end of file and its writes are discarded.
 template <StreamType T>
-const StreamSpec<T, Unit>& nullStream() {
+[[nodiscard]] const StreamSpec<T, Unit>& nullStream() {
   static const StreamSpec<T, Unit> s{&internal::withNullDevice, internal::unitCreate()};
   return s;
 }
 
 // A pipe; the parent's end is the value and is closed on release.
 template <StreamType T>
-const StreamSpec<T, Handle>& createPipe() {
+[[nodiscard]] const StreamSpec<T, Handle>& createPipe() {
   static const StreamSpec<T, Handle> s = mkPipeStreamSpec<T, Handle>([](const ProcessConfig<>&, const Handle& h) {
     return std::pair<Handle, Release>(h, [h] { h.close(); });
   });
