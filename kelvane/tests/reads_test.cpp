@@ -2,6 +2,12 @@
 // which a search that forgets its failures would take exponential time.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -107,4 +113,52 @@ TEST(ReadsTime, ResultsShareOneCopyOfTheInput) {
     const std::string_view r = rest;
     ASSERT_EQ(r.data() + r.size(), first.data() + first.size());
   }
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define READS_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define READS_TEST_ASAN 1
+#endif
+#endif
+
+// What the search remembers of its failures is about a bit per (token,
+// position): a thousand years against four thousand digits, which has about
+// three million branch points, fits in 48 MiB more than the process had. Run
+// in a child so that the address-space limit stays there.
+TEST(ParseTime, FailuresAreRememberedCompactly) {
+#ifdef READS_TEST_ASAN
+  GTEST_SKIP() << "the address sanitizer reserves terabytes of shadow memory, so no address-space limit can be set";
+#else
+  const std::string format = repeated("%Y", 1000);
+  const std::string digits(4000, '1');
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    long pages = 0;
+    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+      if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
+      std::fclose(f);
+    }
+    const rlim_t limit = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (rlim_t{48} << 20);
+    const rlimit lim{limit, limit};
+    if (pages == 0 || ::setrlimit(RLIMIT_AS, &lim) != 0) ::_exit(3);
+    int status = 1;
+    try {
+      const TimeLocale& l = defaultLocale();
+      // Every digit count fails on the "x"; four digits each is the one match of the digits alone.
+      if (!parseTime<Day>(l, format, digits + "x") && printed(parseTime<Day>(l, format, digits)) == "1111-01-01" &&
+          readsTime<Day>(l, format + "x")(digits).empty())
+        status = 0;
+    } catch (const std::bad_alloc&) {
+      status = 2;
+    }
+    ::_exit(status);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: wrong result, 2: std::bad_alloc, 3: no limit set";
+#endif
 }
