@@ -191,26 +191,50 @@ struct Token {
   const NumberSpec* number = nullptr;
 };
 
-// The tokens of one format: in place for the usual short formats, on the
-// heap beyond that.
+// The tokens of one format: in place for the usual short formats (the place
+// left uninitialised until used), on the heap beyond that. A token added
+// after another tells it what follows it.
 class Tokens {
  public:
+  Tokens() noexcept : begin_(local_), end_(local_), cap_(local_ + capacity) {}  // NOLINT: local_ stays uninitialised
+  Tokens(const Tokens&) = delete;
+  Tokens& operator=(const Tokens&) = delete;
+
   void push_back(const Token& t) {
-    if (size_ < local_.size() && heap_.empty()) {
-      local_[size_++] = t;
-      return;
+    if (end_ == cap_) grow();
+    if (end_ != begin_ && t.kind == Token::Kind::Plain) {
+      end_[-1].next = Token::Next::Plain;
+      end_[-1].nextChar = t.ch;
     }
-    if (heap_.empty()) heap_.assign(local_.begin(), local_.end());
-    heap_.push_back(t);
-    ++size_;
+    *end_++ = t;
   }
-  Token* data() noexcept { return heap_.empty() ? local_.data() : heap_.data(); }
-  std::size_t size() const noexcept { return size_; }
+  // Marks the last token as the end of the format.
+  void finish() noexcept {
+    if (end_ != begin_) end_[-1].next = Token::Next::End;
+  }
+  const Token* data() const noexcept { return begin_; }
+  std::size_t size() const noexcept { return static_cast<std::size_t>(end_ - begin_); }
 
  private:
-  std::array<Token, 32> local_;
+  static constexpr std::size_t capacity = 32;
+
+  void grow() {
+    const std::size_t n = size();
+    std::vector<Token> bigger(2 * n);
+    std::copy(begin_, end_, bigger.begin());
+    heap_ = std::move(bigger);
+    begin_ = heap_.data();
+    end_ = begin_ + n;
+    cap_ = begin_ + heap_.size();
+  }
+
+  union {
+    Token local_[capacity];
+  };
   std::vector<Token> heap_;
-  std::size_t size_ = 0;
+  Token* begin_;
+  Token* end_;
+  Token* cap_;
 };
 
 const char* composite(char spec) {
@@ -268,16 +292,7 @@ void tokenize(std::string_view fmt, bool nested, Tokens& out) {
 
 void compile(std::string_view fmt, Tokens& tokens) {
   tokenize(fmt, false, tokens);
-  Token* t = tokens.data();
-  const std::size_t count = tokens.size();
-  for (std::size_t k = 0; k < count; ++k) {
-    if (k + 1 == count) {
-      t[k].next = Token::Next::End;
-    } else if (t[k + 1].kind == Token::Kind::Plain) {
-      t[k].next = Token::Next::Plain;
-      t[k].nextChar = t[k + 1].ch;
-    }
-  }
+  tokens.finish();
 }
 
 // Where the search stands: the next token, the input position and what has
