@@ -355,19 +355,24 @@ class DeadEnds {
   // Marks (t, i); branches(t) tells the tokens that can branch (t among them).
   template <class Branches>
   void insert(std::size_t t, std::size_t i, Branches branches) {
-    if (bits_.empty()) {
-      row_.assign(tokens_, none);
-      std::size_t rows = 0;
-      for (std::size_t k = 0; k < tokens_; ++k)
-        if (branches(k)) row_[k] = rows++;
-      bits_.assign((rows * positions_ + 63) / 64, 0);
-    }
+    if (bits_.empty()) [[unlikely]]
+      make(branches);
     const std::size_t k = row_[t] * positions_ + i;
     bits_[k / 64] |= std::uint64_t{1} << (k % 64);
   }
 
  private:
   static constexpr std::size_t none = SIZE_MAX;
+
+  template <class Branches>
+  [[gnu::noinline]] void make(Branches branches) {
+    row_.assign(tokens_, none);
+    std::size_t rows = 0;
+    for (std::size_t k = 0; k < tokens_; ++k)
+      if (branches(k)) row_[k] = rows++;
+    bits_.assign((rows * positions_ + 63) / 64, 0);
+  }
+
   std::size_t tokens_;
   std::size_t positions_;
   std::vector<std::size_t> row_;  // each token's row, or none
