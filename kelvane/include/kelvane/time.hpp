@@ -179,7 +179,7 @@ std::ostream& operator<<(std::ostream& os, const NominalDiffTime& t);
 std::ostream& operator<<(std::ostream& os, const TimeOfDay& t);     // 09:05:07.25
 std::ostream& operator<<(std::ostream& os, const LocalTime& t);     // 2024-02-29 09:05:07.25
 std::ostream& operator<<(std::ostream& os, const UTCTime& t);       // 2024-02-29 09:05:07.25 UTC
-std::ostream& operator<<(std::ostream& os, const UniversalTime& t); // 60369.5
+std::ostream& operator<<(std::ostream& os, const UniversalTime& t); // 120739/2
 std::ostream& operator<<(std::ostream& os, const TimeZone& z);      // name, or +hhmm without one
 std::ostream& operator<<(std::ostream& os, const TimeLocale& l);
 
