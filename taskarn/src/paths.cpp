@@ -4,14 +4,15 @@
 #include <cstdlib>
 
 #include "paths_config.hpp"
+#include "orlith/value/lifetime.hpp"
 
 namespace taskarn::paths {
 
 const Version version{{TASKARN_VERSION_COMPONENTS}, {}};
 
 const std::string& installPrefix() {
-  static const std::string prefix = TASKARN_INSTALL_PREFIX;
-  return prefix;
+  static const orlith::NeverDestroyed<std::string> prefix(TASKARN_INSTALL_PREFIX);
+  return *prefix;
 }
 
 namespace {

@@ -12,6 +12,7 @@
 #include "taskarn/handle.hpp"
 #include "orlith/text/show.hpp"
 #include "taskarn/types.hpp"
+#include "orlith/value/lifetime.hpp"
 
 namespace taskarn {
 
@@ -184,8 +185,8 @@ LazyByteString::LazyByteString(std::vector<std::string> chunks) {
 LazyByteString::LazyByteString(std::string bytes) : LazyByteString(std::vector<std::string>{std::move(bytes)}) {}
 
 const std::vector<std::string_view>& LazyByteString::chunks() const noexcept {
-  static const std::vector<std::string_view> none;
-  return st_ ? st_->views : none;
+  static const orlith::NeverDestroyed<std::vector<std::string_view>> none;
+  return st_ ? st_->views : *none;
 }
 
 namespace internal {
