@@ -41,8 +41,9 @@ class NeverDestroyed {
 };
 
 // Tag tells apart two uses of the same T. with(fn) calls fn(T&) with this thread's T
-// and returns what fn returns. Calls may nest (fn may call with again on the same
-// thread and gets the same T), so fn must leave the T usable for an enclosing call.
+// and returns what fn returns (which must not refer to the T). Calls may nest (fn may
+// call with again on the same thread and gets the same T), so fn must leave the T
+// usable for an enclosing call; once the thread's T is gone, each call has its own.
 // The thread's T is made on the first call; the pointer and the flag that find it
 // have no destructor, so they stay readable after the thread's thread-locals are
 // destroyed, and then tell that the T is gone.
