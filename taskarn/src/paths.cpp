@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "paths_config.hpp"
+#include "orlith/value/lifetime.hpp"
 #include "taskarn/internal/install_prefix.hpp"
 
 namespace taskarn {
@@ -69,14 +70,14 @@ namespace {
 // Where the loader found this library: the absolute path of its file with
 // symbolic links resolved, or empty when that cannot be told.
 [[nodiscard]] const std::string& loadedLibraryFile() {
-  static const std::string file = [] {
+  static const orlith::NeverDestroyed<std::string> file([] {
     static const char anchor = 0;  // any object of this library
     Dl_info info{};
     if (::dladdr(&anchor, &info) == 0 || info.dli_fname == nullptr) return std::string();
     std::unique_ptr<char, decltype(&std::free)> real(::realpath(info.dli_fname, nullptr), &std::free);
     return real ? std::string(real.get()) : std::string();
-  }();
-  return file;
+  }());
+  return *file;
 }
 
 // The loader may have found the file through a relative path, which only the
@@ -92,9 +93,9 @@ namespace paths {
 const Version version{{TASKARN_VERSION_COMPONENTS}, {}};
 
 const std::string& installPrefix() {
-  static const std::string prefix =
-      internal::installPrefixFor(internal::loadedLibraryFile(), TASKARN_INSTALL_LIBDIR, TASKARN_INSTALL_PREFIX);
-  return prefix;
+  static const orlith::NeverDestroyed<std::string> prefix(
+      internal::installPrefixFor(internal::loadedLibraryFile(), TASKARN_INSTALL_LIBDIR, TASKARN_INSTALL_PREFIX));
+  return *prefix;
 }
 
 namespace {

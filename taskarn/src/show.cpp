@@ -13,6 +13,7 @@
 #include "orlith/text/show.hpp"
 #include "orlith/text/utf8.hpp"
 #include "taskarn/types.hpp"
+#include "orlith/value/lifetime.hpp"
 
 namespace taskarn {
 
@@ -205,8 +206,8 @@ LazyByteString::LazyByteString(std::vector<std::string> chunks) {
 LazyByteString::LazyByteString(std::string bytes) : LazyByteString(std::vector<std::string>{std::move(bytes)}) {}
 
 const std::vector<std::string_view>& LazyByteString::chunks() const noexcept {
-  static const std::vector<std::string_view> none;
-  return st_ ? st_->views : none;
+  static const orlith::NeverDestroyed<std::vector<std::string_view>> none;
+  return st_ ? st_->views : *none;
 }
 
 namespace internal {

@@ -5,6 +5,7 @@
 #include "orlith/value/error.hpp"
 #include "taskarn/byte_streams.hpp"
 #include "taskarn/internal/task.hpp"
+#include "orlith/value/lifetime.hpp"
 
 namespace taskarn {
 
@@ -24,17 +25,18 @@ Release sequenceReleases(Release r1, Release r2) {
 }
 
 const Release& noRelease() {
-  static const Release r = [] {};
-  return r;
+  static const orlith::NeverDestroyed<Release> r([] {});
+  return *r;
 }
 
 const std::function<Cleanup<Unit>(const ProcessConfig<>&, const std::optional<Handle>&)>& unitCreate() {
-  static const std::function<Cleanup<Unit>(const ProcessConfig<>&, const std::optional<Handle>&)> f =
-      [](const ProcessConfig<>&, const std::optional<Handle>&) {
-        static const Cleanup<Unit> c = pure(Unit{});
-        return c;
-      };
-  return f;
+  static const orlith::NeverDestroyed<
+      std::function<Cleanup<Unit>(const ProcessConfig<>&, const std::optional<Handle>&)>>
+      f([](const ProcessConfig<>&, const std::optional<Handle>&) {
+        static const orlith::NeverDestroyed<Cleanup<Unit>> c(pure(Unit{}));
+        return *c;
+      });
+  return *f;
 }
 
 void withNullDevice(const std::function<void(const StdStream&)>& k) {
@@ -101,9 +103,9 @@ StreamSpec<STInput, Unit> byteStringInput(LazyByteString bytes) {
 }
 
 const StreamSpec<STOutput, Capture>& byteStringOutput() {
-  static const StreamSpec<STOutput, Capture> s = mkPipeStreamSpec<STOutput, Capture>(
-      [](const ProcessConfig<>& cfg, const Handle& h) { return byteStringFromHandle(cfg, h); });
-  return s;
+  static const orlith::NeverDestroyed<StreamSpec<STOutput, Capture>> s(mkPipeStreamSpec<STOutput, Capture>(
+      [](const ProcessConfig<>& cfg, const Handle& h) { return byteStringFromHandle(cfg, h); }));
+  return *s;
 }
 
 }  // namespace taskarn

@@ -29,6 +29,7 @@
 #include "orlith/value/need_parts.hpp"
 #include "orlith/generic/type_record.hpp"
 #include "orlith/value/unit.hpp"
+#include "orlith/value/lifetime.hpp"
 
 namespace corvex {
 
@@ -184,9 +185,9 @@ namespace detail {
 // per table, at first use.
 template <class M, class X>
 const Lazy<orlith::Ap<M, X>>& innerConquer() {
-  static const Lazy<orlith::Ap<M, X>> cell =
-      Lazy<orlith::Ap<M, X>>::defer([] { return orlith::Ap<M, X>(Divisible<M>::template conquer<X>()); });
-  return cell;
+  static const orlith::NeverDestroyed<Lazy<orlith::Ap<M, X>>> cell(
+      Lazy<orlith::Ap<M, X>>::defer([] { return orlith::Ap<M, X>(Divisible<M>::template conquer<X>()); }));
+  return *cell;
 }
 }  // namespace detail
 

@@ -16,6 +16,7 @@
 #include <string>
 
 #include <gmpxx.h>
+#include "orlith/value/lifetime.hpp"
 
 namespace kelvane {
 
@@ -171,8 +172,8 @@ struct Fixed12 {
 };
 
 [[nodiscard]] inline const mpz_class& picosecondsPerSecond() {
-  static const mpz_class v(picosecondsInSecond);
-  return v;
+  static const orlith::NeverDestroyed<mpz_class> v(picosecondsInSecond);
+  return *v;
 }
 
 // Decimal rendering with trailing fractional zeros (and a bare '.') chopped:

@@ -14,6 +14,7 @@
 #include "orlith/text/show.hpp"
 #include "taskarn/stream_settings.hpp"
 #include "taskarn/types.hpp"
+#include "orlith/value/lifetime.hpp"
 
 namespace taskarn {
 
@@ -85,8 +86,8 @@ struct ProcessConfig {
 };
 
 [[nodiscard]] inline const ProcessConfig<>& defaultProcessConfig() {
-  static const ProcessConfig<> c;
-  return c;
+  static const orlith::NeverDestroyed<ProcessConfig<>> c;
+  return *c;
 }
 
 [[nodiscard]] inline ProcessConfig<> proc(std::string program, std::vector<std::string> args) {

@@ -18,6 +18,7 @@
 #include "taskarn/handle.hpp"
 #include "taskarn/internal/os_process.hpp"
 #include "taskarn/types.hpp"
+#include "orlith/value/lifetime.hpp"
 
 namespace taskarn {
 
@@ -245,31 +246,33 @@ inline constexpr const char* nullDevice = "/dev/null";
 // The child shares the parent's stream.
 template <StreamType T>
 [[nodiscard]] const StreamSpec<T, Unit>& inherit() {
-  static const StreamSpec<T, Unit> s{[](const auto& k) { k(StdStream{Inherit{}}); }, internal::unitCreate()};
-  return s;
+  static const orlith::NeverDestroyed<StreamSpec<T, Unit>> s(
+      StreamSpec<T, Unit>{[](const auto& k) { k(StdStream{Inherit{}}); }, internal::unitCreate()});
+  return *s;
 }
 
 // The child's descriptor is closed.
 template <StreamType T>
 [[nodiscard]] const StreamSpec<T, Unit>& closed() {
-  static const StreamSpec<T, Unit> s{[](const auto& k) { k(StdStream{NoStream{}}); }, internal::unitCreate()};
-  return s;
+  static const orlith::NeverDestroyed<StreamSpec<T, Unit>> s(
+      StreamSpec<T, Unit>{[](const auto& k) { k(StdStream{NoStream{}}); }, internal::unitCreate()});
+  return *s;
 }
 
 // The child reads end of file and its writes are discarded.
 template <StreamType T>
 [[nodiscard]] const StreamSpec<T, Unit>& nullStream() {
-  static const StreamSpec<T, Unit> s{&internal::withNullDevice, internal::unitCreate()};
-  return s;
+  static const orlith::NeverDestroyed<StreamSpec<T, Unit>> s(
+      StreamSpec<T, Unit>{&internal::withNullDevice, internal::unitCreate()});
+  return *s;
 }
 
 // A pipe; the parent's end is the value and is closed on release.
 template <StreamType T>
 [[nodiscard]] const StreamSpec<T, Handle>& createPipe() {
-  static const StreamSpec<T, Handle> s = mkPipeStreamSpec<T, Handle>([](const ProcessConfig<>&, const Handle& h) {
-    return std::pair<Handle, Release>(h, [h] { h.close(); });
-  });
-  return s;
+  static const orlith::NeverDestroyed<StreamSpec<T, Handle>> s(mkPipeStreamSpec<T, Handle>(
+      [](const ProcessConfig<>&, const Handle& h) { return std::pair<Handle, Release>(h, [h] { h.close(); }); }));
+  return *s;
 }
 
 // The child uses h; h stays open.

@@ -45,6 +45,7 @@
 #include "orlith/text/show.hpp"
 #include "orlith/generic/type_record.hpp"
 #include "orlith/value/unit.hpp"
+#include "orlith/value/lifetime.hpp"
 
 namespace orlith {
 
@@ -508,8 +509,8 @@ template <class T>
 struct Data<T> : detail::DataLeaf<T> {
   static TypeRep typeRep() { return mkTyConApp(platformTyCon(detail::primitiveTypeName<T>())); }
   static const DataType& dataTypeOf(const T&) {
-    static const DataType dt(std::string("Prelude.") + detail::primitiveTypeName<T>());
-    return dt;
+    static const orlith::NeverDestroyed<DataType> dt(std::string("Prelude.") + detail::primitiveTypeName<T>());
+    return *dt;
   }
   static Constr toConstr(const T& x) { return Constr::primitive(dataTypeOf(x), show(x)); }
   template <class Kf, class Zf>
@@ -560,8 +561,9 @@ struct Data<std::pair<A, B>> : DataDefaults<std::pair<A, B>> {
   using T = std::pair<A, B>;
   static TypeRep typeRep() { return mkTyConApp(platformTyCon("(,)", 2), {Data<A>::typeRep(), Data<B>::typeRep()}); }
   static const DataType& dataTypeOf(const T&) {
-    static const DataType dt("Prelude.(,)", {{"(,)", {}, Fixity::Infix}});
-    return dt;
+    static const orlith::NeverDestroyed<DataType> dt("Prelude.(,)",
+                                                     std::vector<ConstrSpec>{{"(,)", {}, Fixity::Infix}});
+    return *dt;
   }
   static Constr toConstr(const T& x) { return dataTypeOf(x).indexConstr(1); }
   static auto ctor() {
@@ -591,8 +593,9 @@ struct Data<std::optional<A>> : DataDefaults<std::optional<A>> {
   using T = std::optional<A>;
   static TypeRep typeRep() { return mkTyConApp(platformTyCon("Maybe", 1), {Data<A>::typeRep()}); }
   static const DataType& dataTypeOf(const T&) {
-    static const DataType dt("Prelude.Maybe", {{"Nothing", {}}, {"Just", {}}});
-    return dt;
+    static const orlith::NeverDestroyed<DataType> dt("Prelude.Maybe",
+                                                     std::vector<ConstrSpec>{{"Nothing", {}}, {"Just", {}}});
+    return *dt;
   }
   static Constr toConstr(const T& x) { return dataTypeOf(x).indexConstr(x ? 2 : 1); }
   static auto just() {
@@ -632,8 +635,9 @@ struct Data<List<A>> : DataDefaults<List<A>> {
   using T = List<A>;
   static TypeRep typeRep() { return mkTyConApp(platformTyCon("[]", 1), {Data<A>::typeRep()}); }
   static const DataType& dataTypeOf(const T&) {
-    static const DataType dt("Prelude.[]", {{"[]", {}}, {":", {}, Fixity::Infix}});
-    return dt;
+    static const orlith::NeverDestroyed<DataType> dt("Prelude.[]",
+                                                     std::vector<ConstrSpec>{{"[]", {}}, {":", {}, Fixity::Infix}});
+    return *dt;
   }
   static Constr toConstr(const T& x) { return dataTypeOf(x).indexConstr(x.null() ? 1 : 2); }
   static auto cons() {
@@ -668,8 +672,8 @@ struct Data<std::vector<A>> : DataDefaults<std::vector<A>> {
   using T = std::vector<A>;
   static TypeRep typeRep() { return mkTyConApp(platformTyCon("Vector", 1), {Data<A>::typeRep()}); }
   static const DataType& dataTypeOf(const T&) {
-    static const DataType dt("Platform.Vector", {{"fromList", {}}});
-    return dt;
+    static const orlith::NeverDestroyed<DataType> dt("Platform.Vector", std::vector<ConstrSpec>{{"fromList", {}}});
+    return *dt;
   }
   static Constr toConstr(const T& x) { return dataTypeOf(x).indexConstr(1); }
   static auto ctor() {

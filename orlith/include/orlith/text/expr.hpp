@@ -17,6 +17,7 @@
 
 #include "orlith/text/show.hpp"
 #include "orlith/value/unit.hpp"
+#include "orlith/value/lifetime.hpp"
 
 namespace orlith {
 
@@ -51,8 +52,8 @@ struct Expr {
 
   // The name of a Var or Con (an empty name for other kinds).
   const Name& name() const noexcept {
-    static const Name none{};
-    return nameRef ? *nameRef : none;
+    static const orlith::NeverDestroyed<Name> none;
+    return nameRef ? *nameRef : *none;
   }
 
   static Expr var(Name n) { return var(std::make_shared<const Name>(std::move(n))); }

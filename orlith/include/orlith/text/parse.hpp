@@ -91,8 +91,10 @@ struct ParseThread {
   ParseMemo* memo = nullptr;    // see parens
 };
 
+// Constant-initialized and without a destructor: usable all through the thread's life,
+// also from destructors that run after the thread's other thread-locals are gone.
 inline ParseThread& parseThread() noexcept {
-  thread_local ParseThread t;
+  thread_local constinit ParseThread t;
   return t;
 }
 

@@ -19,6 +19,7 @@
 #include "orlith/text/lex.hpp"
 #include "orlith/text/parse.hpp"
 #include "orlith/value/unit.hpp"
+#include "orlith/value/lifetime.hpp"
 
 namespace orlith {
 
@@ -158,8 +159,8 @@ Parser<std::vector<T>> readListPrec() {
   if constexpr (HasOwnReadList<T>) {
     return Read<T>::readListPrec();
   } else {
-    static const Parser<std::vector<T>> p = listOf(readPrec<T>());
-    return p;
+    static const orlith::NeverDestroyed<Parser<std::vector<T>>> p(listOf(readPrec<T>()));
+    return *p;
   }
 }
 
@@ -232,8 +233,8 @@ template <class T>
   requires(std::integral<T> && !std::same_as<T, bool> && !std::same_as<T, char> && !std::same_as<T, char32_t>)
 struct Read<T> {
   static Parser<T> readPrec() {
-    static const Parser<T> p = detail::integralParser<T>();
-    return p;
+    static const orlith::NeverDestroyed<Parser<T>> p(detail::integralParser<T>());
+    return *p;
   }
 };
 
@@ -271,8 +272,9 @@ struct Read<std::string> {
 template <class A, class B>
 struct Read<std::pair<A, B>> {
   static Parser<std::pair<A, B>> readPrec() {
-    static const Parser<std::pair<A, B>> p = pairOf(orlith::readPrec<A>(), orlith::readPrec<B>());
-    return p;
+    static const orlith::NeverDestroyed<Parser<std::pair<A, B>>> p(
+        pairOf(orlith::readPrec<A>(), orlith::readPrec<B>()));
+    return *p;
   }
 };
 
@@ -286,10 +288,10 @@ template <class A>
 struct Read<std::optional<A>> {
   static Parser<std::optional<A>> readPrec() {
     using O = std::optional<A>;
-    static const Parser<O> p = parse::parens(parse::choice(
+    static const orlith::NeverDestroyed<Parser<O>> p(parse::parens(parse::choice(
         parse::map([](Unit) { return O{}; }, lex::ident("Nothing")),
-        parse::prec(10, readUnaryWith(orlith::readPrec<A>(), "Just", [](A&& x) { return O(std::move(x)); }))));
-    return p;
+        parse::prec(10, readUnaryWith(orlith::readPrec<A>(), "Just", [](A&& x) { return O(std::move(x)); })))));
+    return *p;
   }
 };
 
