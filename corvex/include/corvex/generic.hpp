@@ -41,7 +41,7 @@ struct Prod {
   std::pair<F, G> held;
 };
 template <class F, class G>
-const std::pair<F, G>& unProd(const Prod<F, G>& p) noexcept {
+[[nodiscard]] const std::pair<F, G>& unProd(const Prod<F, G>& p) noexcept {
   return p.held;
 }
 
@@ -51,7 +51,7 @@ struct Sum {
   Either<F, G> held;
 };
 template <class F, class G>
-const Either<F, G>& unSum(const Sum<F, G>& s) noexcept {
+[[nodiscard]] const Either<F, G>& unSum(const Sum<F, G>& s) noexcept {
   return s.held;
 }
 
@@ -290,7 +290,7 @@ namespace detail {
 // Two lists in step: both ended gives `both`, the first ended `firstEnded`, the
 // second ended `secondEnded`; otherwise an element answer other than `equal` decides.
 template <class R, class A, class C>
-R lexicographicLists(const C& c, const std::vector<A>& xs, const std::vector<A>& ys, R equal, R firstEnded,
+[[nodiscard]] R lexicographicLists(const C& c, const std::vector<A>& xs, const std::vector<A>& ys, R equal, R firstEnded,
                      R secondEnded) {
   for (std::size_t i = 0;; ++i) {
     const bool xEnd = i == xs.size(), yEnd = i == ys.size();
@@ -378,7 +378,7 @@ inline bool& onLargeStack() noexcept {
   thread_local bool large = false;
   return large;
 }
-inline const char*& recursionBase() noexcept {
+[[nodiscard]] inline const char*& recursionBase() noexcept {
   thread_local const char* base = nullptr;
   return base;
 }

@@ -73,7 +73,7 @@ struct WrapRec1 {
     return {std::move(x)};
   }
   template <class X>
-  static const auto& inner(const X& x) {
+  [[nodiscard]] static const auto& inner(const X& x) {
     return x.unRec1;
   }
 };
@@ -84,7 +84,7 @@ struct WrapM1 {
     return {std::move(x)};
   }
   template <class X>
-  static const auto& inner(const X& x) {
+  [[nodiscard]] static const auto& inner(const X& x) {
     return x.unM1;
   }
 };
@@ -95,7 +95,7 @@ struct WrapBackwards {
     return {std::move(x)};
   }
   template <class X>
-  static const auto& inner(const X& x) {
+  [[nodiscard]] static const auto& inner(const X& x) {
     return x.forwards;
   }
 };
@@ -106,7 +106,7 @@ struct WrapReverse {
     return {std::move(x)};
   }
   template <class X>
-  static const auto& inner(const X& x) {
+  [[nodiscard]] static const auto& inner(const X& x) {
     return x.getReverse;
   }
 };

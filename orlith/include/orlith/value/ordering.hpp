@@ -43,8 +43,8 @@ class Ordering {
     return false;
   }
 
-  friend constexpr bool operator==(const Ordering&, const Ordering&) noexcept = default;
-  friend constexpr std::strong_ordering operator<=>(const Ordering&, const Ordering&) noexcept = default;
+  [[nodiscard]] friend constexpr bool operator==(const Ordering&, const Ordering&) noexcept = default;
+  [[nodiscard]] friend constexpr std::strong_ordering operator<=>(const Ordering&, const Ordering&) noexcept = default;
 };
 
 inline constexpr Ordering Ordering::LT{Ordering::Value::LT};
