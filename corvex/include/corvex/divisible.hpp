@@ -95,7 +95,7 @@ template <DecidableTag K, class A, class H, class X, class Y>
 // The identity as splitter or router: hands the evaluated input on.
 struct Identity {
   template <class T>
-  const T& operator()(const T& t) const noexcept {
+  [[nodiscard]] const T& operator()(const T& t) const noexcept {
     return t;
   }
 };

@@ -106,27 +106,27 @@ namespace detail {
 
 struct SplitProd {
   template <class V>
-  auto operator()(const V& v) const {
+  [[nodiscard]] auto operator()(const V& v) const {
     return unProd(swizzle(v));
   }
 };
 struct RouteSum {
   template <class V>
-  auto operator()(const V& v) const {
+  [[nodiscard]] auto operator()(const V& v) const {
     return unSum(swizzle(v));
   }
 };
 template <std::size_t Lo>
 struct FieldAt {
   template <class T, std::size_t Hi>
-  const auto& operator()(const orlith::Fields<T, Lo, Hi>& v) const noexcept {
+  [[nodiscard]] const auto& operator()(const orlith::Fields<T, Lo, Hi>& v) const noexcept {
     return orlith::field<T, Lo>(*v.value);
   }
 };
 template <std::size_t Lo>
 struct AltAt {
   template <class T, std::size_t Hi>
-  auto operator()(const orlith::Alts<T, Lo, Hi>& v) const noexcept {
+  [[nodiscard]] auto operator()(const orlith::Alts<T, Lo, Hi>& v) const noexcept {
     return orlith::from(std::get<Lo>(*v.value));
   }
 };
@@ -253,7 +253,7 @@ struct BuildEveryField {
 
 struct From {
   template <class T>
-  auto operator()(const T& t) const noexcept {
+  [[nodiscard]] auto operator()(const T& t) const noexcept {
     return orlith::from(t);
   }
 };

@@ -821,7 +821,7 @@ namespace detail {
 template <class T>
 struct InRange {
   std::pair<T, T> range;
-  bool operator()(const T& x) const { return x >= range.first && x <= range.second; }
+  [[nodiscard]] bool operator()(const T& x) const { return x >= range.first && x <= range.second; }
 };
 }  // namespace detail
 

@@ -42,8 +42,8 @@ class Consumer1 {
   using consumes_need = void;
 
   explicit Consumer1(Fn f) : fn_(std::move(f)) {}
-  ORLITH_FLATTEN R operator()(Need<A> a) const { return callNeed<A>(fn_, a); }
-  ORLITH_FLATTEN R operator()(const A& a) const { return callNeed<A>(fn_, Need<A>(a)); }
+  [[nodiscard]] ORLITH_FLATTEN R operator()(Need<A> a) const { return callNeed<A>(fn_, a); }
+  [[nodiscard]] ORLITH_FLATTEN R operator()(const A& a) const { return callNeed<A>(fn_, Need<A>(a)); }
   [[nodiscard]] const Fn& fn() const noexcept { return fn_; }
 
  private:
@@ -59,8 +59,8 @@ class Consumer2 {
   using consumes_need = void;
 
   explicit Consumer2(Fn f) : fn_(std::move(f)) {}
-  ORLITH_FLATTEN R operator()(Need<A> a, Need<A> b) const { return callNeed<A>(fn_, a, b); }
-  ORLITH_FLATTEN R operator()(const A& a, const A& b) const { return callNeed<A>(fn_, Need<A>(a), Need<A>(b)); }
+  [[nodiscard]] ORLITH_FLATTEN R operator()(Need<A> a, Need<A> b) const { return callNeed<A>(fn_, a, b); }
+  [[nodiscard]] ORLITH_FLATTEN R operator()(const A& a, const A& b) const { return callNeed<A>(fn_, Need<A>(a), Need<A>(b)); }
   [[nodiscard]] const Fn& fn() const noexcept { return fn_; }
 
  private:

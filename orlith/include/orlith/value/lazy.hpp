@@ -307,7 +307,7 @@ class Lazy {
   // An already evaluated value.
   [[nodiscard]] static Lazy value(T v) { return Lazy(new detail::ValueCell<T>(std::in_place, std::move(v))); }
   template <class... Args>
-  static Lazy emplace(Args&&... args) {
+  [[nodiscard]] static Lazy emplace(Args&&... args) {
     return Lazy(new detail::ValueCell<T>(std::in_place, std::forward<Args>(args)...));
   }
 

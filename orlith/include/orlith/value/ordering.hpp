@@ -71,5 +71,5 @@ std::basic_ostream<Char, Traits>& operator<<(std::basic_ostream<Char, Traits>& o
 
 template <>
 struct std::hash<orlith::Ordering> {
-  std::size_t operator()(orlith::Ordering o) const noexcept { return static_cast<std::size_t>(o.value); }
+  [[nodiscard]] std::size_t operator()(orlith::Ordering o) const noexcept { return static_cast<std::size_t>(o.value); }
 };
