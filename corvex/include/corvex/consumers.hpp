@@ -45,7 +45,7 @@ template <class A, class H>
 
 // The monoid's identity, deferred, one per monoid type.
 template <class M>
-const Lazy<M>& memptyCell() {
+[[nodiscard]] const Lazy<M>& memptyCell() {
   static const orlith::NeverDestroyed<Lazy<M>> cell(Lazy<M>::defer([] { return orlith::Monoid<M>::mempty(); }));
   return *cell;
 }

@@ -74,7 +74,7 @@ struct WrapRec1 {
     return {std::move(x)};
   }
   template <class X>
-  static const auto& inner(const X& x) {
+  [[nodiscard]] static const auto& inner(const X& x) {
     return x.unRec1;
   }
 };
@@ -85,7 +85,7 @@ struct WrapM1 {
     return {std::move(x)};
   }
   template <class X>
-  static const auto& inner(const X& x) {
+  [[nodiscard]] static const auto& inner(const X& x) {
     return x.unM1;
   }
 };
@@ -96,7 +96,7 @@ struct WrapBackwards {
     return {std::move(x)};
   }
   template <class X>
-  static const auto& inner(const X& x) {
+  [[nodiscard]] static const auto& inner(const X& x) {
     return x.forwards;
   }
 };
@@ -107,7 +107,7 @@ struct WrapReverse {
     return {std::move(x)};
   }
   template <class X>
-  static const auto& inner(const X& x) {
+  [[nodiscard]] static const auto& inner(const X& x) {
     return x.getReverse;
   }
 };

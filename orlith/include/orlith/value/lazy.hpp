@@ -54,8 +54,8 @@ class CellBase {
   void retain() const noexcept { refs_.fetch_add(1, std::memory_order_relaxed); }
   inline static void release(const CellBase* cell) noexcept;
 
-  CellState state() const noexcept { return stateOf(word_.load(std::memory_order_acquire)); }
-  bool settled() const noexcept {
+  [[nodiscard]] CellState state() const noexcept { return stateOf(word_.load(std::memory_order_acquire)); }
+  [[nodiscard]] bool settled() const noexcept {
     CellState s = state();
     return s == CellState::Done || s == CellState::Failed;
   }
@@ -75,7 +75,7 @@ class CellBase {
 
  private:
   friend struct Forcer;
-  static CellState stateOf(std::uint32_t word) noexcept { return static_cast<CellState>(word & 3); }
+  [[nodiscard]] static CellState stateOf(std::uint32_t word) noexcept { return static_cast<CellState>(word & 3); }
 
   mutable std::atomic<std::uint32_t> refs_{1};
   // The state in the low two bits; while Running, the claiming thread's number above them.
@@ -303,21 +303,21 @@ class Lazy {
   using value_type = T;
 
   // An already evaluated value.
-  static Lazy value(T v) { return Lazy(new detail::ValueCell<T>(std::in_place, std::move(v))); }
+  [[nodiscard]] static Lazy value(T v) { return Lazy(new detail::ValueCell<T>(std::in_place, std::move(v))); }
   template <class... Args>
-  static Lazy emplace(Args&&... args) {
+  [[nodiscard]] static Lazy emplace(Args&&... args) {
     return Lazy(new detail::ValueCell<T>(std::in_place, std::forward<Args>(args)...));
   }
 
   // A computation f() run at most once, on first force.
   template <class F>
-  static Lazy defer(F f) {
+  [[nodiscard]] static Lazy defer(F f) {
     return Lazy(new detail::DeferCell<T, std::decay_t<F>>(std::move(f)));
   }
 
   // f(inputs.force()...), run at most once; the inputs are forced first without recursion.
   template <class F, class... A>
-  static Lazy deferOn(F f, Lazy<A>... inputs) {
+  [[nodiscard]] static Lazy deferOn(F f, Lazy<A>... inputs) {
     return Lazy(new detail::DeferOnCell<T, std::decay_t<F>, A...>(std::move(f), std::move(inputs)...));
   }
 
@@ -340,10 +340,10 @@ class Lazy {
     cell_->force();
     return cell_->get();
   }
-  bool isEvaluated() const noexcept { return cell_->state() == detail::CellState::Done; }
-  bool isFailed() const noexcept { return cell_->state() == detail::CellState::Failed; }
+  [[nodiscard]] bool isEvaluated() const noexcept { return cell_->state() == detail::CellState::Done; }
+  [[nodiscard]] bool isFailed() const noexcept { return cell_->state() == detail::CellState::Failed; }
   // The very same cell.
-  bool sameCell(const Lazy& o) const noexcept { return cell_ == o.cell_; }
+  [[nodiscard]] bool sameCell(const Lazy& o) const noexcept { return cell_ == o.cell_; }
 
  private:
   template <class, class, class...>
