@@ -37,6 +37,13 @@ function(libs_add_readme_tests)
   endforeach()
   list(SORT pages)
 
+  # The extractor itself, on a page that holds every kind of block.
+  add_test(NAME readme_blocks.extract
+    COMMAND ${CMAKE_COMMAND} -DAWK=${LIBS_AWK} -DSCRIPT=${script}
+            -DOUT=${CMAKE_BINARY_DIR}/readme/extract-test
+            -P ${LIBS_CMAKE_DIR}/readme_blocks_test/check.cmake)
+  set_tests_properties(readme_blocks.extract PROPERTIES LABELS readme)
+
   set(libraries orlith ${LIBS_CONFIGURED})
   set(link "")
   foreach(lib IN LISTS libraries)
