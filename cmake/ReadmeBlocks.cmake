@@ -133,7 +133,9 @@ function(libs_add_readme_tests)
       string(REGEX MATCH "[0-9]+$" index ${target})
       add_executable(${target} ${out}/b${index}.cpp)
       target_link_libraries(${target} PRIVATE ${link})
-      target_compile_options(${target} PRIVATE -Werror)
+      # Compiled like the test programs (LIBS_TEST_OPTIONS: -O0 in a plain tree, which
+      # takes a third less time than the libraries' -O2), with every warning an error.
+      target_compile_options(${target} PRIVATE ${libs_test_options} -Werror)
       set_target_properties(${target} PROPERTIES
         RUNTIME_OUTPUT_DIRECTORY ${out} OUTPUT_NAME line${line})
       list(APPEND programs "${line}=$<TARGET_FILE:${target}>")
