@@ -43,6 +43,16 @@ function(libs_add_readme_tests)
             -DOUT=${CMAKE_BINARY_DIR}/readme/extract-test
             -P ${LIBS_CMAKE_DIR}/readme_blocks_test/check.cmake)
   set_tests_properties(readme_blocks.extract PROPERTIES LABELS readme)
+  # The runner reports a block whose program fails (and so fails its page).
+  find_program(LIBS_FALSE false)
+  if(LIBS_FALSE)
+    add_test(NAME readme_blocks.failing_block
+      COMMAND ${CMAKE_COMMAND} -DPAGE=page.md -DRUN_DIR=${CMAKE_BINARY_DIR}/readme/run-test
+              "-DBLOCKS=3=${CMAKE_COMMAND}|7=${LIBS_FALSE}" "-DPROBLEMS=9: a problem"
+              -P ${LIBS_CMAKE_DIR}/ReadmeBlocksRun.cmake)
+    set_tests_properties(readme_blocks.failing_block PROPERTIES LABELS readme
+      PASS_REGULAR_EXPRESSION "page.md:9: a problem\npage.md:7: the block's program ended with 1\n.*page.md: 2 problem")
+  endif()
 
   set(libraries orlith ${LIBS_CONFIGURED})
   set(link "")
