@@ -29,6 +29,7 @@
 // reflection in brelloc/data.hpp, deep evaluation in brelloc/nfdata.hpp, source
 // rendering in brelloc/lift.hpp; brelloc/brelloc.hpp includes everything.
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <stdexcept>
 #include <type_traits>
@@ -452,6 +453,10 @@ template <class K, class V>
     return unsafeInsert<K, V>(k, v, std::move(m));
   });
 }
+
+template <class K, class V>
+HashMap<K, V>::HashMap(std::initializer_list<std::pair<K, V>> pairs)
+    : HashMap(fromList(std::vector<std::pair<K, V>>(pairs))) {}
 
 // Equal keys store a deferred f(later, earlier): for a, b, c that is f(c, f(b, a)).
 template <class K, class V, class F>
