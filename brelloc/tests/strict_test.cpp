@@ -193,7 +193,7 @@ TEST(StrictAdjust, CopiesThePathAndEvaluatesTheResult) {
   const Map absent = st::adjust([](int v) { return v + 1; }, key(65, 65), branch);
   EXPECT_NE(rootId(absent), rootId(branch));
   EXPECT_EQ(entriesOf(absent), entriesOf(branch));
-  bi::invariantViolation(absent);
+  checked(absent);
 
   const Map present = st::adjust([](int v) { return v + 1; }, key(33, 33, 9), branch);
   EXPECT_EQ(brelloc::lookup(key(33, 33), present), 34);

@@ -54,9 +54,9 @@ struct LookupRes {
   std::optional<Value<V>> value;
   std::int64_t position = 0;
 
-  static LookupRes Absent() { return LookupRes{}; }
-  static LookupRes Present(Value<V> v, std::int64_t pos) { return LookupRes{std::move(v), pos}; }
-  bool isPresent() const noexcept { return value.has_value(); }
+  [[nodiscard]] static LookupRes Absent() { return LookupRes{}; }
+  [[nodiscard]] static LookupRes Present(Value<V> v, std::int64_t pos) { return LookupRes{std::move(v), pos}; }
+  [[nodiscard]] bool isPresent() const noexcept { return value.has_value(); }
 };
 
 // The caller's call-stack context for `at`.
