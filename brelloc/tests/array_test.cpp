@@ -77,7 +77,7 @@ TEST(Array, UpdateStoresUnevaluatedUpdateWithStrictEvaluatesFirst) {
   EXPECT_THROW((void)ar::index(u, 1), std::runtime_error);
   auto w = ar::updateWithStrict(a, 0, [](const Lazy<int>& x) { return x.force() * 10; });
   EXPECT_THAT(values(w), testing::ElementsAre(10, 2));
-  EXPECT_THROW(ar::updateWithStrict(u, 1, [](const Lazy<int>& x) { return x.force(); }), std::runtime_error);
+  EXPECT_THROW((void)ar::updateWithStrict(u, 1, [](const Lazy<int>& x) { return x.force(); }), std::runtime_error);
 }
 
 TEST(Array, IdentityAndInPlaceForms) {
@@ -201,7 +201,7 @@ TEST(Array, MapDefersStrictFormsEvaluate) {
   EXPECT_EQ(calls, 3);
   EXPECT_THAT(values(s), testing::ElementsAre(2, 4));
   EXPECT_THAT(values(ar::fromListStrict<int>(2, {Lazy<int>::value(1), Lazy<int>::value(2)})), testing::ElementsAre(1, 2));
-  EXPECT_THROW(ar::fromListStrict<int>(2, {Lazy<int>::value(1), failing()}), std::runtime_error);
+  EXPECT_THROW((void)ar::fromListStrict<int>(2, {Lazy<int>::value(1), failing()}), std::runtime_error);
 }
 
 TEST(Array, TraverseCombinesEffectsInIndexOrder) {
