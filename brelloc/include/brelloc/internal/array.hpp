@@ -352,7 +352,7 @@ struct EffectValue<orlith::Const<M, A>> {
 // to the slots in index order. U, the produced value type, is deduced from the
 // effect's first template argument unless given.
 template <class K, class U = void, class T, class F>
-auto traverse(F f, const Array<T>& a) {
+[[nodiscard]] auto traverse(F f, const Array<T>& a) {
   using FU = std::decay_t<std::invoke_result_t<F&, const Elem<T>&>>;
   using Val = std::conditional_t<std::is_void_v<U>, typename detail::EffectValue<FU>::type, U>;
   using Writer = std::function<void(const MArray<Val>&)>;
@@ -383,7 +383,7 @@ auto traverse(F f, const Array<T>& a) {
 }
 // traverse': the produced values are stored evaluated (as every C++ value is).
 template <class K, class U = void, class T, class F>
-auto traverseStrict(F f, const Array<T>& a) {
+[[nodiscard]] auto traverseStrict(F f, const Array<T>& a) {
   return traverse<K, U>(std::move(f), a);
 }
 // traverseST / traverseIO: f(slot i) runs in index order, its result stored.
@@ -515,7 +515,7 @@ template <class T, class G>
 
 // The rendering of an array of n rendered elements: `fromList'` applied to the
 // count and to the list of the elements.
-inline orlith::Expr fromListExpr(std::vector<orlith::Expr> items) {
+[[nodiscard]] inline orlith::Expr fromListExpr(std::vector<orlith::Expr> items) {
   const auto n = static_cast<std::int64_t>(items.size());
   static const auto name =
       std::make_shared<const orlith::Name>(orlith::Name{"var", packageId, "Brelloc.HashMap.Internal.Array", "fromList'"});
