@@ -74,10 +74,10 @@ TEST(Array, UpdateStoresUnevaluatedUpdateWithStrictEvaluatesFirst) {
   const auto a = arr<int>({1, 2});
   auto u = ar::update(a, 1, failing());
   EXPECT_EQ(ar::index(u, 0), 1);
-  EXPECT_THROW(ar::index(u, 1), std::runtime_error);
+  EXPECT_THROW((void)ar::index(u, 1), std::runtime_error);
   auto w = ar::updateWithStrict(a, 0, [](const Lazy<int>& x) { return x.force() * 10; });
   EXPECT_THAT(values(w), testing::ElementsAre(10, 2));
-  EXPECT_THROW(ar::updateWithStrict(u, 1, [](const Lazy<int>& x) { return x.force(); }), std::runtime_error);
+  EXPECT_THROW((void)ar::updateWithStrict(u, 1, [](const Lazy<int>& x) { return x.force(); }), std::runtime_error);
 }
 
 TEST(Array, IdentityAndInPlaceForms) {
@@ -98,8 +98,8 @@ TEST(Array, IdentityAndInPlaceForms) {
 
 TEST(Array, StrictFoldsEvaluateZAndRunInTheirDirections) {
   const auto empty = arr<int>({});
-  EXPECT_THROW(ar::foldlStrict([](int acc, const Lazy<int>&) { return acc; }, failing(), empty), std::runtime_error);
-  EXPECT_THROW(ar::foldrStrict([](const Lazy<int>&, int acc) { return acc; }, failing(), empty), std::runtime_error);
+  EXPECT_THROW((void)ar::foldlStrict([](int acc, const Lazy<int>&) { return acc; }, failing(), empty), std::runtime_error);
+  EXPECT_THROW((void)ar::foldrStrict([](const Lazy<int>&, int acc) { return acc; }, failing(), empty), std::runtime_error);
   EXPECT_EQ(ar::foldl<int>([](const Lazy<int>&, const Lazy<int>&) { return 1; }, Lazy<int>::value(0), empty), 0);
   EXPECT_EQ(ar::foldlStrict([](int acc, const Lazy<int>&) { return acc; }, 5, empty), 5);
 }
@@ -135,12 +135,13 @@ TEST(Array, FoldsVisitSlotsInOrder) {
             "zabc");
   // The lazy left fold makes the last slot's application first.
   std::vector<S> seen;
-  ar::foldl<S>(
-      [&](const Lazy<S>&, const Lazy<S>& x) {
-        seen.push_back(x.force());
-        return x.force();
-      },
-      Lazy<S>::value("z"), a);
+  EXPECT_EQ(ar::foldl<S>(
+                [&](const Lazy<S>&, const Lazy<S>& x) {
+                  seen.push_back(x.force());
+                  return x.force();
+                },
+                Lazy<S>::value("z"), a),
+            "c");
   EXPECT_THAT(seen, testing::ElementsAre("c"));
   EXPECT_EQ(ar::foldr<S>([](const Lazy<S>&, const Lazy<S>&) { return S("x"); }, Lazy<S>::value("z"), arr<S>({})), "z");
 }
@@ -200,7 +201,7 @@ TEST(Array, MapDefersStrictFormsEvaluate) {
   EXPECT_EQ(calls, 3);
   EXPECT_THAT(values(s), testing::ElementsAre(2, 4));
   EXPECT_THAT(values(ar::fromListStrict<int>(2, {Lazy<int>::value(1), Lazy<int>::value(2)})), testing::ElementsAre(1, 2));
-  EXPECT_THROW(ar::fromListStrict<int>(2, {Lazy<int>::value(1), failing()}), std::runtime_error);
+  EXPECT_THROW((void)ar::fromListStrict<int>(2, {Lazy<int>::value(1), failing()}), std::runtime_error);
 }
 
 TEST(Array, TraverseCombinesEffectsInIndexOrder) {

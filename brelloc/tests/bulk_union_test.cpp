@@ -164,7 +164,7 @@ TEST(UnionArrayBy, MergesByBitmapsAndEvaluatesCombinedSlots) {
   EXPECT_EQ(r[0].force(), 1);
   EXPECT_EQ(r[1].force(), 12);
   EXPECT_EQ(r[2].force(), 20);
-  EXPECT_THROW(brelloc::unionArrayBy<int>(
+  EXPECT_THROW((void)brelloc::unionArrayBy<int>(
                    [](const ar::Elem<int>&, const ar::Elem<int>&) {
                      return ar::Elem<int>::defer([]() -> int { throw std::runtime_error("slot"); });
                    },

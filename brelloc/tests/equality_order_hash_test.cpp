@@ -390,3 +390,21 @@ TEST(MapHashing, FormulasAndHasherCalls) {
   EXPECT_EQ(orlith::hashWithSalt(s, m2), orlith::hashWithSalt(s, m));
   EXPECT_EQ(std::hash<HM>()(m2), std::hash<HM>()(m));
 }
+
+// Past one batch of gathered leaves: a thousand leaves in a row (no collision node to
+// flush them), each mixed into the salt in entry order, whatever the insertion order.
+TEST(MapHashing, ALargeMapMixesEveryLeafInEntryOrder) {
+  using HM = HashMap<HKey, int>;
+  HM up, down;
+  for (int i = 0; i < 1000; ++i) {
+    up = brelloc::insert(HKey{static_cast<std::uint64_t>(i) * 0x9E3779B97F4A7C15ULL, i}, i * 7, up);
+    const int j = 999 - i;
+    down = brelloc::insert(HKey{static_cast<std::uint64_t>(j) * 0x9E3779B97F4A7C15ULL, j}, j * 7, down);
+  }
+  const std::int64_t s = 99;
+  std::int64_t want = s;
+  for (auto e : up) want = orlith::hashWithSalt(orlith::mixWord(want, e.first.h), e.second);
+  EXPECT_EQ(orlith::hashWithSalt(s, up), want);
+  EXPECT_EQ(orlith::hashWithSalt(s, down), want);
+  EXPECT_NE(orlith::hashWithSalt(s, brelloc::insert(HKey{0, 0}, 1, up)), want);
+}

@@ -123,6 +123,6 @@ TEST(HashSetMonoid, UnionLawsAsImplemented) {
 
   EXPECT_EQ(brelloc::internal::view(brelloc::stimes(3, b).asMap()).id(), brelloc::internal::view(b.asMap()).id());
   EXPECT_TRUE(brelloc::stimes(0, b).empty());
-  EXPECT_THROW(brelloc::stimes(-1, b), orlith::ErrorCall);
+  EXPECT_THROW((void)brelloc::stimes(-1, b), orlith::ErrorCall);
   EXPECT_EQ(brelloc::size(brelloc::setFromListN(-7, std::vector<Key>{key(1, 1), key(2, 2)})), 2);
 }

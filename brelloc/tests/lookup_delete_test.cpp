@@ -1,6 +1,9 @@
 // Lookup family, size, iteration order and deletion.
 #include <gmock/gmock.h>
 
+#include <functional>
+#include <vector>
+
 #include "support.hpp"
 
 using namespace brelloc_test;
@@ -52,6 +55,41 @@ TEST(Lookup, ComparesOnlyAfterTheFullHashMatchesWithTheCallersKeyLeft) {
   EXPECT_TRUE(comparisons().empty());
   EXPECT_FALSE(brelloc::lookup(key(4, 2, 3), m));  // same hash, unequal key
   EXPECT_THAT(comparisons(), testing::ElementsAre(std::make_pair(3, 1)));
+}
+
+// Wherever the entry sits (a leaf at the root, a leaf stored inline in a branch, a
+// collision node), every lookup compares the searched key on the left of ==.
+TEST(Lookup, TheSearchedKeyIsTheLeftOperandWhereverTheEntrySits) {
+  struct Place {
+    const char* what;
+    Map m;
+    Key probe;  // equal to the stored key tagged 2
+  };
+  const std::vector<Place> places = {
+      {"root leaf", brelloc::singleton(key(5, 1, 2), 1), key(5, 1, 9)},
+      {"inline in a branch", brelloc::insert(key(6, 1, 2), 1, brelloc::singleton(key(5, 3, 3), 3)), key(6, 1, 9)},
+      {"collision node", brelloc::insert(key(5, 1, 2), 1, brelloc::singleton(key(5, 3, 3), 3)), key(5, 1, 9)},
+  };
+  const std::vector<std::pair<const char*, std::function<void(const Key&, const Map&)>>> lookups = {
+      {"lookup", [](const Key& k, const Map& m) { EXPECT_EQ(brelloc::lookup(k, m), 1); }},
+      {"member", [](const Key& k, const Map& m) { EXPECT_TRUE(brelloc::member(k, m)); }},
+      {"lookupValue", [](const Key& k, const Map& m) { EXPECT_TRUE(brelloc::lookupValue(k, m)); }},
+      {"findWithDefault", [](const Key& k, const Map& m) { EXPECT_EQ(brelloc::findWithDefault(0, k, m), 1); }},
+      {"at", [](const Key& k, const Map& m) { EXPECT_EQ(brelloc::at(m, k), 1); }},
+      {"lookupRecordCollision",
+       [](const Key& k, const Map& m) { EXPECT_TRUE(brelloc::lookupRecordCollision(k.h, k, m).isPresent()); }},
+  };
+  ASSERT_TRUE(bi::view(places[1].m).child(0).isInline());
+  for (const Place& p : places) {
+    checked(p.m);
+    for (const auto& [name, look] : lookups) {
+      comparisons().clear();
+      look(p.probe, p.m);
+      ASSERT_FALSE(comparisons().empty()) << p.what << ", " << name;
+      EXPECT_EQ(comparisons().back(), std::make_pair(9, 2)) << p.what << ", " << name;
+      for (const auto& c : comparisons()) EXPECT_EQ(c.first, 9) << p.what << ", " << name;
+    }
+  }
 }
 
 TEST(Lookup, RecordCollisionReportsPositions) {

@@ -106,6 +106,53 @@ TEST(StrictStoredValues, KeptValuesAreStillEvaluated) {
   EXPECT_EQ(entriesOf(r), (Seen{{1, 5}}));
 }
 
+// A function taking two plain values gets them evaluated left to right, as the call
+// reads: the first to run, and the first failure to surface, is the left argument's.
+TEST(StrictStoredValues, PlainParametersAreEvaluatedLeftToRight) {
+  std::vector<std::string> ran;
+  auto cell = [&ran](std::string name) {
+    return V(Lazy<int>::defer([&ran, name]() -> int {
+      ran.push_back(name);
+      throw std::runtime_error(name);
+    }));
+  };
+  auto plain = [](int a, int b) { return a + b; };
+  auto plainWithKey = [](const Key&, int a, int b) { return a + b; };
+  struct Case {
+    const char* op;
+    std::function<void()> run;  // hands f a deferred left and right value
+  };
+  const std::vector<Case> cases = {
+      {"insertWith (new, stored)",
+       [&] { (void)st::insertWith(plain, key(1, 1), cell("left"), mapOf({{key(1, 1), cell("right")}})); }},
+      {"unsafeInsertWithKey (new, stored)",
+       [&] { (void)st::unsafeInsertWithKey(plainWithKey, key(1, 1), cell("left"), mapOf({{key(1, 1), cell("right")}})); }},
+      {"unionWith (first map, second map)",
+       [&] { (void)st::unionWith(plain, mapOf({{key(1, 1), cell("left")}}), mapOf({{key(1, 1), cell("right")}})); }},
+      {"intersectionWithKey (first map, second map)",
+       [&] {
+         (void)st::intersectionWithKey(plainWithKey, mapOf({{key(1, 1), cell("left")}}),
+                                       mapOf({{key(1, 1), cell("right")}}));
+       }},
+  };
+  for (const Case& c : cases) {
+    ran.clear();
+    EXPECT_EQ(failureOf(c.run), "left") << c.op;
+    EXPECT_EQ(ran, (std::vector<std::string>{"left"})) << c.op;
+  }
+  // Both succeeding: both run, the left one first.
+  ran.clear();
+  auto logged = [&ran](std::string name, int v) {
+    return V(Lazy<int>::defer([&ran, name, v] {
+      ran.push_back(name);
+      return v;
+    }));
+  };
+  const Map r = st::insertWith(plain, key(1, 1), logged("left", 1), mapOf({{key(1, 1), logged("right", 2)}}));
+  EXPECT_EQ(entriesOf(r), (Seen{{1, 3}}));
+  EXPECT_EQ(ran, (std::vector<std::string>{"left", "right"}));
+}
+
 TEST(StrictUnsafeInsertWithKey, AThrowingFunctionLeavesTheMovedInMapAsItWas) {
   Map m = mapOf({{key(1, 1), V(1)}, {key(2, 2), V(2)}});
   auto throwing = [](const Key&, int, int) -> int { throw std::runtime_error("f"); };

@@ -3,6 +3,7 @@
 // and identity cases, and the error values.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -104,6 +105,52 @@ TEST(StrictInsertWith, ForcesTheNewValueOnlyWhereItIsStored) {
   EXPECT_EQ(entriesOf(st::insertWith(add, key(1, 2, 9), 5, coll)), (Seen{{1, 1, 10}, {2, 9, 25}}));
 }
 
+// An equal key gets a new leaf or pair with the caller's key even when f hands back
+// the very stored value object (a cell here), wherever the old entry sits.
+TEST(StrictInsertWith, TheCallersKeyIsKeptAlsoWhenFHandsBackTheStoredValue) {
+  const Lazy<int> cell = deferred(10);
+  struct Place {
+    const char* what;
+    std::function<Map()> make;  // the entry of id 1 (tag 1) holds `cell`
+  };
+  const std::vector<Place> places = {
+      {"root leaf", [&] { return mapOf({{key(1, 1, 1), cell}}); }},
+      {"inline in a branch", [&] { return mapOf({{key(1, 1, 1), cell}, {key(2, 2, 2), deferred(2)}}); }},
+      {"collision node", [&] { return mapOf({{key(1, 1, 1), cell}, {key(1, 2, 2), deferred(2)}}); }},
+  };
+  auto takeOld = [](const V&, const V& old) { return old; };
+  auto takeOldWithKey = [](const Key&, const V&, const V& old) { return old; };
+  const std::vector<std::pair<const char*, std::function<Map(Map)>>> ops = {
+      {"strict insertWith", [&](Map m) { return st::insertWith(takeOld, key(1, 1, 9), 5, m); }},
+      {"strict unsafeInsertWithKey, held elsewhere",
+       [&](Map m) { return st::unsafeInsertWithKey(takeOldWithKey, key(1, 1, 9), 5, m); }},
+      {"strict unsafeInsertWithKey, moved in",
+       [&](Map m) { return st::unsafeInsertWithKey(takeOldWithKey, key(1, 1, 9), 5, std::move(m)); }},
+      {"lazy unsafeInsertWithKey, moved in",
+       [&](Map m) { return brelloc::unsafeInsertWithKey(takeOldWithKey, key(1, 1, 9), 5, std::move(m)); }},
+  };
+  ASSERT_TRUE(bi::view(places[1].make()).child(0).isInline());
+  for (const Place& p : places) {
+    for (const auto& [name, op] : ops) {
+      const Map r = op(p.make());
+      const Seen es = entriesOf(checked(r));
+      const auto e = std::find_if(es.begin(), es.end(), [](const auto& t) { return std::get<0>(t) == 1; });
+      ASSERT_NE(e, es.end()) << p.what << ", " << name;
+      EXPECT_EQ(*e, std::make_tuple(1, 9, 10)) << p.what << ", " << name;
+      EXPECT_EQ(es.size(), p.what == places[0].what ? 1u : 2u) << p.what << ", " << name;
+      EXPECT_TRUE(brelloc::lookupValue(key(1, 1), r)->sameObject(V(cell))) << p.what << ", " << name;
+    }
+  }
+  // Units: every evaluated unit is the very same object, so a plain f meets the same case.
+  using UnitMap = brelloc::HashMap<Key, orlith::Unit>;
+  const UnitMap u = st::fromListWith([](orlith::Unit, orlith::Unit) { return orlith::unit; },
+                                     std::vector<std::pair<Key, orlith::Unit>>{
+                                         {key(1, 1, 1), orlith::unit}, {key(2, 2, 2), orlith::unit}, {key(1, 1, 3), orlith::unit}});
+  std::vector<int> tags;
+  for (auto it = u.begin(); it != u.end(); ++it) tags.push_back(it.key().tag);
+  EXPECT_EQ(tags, (std::vector<int>{3, 2}));
+}
+
 TEST(StrictInsertWith, CallsHashThenComparesWithTheDocumentedOperands) {
   const Map leaf = mapOf({{key(1, 1, 1), 10}});
   const Map coll = mapOf({{key(1, 1, 1), 10}, {key(1, 2, 2), 20}});
@@ -146,7 +193,7 @@ TEST(StrictAdjust, CopiesThePathAndEvaluatesTheResult) {
   const Map absent = st::adjust([](int v) { return v + 1; }, key(65, 65), branch);
   EXPECT_NE(rootId(absent), rootId(branch));
   EXPECT_EQ(entriesOf(absent), entriesOf(branch));
-  bi::invariantViolation(absent);
+  checked(absent);
 
   const Map present = st::adjust([](int v) { return v + 1; }, key(33, 33, 9), branch);
   EXPECT_EQ(brelloc::lookup(key(33, 33), present), 34);

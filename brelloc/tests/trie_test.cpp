@@ -242,6 +242,6 @@ TEST(Insert, NewKeyComparesNothingAndKeyExistsReplacesByPosition) {
   EXPECT_EQ(brelloc::lookup(key(6, 4), l), 40);
   EXPECT_EQ(bi::view(l).child(1).key().tag, 5);
   // Outside the contract: rejected rather than read out of range.
-  EXPECT_THROW(brelloc::insertKeyExists(7, 5, key(5, 2), 1, c), std::invalid_argument);
-  EXPECT_THROW(brelloc::insertKeyExists(-1, 1, key(1, 2), 1, two), std::invalid_argument);
+  EXPECT_THROW((void)brelloc::insertKeyExists(7, 5, key(5, 2), 1, c), std::invalid_argument);
+  EXPECT_THROW((void)brelloc::insertKeyExists(-1, 1, key(1, 2), 1, two), std::invalid_argument);
 }

@@ -29,6 +29,7 @@
 // reflection in brelloc/data.hpp, deep evaluation in brelloc/nfdata.hpp, source
 // rendering in brelloc/lift.hpp; brelloc/brelloc.hpp includes everything.
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <stdexcept>
 #include <type_traits>
@@ -54,9 +55,9 @@ struct LookupRes {
   std::optional<Value<V>> value;
   std::int64_t position = 0;
 
-  static LookupRes Absent() { return LookupRes{}; }
-  static LookupRes Present(Value<V> v, std::int64_t pos) { return LookupRes{std::move(v), pos}; }
-  bool isPresent() const noexcept { return value.has_value(); }
+  [[nodiscard]] static LookupRes Absent() { return LookupRes{}; }
+  [[nodiscard]] static LookupRes Present(Value<V> v, std::int64_t pos) { return LookupRes{std::move(v), pos}; }
+  [[nodiscard]] bool isPresent() const noexcept { return value.has_value(); }
 };
 
 // The caller's call-stack context for `at`.
@@ -454,6 +455,10 @@ template <class K, class V>
     return unsafeInsert<K, V>(k, v, std::move(m));
   });
 }
+
+template <class K, class V>
+HashMap<K, V>::HashMap(std::initializer_list<std::pair<K, V>> pairs)
+    : HashMap(fromList(std::vector<std::pair<K, V>>(pairs))) {}
 
 // Equal keys store a deferred f(later, earlier): for a, b, c that is f(c, f(b, a)).
 template <class K, class V, class F>

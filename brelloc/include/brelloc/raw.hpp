@@ -92,7 +92,7 @@ struct NodeDesc : detail::Desc {
 
 struct EmptyDesc : NodeDesc<EmptyDesc> {
   template <class K, class V>
-  internal::Node<K, V>* node() const {
+  [[nodiscard]] internal::Node<K, V>* node() const {
     return nullptr;
   }
 };
@@ -104,7 +104,7 @@ struct LeafDesc : NodeDesc<LeafDesc<KE, XE>> {
   PairDesc<KE, XE> pair;
 
   template <class K, class V>
-  internal::Node<K, V>* node() const {
+  [[nodiscard]] internal::Node<K, V>* node() const {
     K k = detail::convert<K>(pair.key);
     if (internal::hash(k) != hash) detail::reject("a leaf whose hash is not its key's hash");
     return internal::newLeaf<K, V>(hash, std::move(k), Value<V>(detail::convert<V>(pair.value)));
@@ -127,7 +127,7 @@ std::vector<internal::NodeRef<K, V>> children(const ArrayDesc<Ts...>& a) {
   return out;
 }
 template <class K, class V>
-internal::Node<K, V>* branch(internal::Kind kind, internal::Bitmap bitmap, std::vector<internal::NodeRef<K, V>> kids) {
+[[nodiscard]] internal::Node<K, V>* branch(internal::Kind kind, internal::Bitmap bitmap, std::vector<internal::NodeRef<K, V>> kids) {
   std::vector<internal::Node<K, V>*> owned;
   owned.reserve(kids.size());
   for (internal::NodeRef<K, V>& k : kids) owned.push_back(k.releaseOwnership());
@@ -141,7 +141,7 @@ struct BitmapIndexedDesc : NodeDesc<BitmapIndexedDesc<Ts...>> {
   ArrayDesc<Ts...> children;
 
   template <class K, class V>
-  internal::Node<K, V>* node() const {
+  [[nodiscard]] internal::Node<K, V>* node() const {
     const int n = static_cast<int>(sizeof...(Ts));
     if (n < 1 || n > 31) detail::reject("a BitmapIndexed node with " + std::to_string(n) + " children");
     if ((bitmap >> 32) != 0 || std::popcount(bitmap) != n) detail::reject("a bitmap that does not match its children");
@@ -154,7 +154,7 @@ struct FullDesc : NodeDesc<FullDesc<Ts...>> {
   ArrayDesc<Ts...> children;
 
   template <class K, class V>
-  internal::Node<K, V>* node() const {
+  [[nodiscard]] internal::Node<K, V>* node() const {
     if (sizeof...(Ts) != 32) detail::reject("a Full node with " + std::to_string(sizeof...(Ts)) + " children");
     return detail::branch<K, V>(internal::Kind::Full, internal::fullNodeMask, detail::children<K, V>(children));
   }
@@ -166,7 +166,7 @@ struct CollisionDesc : NodeDesc<CollisionDesc<Ts...>> {
   ArrayDesc<Ts...> pairs;
 
   template <class K, class V>
-  internal::Node<K, V>* node() const {
+  [[nodiscard]] internal::Node<K, V>* node() const {
     pairs.checkCount();
     const int n = static_cast<int>(sizeof...(Ts));
     if (n < 2) detail::reject("a collision node of fewer than two pairs");
@@ -200,11 +200,11 @@ template <class KE, class XE>
   return {{}, std::move(l.key), std::forward<XE>(x)};
 }
 template <class... Ts>
-ListDesc<std::decay_t<Ts>...> list(Ts&&... xs) {
+[[nodiscard]] ListDesc<std::decay_t<Ts>...> list(Ts&&... xs) {
   return {{}, std::tuple<std::decay_t<Ts>...>(std::forward<Ts>(xs)...)};
 }
 template <class... Ts>
-ArrayDesc<Ts...> fromListStrict(std::int64_t count, ListDesc<Ts...> xs) {
+[[nodiscard]] ArrayDesc<Ts...> fromListStrict(std::int64_t count, ListDesc<Ts...> xs) {
   return {{}, count, std::move(xs.items)};
 }
 template <class KE, class XE>
@@ -215,20 +215,20 @@ template <class KE, class XE>
   return d;
 }
 template <class... Ts>
-BitmapIndexedDesc<Ts...> BitmapIndexed(std::uint64_t bitmap, ArrayDesc<Ts...> a) {
+[[nodiscard]] BitmapIndexedDesc<Ts...> BitmapIndexed(std::uint64_t bitmap, ArrayDesc<Ts...> a) {
   BitmapIndexedDesc<Ts...> d;
   d.bitmap = bitmap;
   d.children = std::move(a);
   return d;
 }
 template <class... Ts>
-FullDesc<Ts...> Full(ArrayDesc<Ts...> a) {
+[[nodiscard]] FullDesc<Ts...> Full(ArrayDesc<Ts...> a) {
   FullDesc<Ts...> d;
   d.children = std::move(a);
   return d;
 }
 template <class... Ts>
-CollisionDesc<Ts...> Collision(std::uint64_t hash, ArrayDesc<Ts...> a) {
+[[nodiscard]] CollisionDesc<Ts...> Collision(std::uint64_t hash, ArrayDesc<Ts...> a) {
   CollisionDesc<Ts...> d;
   d.hash = hash;
   d.pairs = std::move(a);

@@ -7,7 +7,6 @@
 // key surfaces while reading. Printing appends as it walks the map: after an exception,
 // `out` holds the text printed before the failing entry.
 #include <cstdint>
-#include <initializer_list>
 #include <iosfwd>
 #include <string>
 #include <string_view>
@@ -22,10 +21,6 @@
 #include "orlith/value/lifetime.hpp"
 
 namespace brelloc {
-
-template <class K, class V>
-HashMap<K, V>::HashMap(std::initializer_list<std::pair<K, V>> pairs)
-    : HashMap(fromList(std::vector<std::pair<K, V>>(pairs))) {}
 
 // fromList; the count is a size hint and is not used.
 template <class K, class V>

@@ -37,7 +37,7 @@ using Elem = orlith::Lazy<T>;
 // The placeholder of slots about to be written: evaluating it raises
 // "Brelloc.HashMap.Internal.Array: Undefined element" (every time).
 template <class T>
-const Elem<T>& undefinedElem() {
+[[nodiscard]] const Elem<T>& undefinedElem() {
   static const orlith::NeverDestroyed<Elem<T>> cell(Elem<T>::defer([]() -> T { throw undefinedElementError(); }));
   return *cell;
 }
@@ -111,14 +111,14 @@ template <class T>
 class Array {
  public:
   using value_type = T;
-  std::int64_t size() const noexcept { return h_.block()->count; }
-  const Elem<T>& operator[](std::int64_t i) const noexcept {
+  [[nodiscard]] std::int64_t size() const noexcept { return h_.block()->count; }
+  [[nodiscard]] const Elem<T>& operator[](std::int64_t i) const noexcept {
     assert(i >= 0 && i < size());
     return h_.block()->slots()[i];
   }
-  const Elem<T>* begin() const noexcept { return h_.block()->slots(); }
-  const Elem<T>* end() const noexcept { return h_.block()->slots() + size(); }
-  const void* unArray() const noexcept { return h_.block(); }
+  [[nodiscard]] const Elem<T>* begin() const noexcept { return h_.block()->slots(); }
+  [[nodiscard]] const Elem<T>* end() const noexcept { return h_.block()->slots() + size(); }
+  [[nodiscard]] const void* unArray() const noexcept { return h_.block(); }
 
  private:
   friend class MArray<T>;
@@ -131,15 +131,15 @@ template <class T>
 class MArray {
  public:
   explicit MArray(detail::Block<T>* b) noexcept : h_(b) {}
-  std::int64_t size() const noexcept { return h_.block()->count; }
-  Elem<T>& operator[](std::int64_t i) const noexcept {
+  [[nodiscard]] std::int64_t size() const noexcept { return h_.block()->count; }
+  [[nodiscard]] Elem<T>& operator[](std::int64_t i) const noexcept {
     assert(i >= 0 && i < size());
     return h_.block()->slots()[i];
   }
-  const void* unMArray() const noexcept { return h_.block(); }
+  [[nodiscard]] const void* unMArray() const noexcept { return h_.block(); }
   // Freezing in place: the result shares this storage.
-  Array<T> freeze() const noexcept { return Array<T>(h_); }
-  static MArray thawInPlace(const Array<T>& a) noexcept { return MArray(a.h_); }
+  [[nodiscard]] Array<T> freeze() const noexcept { return Array<T>(h_); }
+  [[nodiscard]] static MArray thawInPlace(const Array<T>& a) noexcept { return MArray(a.h_); }
   detail::Block<T>* block() const noexcept { return h_.block(); }
 
  private:
@@ -150,29 +150,29 @@ class MArray {
 // ---- size, access, identity ----
 
 template <class T>
-std::int64_t length(const Array<T>& a) noexcept {
+[[nodiscard]] std::int64_t length(const Array<T>& a) noexcept {
   return a.size();
 }
 template <class T>
-std::int64_t lengthM(const MArray<T>& a) noexcept {
+[[nodiscard]] std::int64_t lengthM(const MArray<T>& a) noexcept {
   return a.size();
 }
 // index: the element of slot i, evaluated.
 template <class T>
-const T& index(const Array<T>& a, std::int64_t i) {
+[[nodiscard]] const T& index(const Array<T>& a, std::int64_t i) {
   return a[i].force();
 }
 // index#: the element of slot i as stored, not evaluated.
 template <class T>
-Elem<T> indexValue(const Array<T>& a, std::int64_t i) {
+[[nodiscard]] Elem<T> indexValue(const Array<T>& a, std::int64_t i) {
   return a[i];
 }
 template <class T>
-Elem<T> indexM(const Array<T>& a, std::int64_t i) {
+[[nodiscard]] Elem<T> indexM(const Array<T>& a, std::int64_t i) {
   return a[i];
 }
 template <class T>
-Elem<T> read(const MArray<T>& a, std::int64_t i) {
+[[nodiscard]] Elem<T> read(const MArray<T>& a, std::int64_t i) {
   return a[i];
 }
 template <class T>
@@ -181,7 +181,7 @@ orlith::Unit write(const MArray<T>& a, std::int64_t i, Elem<T> x) {
   return {};
 }
 template <class T>
-bool unsafeSameArray(const Array<T>& a, const Array<T>& b) noexcept {
+[[nodiscard]] bool unsafeSameArray(const Array<T>& a, const Array<T>& b) noexcept {
   return a.unArray() == b.unArray();
 }
 
@@ -189,37 +189,37 @@ bool unsafeSameArray(const Array<T>& a, const Array<T>& b) noexcept {
 
 // new: n slots, each holding x.
 template <class T>
-MArray<T> newFilled(std::int64_t n, const Elem<T>& x) {
+[[nodiscard]] MArray<T> newFilled(std::int64_t n, const Elem<T>& x) {
   return MArray<T>(detail::Block<T>::allocate(n, x));
 }
 template <class T>
-MArray<T> new_(std::int64_t n) {
+[[nodiscard]] MArray<T> new_(std::int64_t n) {
   return newFilled<T>(n, undefinedElem<T>());
 }
 template <class T>
-Array<T> singleton(Elem<T> x) {
+[[nodiscard]] Array<T> singleton(Elem<T> x) {
   return newFilled<T>(1, x).freeze();
 }
 template <class T>
-Array<T> singletonM(Elem<T> x) {
+[[nodiscard]] Array<T> singletonM(Elem<T> x) {
   return singleton<T>(std::move(x));
 }
 template <class T>
-Array<T> pair(Elem<T> x, Elem<T> y) {
+[[nodiscard]] Array<T> pair(Elem<T> x, Elem<T> y) {
   MArray<T> m = newFilled<T>(2, x);
   m[1] = std::move(y);
   return m.freeze();
 }
 // n slots written from the list in order; slots past its end keep undefinedElem.
 template <class T>
-Array<T> fromList(std::int64_t n, const std::vector<Elem<T>>& xs) {
+[[nodiscard]] Array<T> fromList(std::int64_t n, const std::vector<Elem<T>>& xs) {
   MArray<T> m = new_<T>(n);
   for (std::int64_t i = 0; i < n && i < static_cast<std::int64_t>(xs.size()); ++i) m[i] = xs[static_cast<std::size_t>(i)];
   return m.freeze();
 }
 // fromList': each element evaluated just before it is written, in list order.
 template <class T>
-Array<T> fromListStrict(std::int64_t n, const std::vector<Elem<T>>& xs) {
+[[nodiscard]] Array<T> fromListStrict(std::int64_t n, const std::vector<Elem<T>>& xs) {
   MArray<T> m = new_<T>(n);
   for (std::int64_t i = 0; i < n && i < static_cast<std::int64_t>(xs.size()); ++i) {
     xs[static_cast<std::size_t>(i)].force();
@@ -228,23 +228,23 @@ Array<T> fromListStrict(std::int64_t n, const std::vector<Elem<T>>& xs) {
   return m.freeze();
 }
 template <class T, class Action>
-Array<T> run(Action&& action) {
+[[nodiscard]] Array<T> run(Action&& action) {
   return std::invoke(action).freeze();
 }
 template <class T>
-Array<T> unsafeFreeze(const MArray<T>& m) noexcept {
+[[nodiscard]] Array<T> unsafeFreeze(const MArray<T>& m) noexcept {
   return m.freeze();
 }
 template <class T>
-MArray<T> unsafeThaw(const Array<T>& a) noexcept {
+[[nodiscard]] MArray<T> unsafeThaw(const Array<T>& a) noexcept {
   return MArray<T>::thawInPlace(a);
 }
 template <class T>
-MArray<T> thaw(const Array<T>& a, std::int64_t o, std::int64_t n) {
+[[nodiscard]] MArray<T> thaw(const Array<T>& a, std::int64_t o, std::int64_t n) {
   return MArray<T>(detail::Block<T>::copyOf(unsafeThaw(a).block(), o, n));
 }
 template <class T>
-Array<T> trim(const MArray<T>& m, std::int64_t n) {
+[[nodiscard]] Array<T> trim(const MArray<T>& m, std::int64_t n) {
   return MArray<T>(detail::Block<T>::copyOf(m.block(), 0, n)).freeze();
 }
 template <class T>
@@ -267,19 +267,19 @@ orlith::Unit copyM(const MArray<T>& src, std::int64_t so, const MArray<T>& dst, 
 // ---- persistent updates ----
 
 template <class T>
-Array<T> update(const Array<T>& a, std::int64_t i, Elem<T> x) {
+[[nodiscard]] Array<T> update(const Array<T>& a, std::int64_t i, Elem<T> x) {
   MArray<T> m = thaw(a, 0, a.size());
   m[i] = std::move(x);
   return m.freeze();
 }
 // updateWith': y = f(slot i) is computed (and so evaluated) before anything is copied.
 template <class T, class F>
-Array<T> updateWithStrict(const Array<T>& a, std::int64_t i, F&& f) {
+[[nodiscard]] Array<T> updateWithStrict(const Array<T>& a, std::int64_t i, F&& f) {
   Elem<T> y = Elem<T>::value(std::invoke(f, a[i]));
   return update(a, i, std::move(y));
 }
 template <class T>
-Array<T> snoc(const Array<T>& a, Elem<T> x) {
+[[nodiscard]] Array<T> snoc(const Array<T>& a, Elem<T> x) {
   const std::int64_t n = a.size();
   MArray<T> m = newFilled<T>(n + 1, x);
   copy(a, 0, m, 0, n);
@@ -287,7 +287,7 @@ Array<T> snoc(const Array<T>& a, Elem<T> x) {
 }
 // i = 0 prepends, i = n appends.
 template <class T>
-Array<T> insert(const Array<T>& a, std::int64_t i, Elem<T> x) {
+[[nodiscard]] Array<T> insert(const Array<T>& a, std::int64_t i, Elem<T> x) {
   const std::int64_t n = a.size();
   MArray<T> m = newFilled<T>(n + 1, x);
   copy(a, 0, m, 0, i);
@@ -295,11 +295,11 @@ Array<T> insert(const Array<T>& a, std::int64_t i, Elem<T> x) {
   return m.freeze();
 }
 template <class T>
-Array<T> insertM(const Array<T>& a, std::int64_t i, Elem<T> x) {
+[[nodiscard]] Array<T> insertM(const Array<T>& a, std::int64_t i, Elem<T> x) {
   return insert(a, i, std::move(x));
 }
 template <class T>
-Array<T> delete_(const Array<T>& a, std::int64_t i) {
+[[nodiscard]] Array<T> delete_(const Array<T>& a, std::int64_t i) {
   const std::int64_t n = a.size();
   MArray<T> m = new_<T>(n - 1);
   copy(a, 0, m, 0, i);
@@ -317,7 +317,7 @@ orlith::Unit unsafeUpdateM(const Array<T>& a, std::int64_t i, Elem<T> x) {
 
 // Slot i holds the deferred f(slot i); nothing is evaluated.
 template <class T, class F>
-auto map(F f, const Array<T>& a) {
+[[nodiscard]] auto map(F f, const Array<T>& a) {
   using U = std::decay_t<std::invoke_result_t<F&, const Elem<T>&>>;
   MArray<U> m = new_<U>(a.size());
   for (std::int64_t i = 0; i < a.size(); ++i) m[i] = Elem<U>::defer([f, x = a[i]] { return std::invoke(f, x); });
@@ -325,7 +325,7 @@ auto map(F f, const Array<T>& a) {
 }
 // map': f(slot i) computed and stored in index order.
 template <class T, class F>
-auto mapStrict(F f, const Array<T>& a) {
+[[nodiscard]] auto mapStrict(F f, const Array<T>& a) {
   using U = std::decay_t<std::invoke_result_t<F&, const Elem<T>&>>;
   MArray<U> m = new_<U>(a.size());
   for (std::int64_t i = 0; i < a.size(); ++i) m[i] = Elem<U>::value(std::invoke(f, a[i]));
@@ -353,7 +353,7 @@ struct EffectValue<orlith::Const<M, A>> {
 // to the slots in index order. U, the produced value type, is deduced from the
 // effect's first template argument unless given.
 template <class K, class U = void, class T, class F>
-auto traverse(F f, const Array<T>& a) {
+[[nodiscard]] auto traverse(F f, const Array<T>& a) {
   using FU = std::decay_t<std::invoke_result_t<F&, const Elem<T>&>>;
   using Val = std::conditional_t<std::is_void_v<U>, typename detail::EffectValue<FU>::type, U>;
   using Writer = std::function<void(const MArray<Val>&)>;
@@ -384,7 +384,7 @@ auto traverse(F f, const Array<T>& a) {
 }
 // traverse': the produced values are stored evaluated (as every C++ value is).
 template <class K, class U = void, class T, class F>
-auto traverseStrict(F f, const Array<T>& a) {
+[[nodiscard]] auto traverseStrict(F f, const Array<T>& a) {
   return traverse<K, U>(std::move(f), a);
 }
 // traverseST / traverseIO: f(slot i) runs in index order, its result stored.
@@ -414,14 +414,14 @@ using Forced = std::decay_t<decltype(forceArg(std::declval<const Z&>()))>;
 
 // foldl': z evaluated first (also for an empty array), then acc = f(acc, slot i) from slot 0.
 template <class T, class F, class Z>
-auto foldlStrict(F f, const Z& z, const Array<T>& a) {
+[[nodiscard]] auto foldlStrict(F f, const Z& z, const Array<T>& a) {
   detail::Forced<Z> acc = detail::forceArg(z);
   for (const Elem<T>& x : a) acc = std::invoke(f, std::as_const(acc), x);
   return acc;
 }
 // foldr': z evaluated first, then acc = f(slot i, acc) from the last slot down.
 template <class T, class F, class Z>
-auto foldrStrict(F f, const Z& z, const Array<T>& a) {
+[[nodiscard]] auto foldrStrict(F f, const Z& z, const Array<T>& a) {
   detail::Forced<Z> acc = detail::forceArg(z);
   for (std::int64_t i = a.size() - 1; i >= 0; --i) acc = std::invoke(f, a[i], std::as_const(acc));
   return acc;
@@ -429,7 +429,7 @@ auto foldrStrict(F f, const Z& z, const Array<T>& a) {
 // foldr: f(slot 0, r(1)) with r(i) the deferred f(slot i, r(i+1)) and r(n) = z;
 // only the first application is made at once. f: (const Elem<T>&, const Elem<B>&) -> B.
 template <class B, class T, class F>
-B foldr(F f, Elem<B> z, const Array<T>& a) {
+[[nodiscard]] B foldr(F f, Elem<B> z, const Array<T>& a) {
   if (a.size() == 0) return z.force();
   Elem<B> rest = std::move(z);
   for (std::int64_t i = a.size() - 1; i >= 1; --i) {
@@ -440,7 +440,7 @@ B foldr(F f, Elem<B> z, const Array<T>& a) {
 // foldl: f(l(n-2), slot n-1) with l(i) the deferred f(l(i-1), slot i) and l(-1) = z;
 // the application for the last slot is made first. f: (const Elem<B>&, const Elem<T>&) -> B.
 template <class B, class T, class F>
-B foldl(F f, Elem<B> z, const Array<T>& a) {
+[[nodiscard]] B foldl(F f, Elem<B> z, const Array<T>& a) {
   if (a.size() == 0) return z.force();
   Elem<B> acc = std::move(z);
   for (std::int64_t i = 0; i + 1 < a.size(); ++i) {
@@ -450,7 +450,7 @@ B foldl(F f, Elem<B> z, const Array<T>& a) {
 }
 // foldMap: mempty only for an empty array; otherwise mappend(f(x0), mappend(f(x1), ... f(xlast))).
 template <class M, class T, class F>
-M foldMap(F f, const Array<T>& a) {
+[[nodiscard]] M foldMap(F f, const Array<T>& a) {
   if (a.size() == 0) return orlith::Monoid<M>::mempty();
   std::vector<M> parts;
   parts.reserve(static_cast<std::size_t>(a.size()));
@@ -461,7 +461,7 @@ M foldMap(F f, const Array<T>& a) {
 }
 // Stops at the first false.
 template <class T, class P>
-bool all(P p, const Array<T>& a) {
+[[nodiscard]] bool all(P p, const Array<T>& a) {
   for (const Elem<T>& x : a) {
     if (!std::invoke(p, x)) return false;
   }
@@ -469,12 +469,12 @@ bool all(P p, const Array<T>& a) {
 }
 // The slots in index order, not evaluated.
 template <class T>
-std::vector<Elem<T>> toList(const Array<T>& a) {
+[[nodiscard]] std::vector<Elem<T>> toList(const Array<T>& a) {
   return std::vector<Elem<T>>(a.begin(), a.end());
 }
 // Counts compared first; then r(a[i], b[i]) in order, stopping at the first false.
 template <class T, class U, class R>
-bool sameArray1(R r, const Array<T>& a, const Array<U>& b) {
+[[nodiscard]] bool sameArray1(R r, const Array<T>& a, const Array<U>& b) {
   if (a.size() != b.size()) return false;
   for (std::int64_t i = 0; i < a.size(); ++i) {
     if (!std::invoke(r, a[i], b[i])) return false;
@@ -496,18 +496,18 @@ orlith::Unit liftRnfArray(F rnf, const Array<T>& a) {
 // ---- 32-slot child arrays ----
 
 template <class T>
-Array<T> update32(const Array<T>& a, std::int64_t i, Elem<T> e) {
+[[nodiscard]] Array<T> update32(const Array<T>& a, std::int64_t i, Elem<T> e) {
   MArray<T> m = thaw(a, 0, 32);
   m[i] = std::move(e);
   return m.freeze();
 }
 template <class T>
-Array<T> update32M(const Array<T>& a, std::int64_t i, Elem<T> e) {
+[[nodiscard]] Array<T> update32M(const Array<T>& a, std::int64_t i, Elem<T> e) {
   return update32(a, i, std::move(e));
 }
 // update32With': g(slot i) computed before the copy.
 template <class T, class G>
-Array<T> update32WithStrict(const Array<T>& a, std::int64_t i, G&& g) {
+[[nodiscard]] Array<T> update32WithStrict(const Array<T>& a, std::int64_t i, G&& g) {
   Elem<T> y = Elem<T>::value(std::invoke(g, a[i]));
   return update32(a, i, std::move(y));
 }
@@ -516,7 +516,7 @@ Array<T> update32WithStrict(const Array<T>& a, std::int64_t i, G&& g) {
 
 // The rendering of an array of n rendered elements: `fromList'` applied to the
 // count and to the list of the elements.
-inline orlith::Expr fromListExpr(std::vector<orlith::Expr> items) {
+[[nodiscard]] inline orlith::Expr fromListExpr(std::vector<orlith::Expr> items) {
   const auto n = static_cast<std::int64_t>(items.size());
   static const orlith::NeverDestroyed<std::shared_ptr<const orlith::Name>> name(std::make_shared<const orlith::Name>(
       orlith::Name{"var", packageId, "Brelloc.HashMap.Internal.Array", "fromList'"}));
@@ -525,14 +525,14 @@ inline orlith::Expr fromListExpr(std::vector<orlith::Expr> items) {
 }
 
 template <class T>
-orlith::TypedExpr liftTyped(const Array<T>& a) {
+[[nodiscard]] orlith::TypedExpr liftTyped(const Array<T>& a) {
   std::vector<orlith::Expr> items;
   items.reserve(static_cast<std::size_t>(a.size()));
   for (const Elem<T>& x : a) items.push_back(orlith::Lift<T>::lift(x.force()));
   return orlith::TypedExpr{fromListExpr(std::move(items))};
 }
 template <class T>
-orlith::Expr lift(const Array<T>& a) {
+[[nodiscard]] orlith::Expr lift(const Array<T>& a) {
   return liftTyped(a).expr;
 }
 

@@ -51,19 +51,19 @@ class HashMap {
     using reference = Entry;
     struct pointer {
       Entry e;
-      const Entry* operator->() const { return &e; }
+      [[nodiscard]] const Entry* operator->() const { return &e; }
     };
 
     const_iterator() = default;
 
-    Entry operator*() const {
+    [[nodiscard]] Entry operator*() const {
       const auto [k, v] = currentPair();
       return Entry{k, v->force()};
     }
-    pointer operator->() const { return pointer{**this}; }
+    [[nodiscard]] pointer operator->() const { return pointer{**this}; }
     // The current entry's key and stored value, without evaluating the value.
-    const K& key() const { return currentPair().first; }
-    const Value<V>& stored() const { return *currentPair().second; }
+    [[nodiscard]] const K& key() const { return currentPair().first; }
+    [[nodiscard]] const Value<V>& stored() const { return *currentPair().second; }
 
     const_iterator& operator++() {
       advance();
@@ -74,7 +74,7 @@ class HashMap {
       advance();
       return old;
     }
-    friend bool operator==(const const_iterator& a, const const_iterator& b) {
+    [[nodiscard]] friend bool operator==(const const_iterator& a, const const_iterator& b) {
       return a.leaf_ == b.leaf_ && a.coll_ == b.coll_ && a.pos_ == b.pos_;
     }
 

@@ -12,7 +12,7 @@
 
 namespace brelloc::internal {
 
-inline const char* kindName(Kind k) {
+[[nodiscard]] inline const char* kindName(Kind k) {
   switch (k) {
     case Kind::Empty:
       return "Empty";
@@ -117,7 +117,7 @@ void describe(const Node<K, V>* t, std::ostringstream& out) {
 // hash; every entry sits on its hash's path; branches only at shifts 0 to 60.
 // Together these make the shape a function of the key set.
 template <class K, class V>
-std::optional<std::string> invariantViolation(const HashMap<K, V>& m) {
+[[nodiscard]] std::optional<std::string> invariantViolation(const HashMap<K, V>& m) {
   const Node<K, V>* root = rootOf(m);
   if (!root) return std::nullopt;
   if (isEntryRef(root)) return std::string("root: an inline leaf as the root");
@@ -127,7 +127,7 @@ std::optional<std::string> invariantViolation(const HashMap<K, V>& m) {
 // Node kinds, bitmaps, hashes and collision sizes, ignoring the order of the pairs
 // inside collision nodes: equal for two maps with the same keys.
 template <class K, class V>
-std::string shape(const HashMap<K, V>& m) {
+[[nodiscard]] std::string shape(const HashMap<K, V>& m) {
   std::ostringstream out;
   detail::describe(rootOf(m), out);
   return out.str();

@@ -106,7 +106,7 @@ template <class K, class V1, class V2, class Eq>
 
 template <class K, class V>
   requires std::equality_comparable<V>
-bool operator==(const HashMap<K, V>& t1, const HashMap<K, V>& t2) {
+[[nodiscard]] bool operator==(const HashMap<K, V>& t1, const HashMap<K, V>& t2) {
   return equal1([](const V& x, const V& y) { return static_cast<bool>(x == y); }, t1, t2);
 }
 

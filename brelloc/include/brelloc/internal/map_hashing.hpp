@@ -133,7 +133,7 @@ struct Hashable<brelloc::HashMap<K, V>> {
 
 template <class K, class V>
 struct std::hash<brelloc::HashMap<K, V>> {
-  std::size_t operator()(const brelloc::HashMap<K, V>& m) const {
+  [[nodiscard]] std::size_t operator()(const brelloc::HashMap<K, V>& m) const {
     return static_cast<std::size_t>(orlith::Hashable<brelloc::HashMap<K, V>>::hash(m));
   }
 };

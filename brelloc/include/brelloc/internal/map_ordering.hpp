@@ -82,19 +82,19 @@ template <class K, class V>
 
 // Each operator makes one cmp call; < and >= pass the maps swapped.
 template <class K, class V>
-bool operator<(const HashMap<K, V>& x, const HashMap<K, V>& y) {
+[[nodiscard]] bool operator<(const HashMap<K, V>& x, const HashMap<K, V>& y) {
   return brelloc::compare(y, x) == orlith::Ordering::GT;
 }
 template <class K, class V>
-bool operator<=(const HashMap<K, V>& x, const HashMap<K, V>& y) {
+[[nodiscard]] bool operator<=(const HashMap<K, V>& x, const HashMap<K, V>& y) {
   return brelloc::compare(x, y) != orlith::Ordering::GT;
 }
 template <class K, class V>
-bool operator>(const HashMap<K, V>& x, const HashMap<K, V>& y) {
+[[nodiscard]] bool operator>(const HashMap<K, V>& x, const HashMap<K, V>& y) {
   return brelloc::compare(x, y) == orlith::Ordering::GT;
 }
 template <class K, class V>
-bool operator>=(const HashMap<K, V>& x, const HashMap<K, V>& y) {
+[[nodiscard]] bool operator>=(const HashMap<K, V>& x, const HashMap<K, V>& y) {
   return brelloc::compare(y, x) != orlith::Ordering::GT;
 }
 template <class K, class V>

@@ -31,11 +31,11 @@ struct HashUnit {
 
 // The same elements, whatever the insertion history; no value is read.
 template <class T>
-bool operator==(const HashSet<T>& a, const HashSet<T>& b) {
+[[nodiscard]] bool operator==(const HashSet<T>& a, const HashSet<T>& b) {
   return equalKeys(a.asMap(), b.asMap());
 }
 template <class T>
-bool operator!=(const HashSet<T>& a, const HashSet<T>& b) {
+[[nodiscard]] bool operator!=(const HashSet<T>& a, const HashSet<T>& b) {
   return !equalKeys(a.asMap(), b.asMap());
 }
 
@@ -53,19 +53,19 @@ template <class T>
   return cmp(internal::CompareWith{}, internal::CompareUnits{}, x.asMap(), y.asMap());
 }
 template <class T>
-bool operator<(const HashSet<T>& x, const HashSet<T>& y) {
+[[nodiscard]] bool operator<(const HashSet<T>& x, const HashSet<T>& y) {
   return brelloc::compare(y, x) == orlith::Ordering::GT;
 }
 template <class T>
-bool operator<=(const HashSet<T>& x, const HashSet<T>& y) {
+[[nodiscard]] bool operator<=(const HashSet<T>& x, const HashSet<T>& y) {
   return brelloc::compare(x, y) != orlith::Ordering::GT;
 }
 template <class T>
-bool operator>(const HashSet<T>& x, const HashSet<T>& y) {
+[[nodiscard]] bool operator>(const HashSet<T>& x, const HashSet<T>& y) {
   return brelloc::compare(x, y) == orlith::Ordering::GT;
 }
 template <class T>
-bool operator>=(const HashSet<T>& x, const HashSet<T>& y) {
+[[nodiscard]] bool operator>=(const HashSet<T>& x, const HashSet<T>& y) {
   return brelloc::compare(y, x) != orlith::Ordering::GT;
 }
 // The greater set, y when they are equal; the lesser set, x when they are equal.
@@ -108,7 +108,7 @@ struct orlith::Hashable<brelloc::HashSet<T>> {
 
 template <class T>
 struct std::hash<brelloc::HashSet<T>> {
-  std::size_t operator()(const brelloc::HashSet<T>& x) const {
+  [[nodiscard]] std::size_t operator()(const brelloc::HashSet<T>& x) const {
     return static_cast<std::size_t>(orlith::Hashable<brelloc::HashSet<T>>::hash(x));
   }
 };

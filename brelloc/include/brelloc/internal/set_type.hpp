@@ -46,8 +46,8 @@ class HashSet {
     using pointer = const T*;
 
     const_iterator() = default;
-    const T& operator*() const { return it_.key(); }
-    const T* operator->() const { return &it_.key(); }
+    [[nodiscard]] const T& operator*() const { return it_.key(); }
+    [[nodiscard]] const T* operator->() const { return &it_.key(); }
     const_iterator& operator++() {
       ++it_;
       return *this;
@@ -57,7 +57,7 @@ class HashSet {
       ++it_;
       return old;
     }
-    friend bool operator==(const const_iterator& a, const const_iterator& b) { return a.it_ == b.it_; }
+    [[nodiscard]] friend bool operator==(const const_iterator& a, const const_iterator& b) { return a.it_ == b.it_; }
 
    private:
     friend class HashSet;

@@ -132,15 +132,15 @@ class Value {
 
   // The value, evaluating a deferred cell on first use (its failure rethrown).
   const V& force() const { return s_.deferred() ? s_.cell()->force() : s_.value(); }
-  bool isDeferred() const noexcept { return s_.deferred(); }
+  [[nodiscard]] bool isDeferred() const noexcept { return s_.deferred(); }
   // True when the value can be read without running anything.
-  bool isEvaluated() const noexcept { return !s_.deferred() || s_.cell()->isEvaluated(); }
+  [[nodiscard]] bool isEvaluated() const noexcept { return !s_.deferred() || s_.cell()->isEvaluated(); }
   // The value as a cell: the stored cell itself, or a new evaluated cell.
-  orlith::Lazy<V> toLazy() const { return s_.deferred() ? *s_.cell() : orlith::Lazy<V>::value(s_.value()); }
+  [[nodiscard]] orlith::Lazy<V> toLazy() const { return s_.deferred() ? *s_.cell() : orlith::Lazy<V>::value(s_.value()); }
   // The stored cell, when the value is deferred.
-  const orlith::Lazy<V>* cell() const noexcept { return s_.cell(); }
+  [[nodiscard]] const orlith::Lazy<V>* cell() const noexcept { return s_.cell(); }
 
-  bool sameObject(const Value& o) const noexcept {
+  [[nodiscard]] bool sameObject(const Value& o) const noexcept {
     if (s_.deferred() != o.s_.deferred()) return false;
     if (s_.deferred()) return s_.cell()->sameCell(*o.s_.cell());
     return std::is_empty_v<V>;
