@@ -1,4 +1,4 @@
-// <brelloc/brelloc.hpp> alone: the lazy and strict maps, the set and their text forms.
+// <brelloc/brelloc.hpp> alone: one use of each part (each part's header has a fuller use).
 #include <brelloc/brelloc.hpp>
 
 #include <string>
@@ -7,6 +7,5 @@ int main() {
   using Map = brelloc::HashMap<std::string, int>;
   const Map m{{"a", 1}, {"b", 2}};
   const Map s = brelloc::strict::insert<std::string, int>("c", 3, m);
-  const brelloc::HashSet<std::string> keys = brelloc::keysSet(s);
-  return orlith::read<Map>(orlith::show(s)) == s && brelloc::size(keys) == 3 ? 0 : 1;
+  return brelloc::size(brelloc::keysSet(s)) == 3 && orlith::show(m).size() > 8 ? 0 : 1;
 }
