@@ -29,7 +29,7 @@ int main() {
   for (const auto& [key, value] : brelloc::toList(u)) sum += value + static_cast<std::int64_t>(key.size());
   const std::optional<int> found = brelloc::lookup("a", u);
   const bool ok = found == 11 && brelloc::member("b", u) && brelloc::at(u, "b") == 4 &&
-                  brelloc::findWithDefault(0, "zz", u) == 0 && brelloc::size(u) == 7 && !brelloc::null(u) &&
+                  brelloc::findWithDefault(0, "zz", u) == 0 && brelloc::size(u) == 6 && !brelloc::null(u) &&
                   m == Map{{"b", 2}, {"a", 1}} && !(m < m) && orlith::hash(m) == orlith::hash(Map{{"a", 1}, {"b", 2}});
   return ok && sum > 0 ? 0 : 1;
 }
