@@ -1,10 +1,12 @@
 #include "brelloc/data.hpp"
+#include "orlith/value/lifetime.hpp"
 
 namespace brelloc {
 
 const orlith::DataType& hashSetDataType() {
-  static const orlith::DataType dt("Brelloc.HashSet.Internal.HashSet", {{"fromList", {}, orlith::Fixity::Prefix}});
-  return dt;
+  static const orlith::NeverDestroyed<orlith::DataType> dt(
+      "Brelloc.HashSet.Internal.HashSet", std::vector<orlith::ConstrSpec>{{"fromList", {}, orlith::Fixity::Prefix}});
+  return *dt;
 }
 
 const orlith::Constr& hashSetFromListConstr() { return hashSetDataType().constrs().front(); }

@@ -49,7 +49,7 @@ TEST(SetReflection, OneLevelMapsSeeTheElementList) {
   auto count = [](const auto& xs) { return static_cast<std::int64_t>(xs.size()); };
   EXPECT_EQ(orlith::gmapQ<std::int64_t>(count, s), (std::vector<std::int64_t>{3}));
   EXPECT_EQ(orlith::gmapQi<std::int64_t>(0, count, s), 3);
-  EXPECT_THROW(orlith::gmapQi<std::int64_t>(1, count, s), orlith::ErrorCall);
+  EXPECT_THROW((void)orlith::gmapQi<std::int64_t>(1, count, s), orlith::ErrorCall);
   auto listed = orlith::gmapQ<std::vector<std::int64_t>>([](const Elems& xs) { return xs.toVector(); }, s);
   EXPECT_EQ(listed[0], elems(s));
   IntSet doubled = orlith::gmapT(

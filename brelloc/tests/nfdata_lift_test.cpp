@@ -122,7 +122,7 @@ TEST(Rendering, EachNodeKind) {
 
 TEST(Rendering, ElementRenderersRunInFieldOrder) {
   brelloc_test::renderLog().clear();
-  orlith::lift(mixed());
+  (void)orlith::lift(mixed());
   EXPECT_EQ(brelloc_test::renderLog(), (std::vector<std::string>{"k1", "v10", "k3", "v30", "k2", "v20"}));
 }
 

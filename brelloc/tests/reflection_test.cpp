@@ -52,7 +52,7 @@ TEST(MapReflection, OneLevelMapsSeeThePairList) {
   auto count = [](const auto& ps) { return static_cast<std::int64_t>(ps.size()); };
   EXPECT_EQ(orlith::gmapQ<std::int64_t>(count, m), (std::vector<std::int64_t>{2}));
   EXPECT_EQ(orlith::gmapQi<std::int64_t>(0, count, m), 2);
-  EXPECT_THROW(orlith::gmapQi<std::int64_t>(1, count, m), orlith::ErrorCall);
+  EXPECT_THROW((void)orlith::gmapQi<std::int64_t>(1, count, m), orlith::ErrorCall);
   auto o = [](std::string a, std::string b) { return a + "|" + b; };
   auto f = [](const Pairs& ps) { return std::to_string(ps.size()); };
   EXPECT_EQ(orlith::gmapQl(o, std::string("r"), f, m), "r|2");

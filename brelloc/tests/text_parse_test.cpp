@@ -22,7 +22,7 @@ using IMap = HashMap<std::int64_t, std::int64_t>;
 template <class M>
 bool noParse(std::string_view text) {
   try {
-    orlith::read<M>(text);
+    (void)orlith::read<M>(text);
   } catch (const orlith::ErrorCall& e) {
     return e.message() == orlith::readNoParseMessage;
   }

@@ -59,7 +59,7 @@ TEST(PredicateChooseAndLose, RouteToOneSide) {
   EXPECT_FALSE(c(3));
   EXPECT_EQ(log, (Log{"route", "x", "route", "y", "route", "y"}));
   auto l = Decidable<PredicateK>::lose<int>(toVoid);
-  EXPECT_THROW(l(1), Boom);
+  EXPECT_THROW((void)l(1), Boom);
 }
 
 TEST(LexicographicDivide, LeftDecidesUnlessEqual) {
@@ -92,11 +92,11 @@ TEST(LexicographicDivide, SplitsBothInputsBeforeAnyOperand) {
   };
   auto cmp = Divisible<ComparisonK>::divide<int>(split, fixedComparison<int>(log, "x", Ordering::LT),
                                                  fixedComparison<int>(log, "y", Ordering::EQ));
-  EXPECT_THROW(cmp(1, -1), Boom);
+  EXPECT_THROW((void)cmp(1, -1), Boom);
   EXPECT_TRUE(log.empty());
   auto eq = Divisible<EquivalenceK>::divide<int>(split, orlith::equivalence<int>([](int, int) { return false; }),
                                                  orlith::defaultEquivalence<int>());
-  EXPECT_THROW(eq(1, -1), Boom);
+  EXPECT_THROW((void)eq(1, -1), Boom);
 }
 
 TEST(LexicographicConquer, EqualForAnyInputs) {
@@ -122,7 +122,7 @@ TEST(LexicographicChoose, DifferentSidesIgnoreTheOperands) {
     EXPECT_EQ(eq(c.u, c.w), c.eq) << c.u << " " << c.w;
   }
   log.clear();
-  cmp(-1, 1);
+  (void)cmp(-1, 1);
   EXPECT_EQ(log, (Log{"route", "route"}));
 }
 
@@ -134,8 +134,8 @@ TEST(LexicographicLose, AppliesTheFunctionToTheFirstInputOnly) {
   };
   auto bad = failing<int>();
   int one = 1;
-  EXPECT_THROW(Decidable<ComparisonK>::lose<int>(h)(Need<int>(one), Need<int>(bad)), Boom);
-  EXPECT_THROW(Decidable<EquivalenceK>::lose<int>(h)(Need<int>(one), Need<int>(bad)), Boom);
+  EXPECT_THROW((void)Decidable<ComparisonK>::lose<int>(h)(Need<int>(one), Need<int>(bad)), Boom);
+  EXPECT_THROW((void)Decidable<EquivalenceK>::lose<int>(h)(Need<int>(one), Need<int>(bad)), Boom);
   EXPECT_EQ(calls, 2);
 }
 

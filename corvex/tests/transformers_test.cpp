@@ -65,7 +65,7 @@ TEST(ReaderT, BothOperandsGetTheSameEnvironment) {
                                       at("l"), at("r"));
   EXPECT_TRUE(c.runReaderT("c")(-3));
   EXPECT_EQ(log.back(), "l@c");
-  EXPECT_THROW(Decidable<RK>::lose<int>(toVoid).runReaderT("e")(1), Boom);
+  EXPECT_THROW((void)Decidable<RK>::lose<int>(toVoid).runReaderT("e")(1), Boom);
 }
 
 TEST(StateT, SameIncomingStateAndUnchangedStateComponent) {
@@ -105,7 +105,7 @@ TEST(StateT, LazyNeverSplitsForAnIgnoringInnerStrictSplitsWhenEvaluated) {
   EXPECT_TRUE(sd.runStateT("s")(SP(11, "w")));
   EXPECT_EQ(splits, 1);
   auto strictBroken = Lazy<SP>::defer([]() -> SP { throw Boom("pair"); });
-  EXPECT_THROW(sd.runStateT("s")(Need<SP>(strictBroken)), Boom);
+  EXPECT_THROW((void)sd.runStateT("s")(Need<SP>(strictBroken)), Boom);
 }
 
 TEST(StateT, LoseEvaluatesThePairThenItsFirstComponent) {
@@ -114,7 +114,7 @@ TEST(StateT, LoseEvaluatesThePairThenItsFirstComponent) {
   EXPECT_THROW(
       {
         try {
-          l.runStateT("s")(Need<LP>(failingSecond));
+          (void)l.runStateT("s")(Need<LP>(failingSecond));
         } catch (const Boom& b) {
           EXPECT_STREQ(b.what(), "lose");
           throw;
@@ -122,7 +122,7 @@ TEST(StateT, LoseEvaluatesThePairThenItsFirstComponent) {
       },
       Boom);
   auto s = Decidable<StrictSK>::lose<int>(toVoid);
-  EXPECT_THROW(s.runStateT("s")(SP(1, "x")), Boom);
+  EXPECT_THROW((void)s.runStateT("s")(SP(1, "x")), Boom);
 }
 
 TEST(WriterT, LazyRoutesAnUnevaluatedPairStrictFailsAtOnce) {
@@ -138,7 +138,7 @@ TEST(WriterT, LazyRoutesAnUnevaluatedPairStrictFailsAtOnce) {
   auto strictX = orlith::strict::WriterT<std::string, PredicateK, int>{ignoring<SP>(log, "sx")};
   auto sc = Decidable<StrictWK>::choose<int>(ignoreArg, strictX, strictX);
   auto strictBroken = Lazy<SP>::defer([]() -> SP { throw Boom("pair"); });
-  EXPECT_THROW(sc.runWriterT(Need<SP>(strictBroken)), Boom);
+  EXPECT_THROW((void)sc.runWriterT(Need<SP>(strictBroken)), Boom);
 
   int splits = 0;
   auto d = Divisible<StrictWK>::divide<int>(countingSplit(splits), orlith::strict::WriterT<std::string, PredicateK, int>{seesStrict(log, "a", positive)},
@@ -162,7 +162,7 @@ TEST(RWST, EnvironmentAndStateGoToBothAndLoseIgnoresThem) {
   auto d = Divisible<K>::divide<int>(countingSplit(splits), x, x);
   EXPECT_TRUE(d.runRWST(7, "s")(P(11, "z", "w")));
   EXPECT_EQ(log, (Log{"7szw", "7szw"}));
-  EXPECT_THROW(Decidable<K>::lose<int>(toVoid).runRWST(1, "s")(P(1, "z", "w")), Boom);
+  EXPECT_THROW((void)Decidable<K>::lose<int>(toVoid).runRWST(1, "s")(P(1, "z", "w")), Boom);
 
   using LK = orlith::lazy::RWSTK<int, std::string, std::string, PredicateK>;
   using LT = orlith::LazyTriple<int, std::string, std::string>;
@@ -172,7 +172,7 @@ TEST(RWST, EnvironmentAndStateGoToBothAndLoseIgnoresThem) {
   auto broken = Lazy<LT>::defer([]() -> LT { throw Boom("triple"); });
   EXPECT_TRUE(ld.runRWST(1, "s")(Need<LT>(broken)));
   EXPECT_EQ(splits, 1);
-  EXPECT_THROW(Decidable<LK>::lose<int>(toVoid).runRWST(1, "s")(Need<LT>(broken)), Boom);
+  EXPECT_THROW((void)Decidable<LK>::lose<int>(toVoid).runRWST(1, "s")(Need<LT>(broken)), Boom);
 }
 
 TEST(MaybeT, ChooseGoesThroughTheInnerDivide) {
@@ -201,8 +201,8 @@ TEST(MaybeT, ChooseGoesThroughTheInnerDivide) {
   log.clear();
   int splits = 0;
   auto d = Divisible<MK>::divide<int>(countingSplit(splits), probeOpt("a"), probeOpt("b"));
-  d.runMaybeT(O(42));
-  d.runMaybeT(O());
+  (void)d.runMaybeT(O(42));
+  (void)d.runMaybeT(O());
   EXPECT_EQ(log, (Log{"a4", "b2", "a-", "b-"}));
   EXPECT_EQ(splits, 1);
 }
@@ -219,8 +219,8 @@ TEST(ExceptT, LeftGoesToBothSidesAndThereIsNoDecidable) {
   };
   int splits = 0;
   auto d = Divisible<EK>::divide<int>(countingSplit(splits), probeE("x"), probeE("y"));
-  d.runExceptT(EI::left("err"));
-  d.runExceptT(EI::right(42));
+  (void)d.runExceptT(EI::left("err"));
+  (void)d.runExceptT(EI::right(42));
   EXPECT_EQ(log, (Log{"xerr", "yerr", "x4", "y2"}));
   EXPECT_EQ(splits, 1);
   static_assert(DivisibleTag<EK> && !DecidableTag<EK>);

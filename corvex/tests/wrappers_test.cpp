@@ -54,7 +54,7 @@ TEST(DelegatingWrappers, ForwardToTheWrappedType) {
   EXPECT_TRUE(rec.unRec1(99));
   using MK = orlith::M1K<void, PredicateK>;
   EXPECT_TRUE((Divisible<MK>::conquer<int>().unM1(0)));
-  EXPECT_THROW((Decidable<MK>::lose<int>([](const int&) -> const Void& { throw Boom("lose"); }).unM1(0)), Boom);
+  EXPECT_THROW((void)(Decidable<MK>::lose<int>([](const int&) -> const Void& { throw Boom("lose"); }).unM1(0)), Boom);
 }
 
 TEST(Products, EvaluateOperandsAndDeferEachSide) {
@@ -74,7 +74,7 @@ TEST(Products, EvaluateOperandsAndDeferEachSide) {
   EXPECT_TRUE(c.left.force()(0) && c.right.force()(0));
   using PK = orlith::Prod1K<PredicateK, PredicateK>;
   auto l = Decidable<PK>::lose<int>([](const int&) -> const Void& { throw Boom("lose"); });
-  EXPECT_THROW(l.left.force()(1), Boom);
+  EXPECT_THROW((void)l.left.force()(1), Boom);
 }
 
 TEST(Compositions, SequenceTheOuterApplicative) {

@@ -1,5 +1,6 @@
 // Hashing of the date and time values next to mixing the same words by hand,
-// and parseTime next to strptime + timegm on the same timestamps.
+// parseTime next to strptime + timegm on the same timestamps, and parseTime's
+// searches on input that matches nowhere.
 //
 // Each hashing benchmark hashes 10^6 random values per iteration (TimeLocale:
 // the default locale 10^6 times); the baselines mix the same words with
@@ -276,8 +277,55 @@ void BM_parseTimeNoMatch(benchmark::State& state) {
   }
 }
 
+// The longest searches: n adjacent fields of one specifier against digits
+// one more than they can all take, so no way matches and every branch point
+// (token, position) in reach is explored once. Run one per benchmark program
+// under /usr/bin/time -v to see the memory such a call takes.
+void longNoMatch(benchmark::State& state, const char* spec, int fields, std::size_t digits) {
+  std::string format;
+  for (int k = 0; k < fields; ++k) format += spec;
+  const std::string input(digits, '1');
+  const TimeLocale& l = defaultLocale();
+  for (auto _ : state) {
+    std::optional<UTCTime> t = parseTime<UTCTime>(l, format, input);
+    if (t) state.SkipWithError("the input matched");
+    benchmark::DoNotOptimize(t);
+  }
+}
+void BM_parseTimeLongYears(benchmark::State& state) { longNoMatch(state, "%Y", 4000, 16001); }
+void BM_parseTimeLongEpochSeconds(benchmark::State& state) { longNoMatch(state, "%s", 1000, 19001); }
+
+// 1000 small calls that match nowhere ("%Y%m%d" against seven digits and an
+// "x": twelve ways of reading the digits), on a thread that has made no long
+// call and on one that has made one.
+void smallNoMatch(benchmark::State& state) {
+  const TimeLocale& l = defaultLocale();
+  for (auto _ : state) {
+    for (int k = 0; k < 1000; ++k) {
+      std::optional<Day> d = parseTime<Day>(l, "%Y%m%d", "2024123x");
+      benchmark::DoNotOptimize(d);
+    }
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * 1000));
+}
+void BM_parseTimeSmallNoMatch(benchmark::State& state) { smallNoMatch(state); }
+void BM_parseTimeSmallNoMatchAfterLong(benchmark::State& state) {
+  std::string format;
+  for (int k = 0; k < 2000; ++k) format += "%Y";
+  std::optional<Day> d = parseTime<Day>(defaultLocale(), format, std::string(8001, '1'));
+  benchmark::DoNotOptimize(d);
+  smallNoMatch(state);
+}
+
 BENCHMARK(BM_parseTime)->Name("parse/parseTime")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_parseTimeNoMatch)->Name("parse/parseTime30DaysNoMatch")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_parseTimeLongYears)->Name("parse/parseTime4000YearsNoMatch")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_parseTimeLongEpochSeconds)
+    ->Name("parse/parseTime1000EpochSecondsNoMatch")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK(BM_parseTimeSmallNoMatch)->Name("parse/parseTimeSmallNoMatch")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_parseTimeSmallNoMatchAfterLong)->Name("parse/parseTimeSmallNoMatchAfterLong")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_strptimeTimegm)->Name("parse/strptime+timegm")->Unit(benchmark::kMillisecond);
 
 }  // namespace

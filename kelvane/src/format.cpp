@@ -1,13 +1,14 @@
 #include "kelvane/format.hpp"
 
 #include "orlith/text/show.hpp"
+#include "orlith/value/lifetime.hpp"
 
 namespace kelvane {
 
 const orlith::ErrorCall& formatShowError() {
-  static const orlith::ErrorCall error =
-      orlith::errorAt("formatShow: bad value", "kelvane", "Kelvane.Format", "src/Kelvane/Format", 89, 16, 21);
-  return error;
+  static const orlith::NeverDestroyed<orlith::ErrorCall> error(
+      orlith::errorAt("formatShow: bad value", "kelvane", "Kelvane.Format", "src/Kelvane/Format", 89, 16, 21));
+  return *error;
 }
 
 std::string trimTrailing(std::string_view t) {

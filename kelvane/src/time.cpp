@@ -5,6 +5,7 @@
 #include "kelvane/month.hpp"
 #include "kelvane/quarter.hpp"
 #include "kelvane/time.hpp"
+#include "orlith/value/lifetime.hpp"
 
 namespace kelvane {
 
@@ -231,33 +232,32 @@ UTCTime localTimeToUTC(const TimeZone& zone, const LocalTime& t) {
 // ---- locales ----
 
 const TimeLocale& defaultLocale() {
-  static const TimeLocale locale{
-      {{"Sunday", "Sun"},
-       {"Monday", "Mon"},
-       {"Tuesday", "Tue"},
-       {"Wednesday", "Wed"},
-       {"Thursday", "Thu"},
-       {"Friday", "Fri"},
-       {"Saturday", "Sat"}},
-      {{"January", "Jan"},
-       {"February", "Feb"},
-       {"March", "Mar"},
-       {"April", "Apr"},
-       {"May", "May"},
-       {"June", "Jun"},
-       {"July", "Jul"},
-       {"August", "Aug"},
-       {"September", "Sep"},
-       {"October", "Oct"},
-       {"November", "Nov"},
-       {"December", "Dec"}},
-      {"AM", "PM"},
-      "%a %b %e %H:%M:%S %Y",
-      "%m/%d/%y",
-      "%H:%M:%S",
-      "%I:%M:%S %p",
-      {}};
-  return locale;
+  static const orlith::NeverDestroyed<TimeLocale> locale(TimeLocale{{{"Sunday", "Sun"},
+                                                                     {"Monday", "Mon"},
+                                                                     {"Tuesday", "Tue"},
+                                                                     {"Wednesday", "Wed"},
+                                                                     {"Thursday", "Thu"},
+                                                                     {"Friday", "Fri"},
+                                                                     {"Saturday", "Sat"}},
+                                                                    {{"January", "Jan"},
+                                                                     {"February", "Feb"},
+                                                                     {"March", "Mar"},
+                                                                     {"April", "Apr"},
+                                                                     {"May", "May"},
+                                                                     {"June", "Jun"},
+                                                                     {"July", "Jul"},
+                                                                     {"August", "Aug"},
+                                                                     {"September", "Sep"},
+                                                                     {"October", "Oct"},
+                                                                     {"November", "Nov"},
+                                                                     {"December", "Dec"}},
+                                                                    {"AM", "PM"},
+                                                                    "%a %b %e %H:%M:%S %Y",
+                                                                    "%m/%d/%y",
+                                                                    "%H:%M:%S",
+                                                                    "%I:%M:%S %p",
+                                                                    {}});
+  return *locale;
 }
 
 TimeZone utc() { return TimeZone{0, false, "UTC"}; }

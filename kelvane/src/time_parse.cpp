@@ -1,28 +1,34 @@
 // The backtracking matcher behind parseTime, readTime and readsTime.
 //
 // The format is first turned into tokens (plain characters, white space,
-// specifiers; %F, %T, %D and %R expanded), each knowing what follows it; the
-// last few formats used on a thread keep their tokens.
+// specifiers; %F, %T, %D and %R expanded), each knowing what follows it.
 //
 // The match is a depth-first search over (token, input position, fields read
 // so far). A specifier with several ways to match (digit counts, names) goes
-// on with the first and leaves the others on a stack, so complete matches come
-// out in the order tried. Ways that cannot go on are dropped at once: one that
-// leaves a character other than the plain character the format wants next,
-// or, where only complete matches count, one that leaves more than white
-// space at the end of the format. The states live in a vector rather than on
+// on with the first and leaves the others waiting on a stack, together with
+// one copy of the fields read before it, so complete matches come out in the
+// order tried. Ways that cannot go on are dropped at once: one that leaves a
+// character other than the plain character the format wants next, or, where
+// only complete matches count, one that leaves more than white space at the
+// end of the format. The search keeps its stacks in vectors rather than on
 // the call stack, so a long format cannot overflow it.
 //
 // Whether the rest of the format matches from a token at an input position
 // does not depend on the fields read before it. So a branch point (token,
 // position) whose every way has been followed without a match is
-// remembered, and a later way that reaches it stops there: on input that
+// remembered, and a later way that would reach it is dropped: on input that
 // matches nowhere each branch point is explored once, and the search takes
 // time polynomial in the format and input lengths rather than exponential.
+// What is remembered is a bit per (token, position), kept for the positions
+// each token was reached at.
+//
+// Everything a search uses belongs to that call: nothing stays on the thread
+// between calls, so a call costs what its own format and input cost, and a
+// parse may run at any time, from the destructor of a static or a
+// thread_local too.
 #include <algorithm>
 #include <array>
 #include <optional>
-#include <unordered_set>
 #include <vector>
 
 #include "orlith/value/error.hpp"
@@ -185,6 +191,52 @@ struct Token {
   const NumberSpec* number = nullptr;
 };
 
+// The tokens of one format: in place for the usual short formats (the place
+// left uninitialised until used), on the heap beyond that. A token added
+// after another tells it what follows it.
+class Tokens {
+ public:
+  Tokens() noexcept : begin_(local_), end_(local_), cap_(local_ + capacity) {}  // NOLINT: local_ stays uninitialised
+  Tokens(const Tokens&) = delete;
+  Tokens& operator=(const Tokens&) = delete;
+
+  void push_back(const Token& t) {
+    if (end_ == cap_) grow();
+    if (end_ != begin_ && t.kind == Token::Kind::Plain) {
+      end_[-1].next = Token::Next::Plain;
+      end_[-1].nextChar = t.ch;
+    }
+    *end_++ = t;
+  }
+  // Marks the last token as the end of the format.
+  void finish() noexcept {
+    if (end_ != begin_) end_[-1].next = Token::Next::End;
+  }
+  const Token* data() const noexcept { return begin_; }
+  std::size_t size() const noexcept { return static_cast<std::size_t>(end_ - begin_); }
+
+ private:
+  static constexpr std::size_t capacity = 32;
+
+  void grow() {
+    const std::size_t n = size();
+    std::vector<Token> bigger(2 * n);
+    std::copy(begin_, end_, bigger.begin());
+    heap_ = std::move(bigger);
+    begin_ = heap_.data();
+    end_ = begin_ + n;
+    cap_ = begin_ + heap_.size();
+  }
+
+  union {
+    Token local_[capacity];
+  };
+  std::vector<Token> heap_;
+  Token* begin_;
+  Token* end_;
+  Token* cap_;
+};
+
 const char* composite(char spec) {
   switch (spec) {
     case 'F': return "%Y-%m-%d";
@@ -195,7 +247,7 @@ const char* composite(char spec) {
   }
 }
 
-void tokenize(std::string_view fmt, bool nested, std::vector<Token>& out) {
+void tokenize(std::string_view fmt, bool nested, Tokens& out) {
   for (std::size_t pos = 0; pos < fmt.size();) {
     const char c = fmt[pos];
     if (space(c)) {
@@ -238,18 +290,9 @@ void tokenize(std::string_view fmt, bool nested, std::vector<Token>& out) {
   }
 }
 
-std::vector<Token> compile(std::string_view fmt) {
-  std::vector<Token> tokens;
+void compile(std::string_view fmt, Tokens& tokens) {
   tokenize(fmt, false, tokens);
-  for (std::size_t k = 0; k < tokens.size(); ++k) {
-    if (k + 1 == tokens.size()) {
-      tokens[k].next = Token::Next::End;
-    } else if (tokens[k + 1].kind == Token::Kind::Plain) {
-      tokens[k].next = Token::Next::Plain;
-      tokens[k].nextChar = tokens[k + 1].ch;
-    }
-  }
-  return tokens;
+  tokens.finish();
 }
 
 // Where the search stands: the next token, the input position and what has
@@ -295,49 +338,45 @@ void applyAlt(char spec, const Alt& alt, TimeFields& f) {
   }
 }
 
-// A search's working memory, reused from call to call on one thread, with
-// the tokens of the formats used last.
-struct Scratch {
-  std::vector<State> stack;
-  std::vector<Alt> alts;
-  // A branch point being explored: its key (token and input position), the
-  // stack height when it began (the ways it left lie above), and the matches
-  // found before it.
-  struct Frame {
-    std::uint64_t key;
-    std::size_t height;
-    std::size_t matches;
-  };
-  std::vector<Frame> frames;
-  // The keys of branch points from which the format matches nowhere.
-  std::unordered_set<std::uint64_t> dead;
-  struct Compiled {
-    bool used = false;
-    std::string format;
-    std::vector<Token> tokens;
-  };
-  std::array<Compiled, 4> formats;
-  std::size_t nextSlot = 0;
-  std::vector<Token> uncached;
+// The branch points (token, input position) from which the format matches
+// nowhere: a flat table of a bit per input position for each token that can
+// branch, made at the first such point, so a search that never fails pays
+// nothing for it.
+class DeadEnds {
+ public:
+  DeadEnds(std::size_t tokens, std::size_t positions) : tokens_(tokens), positions_(positions) {}
 
-  // Formats longer than this are tokenized afresh on each call rather than
-  // kept on the thread.
-  static constexpr std::size_t longFormat = 256;
-
-  const std::vector<Token>& tokensOf(std::string_view format) {
-    if (format.size() > longFormat) {
-      uncached = compile(format);
-      return uncached;
-    }
-    for (const Compiled& c : formats)
-      if (c.used && c.format == format) return c.tokens;
-    Compiled& c = formats[nextSlot];
-    nextSlot = (nextSlot + 1) % formats.size();
-    c.used = true;
-    c.format = format;
-    c.tokens = compile(format);
-    return c.tokens;
+  bool contains(std::size_t t, std::size_t i) const noexcept {
+    if (bits_.empty() || row_[t] == none) return false;
+    const std::size_t k = row_[t] * positions_ + i;
+    return ((bits_[k / 64] >> (k % 64)) & 1) != 0;
   }
+
+  // Marks (t, i); branches(t) tells the tokens that can branch (t among them).
+  template <class Branches>
+  void insert(std::size_t t, std::size_t i, Branches branches) {
+    if (bits_.empty()) [[unlikely]]
+      make(branches);
+    const std::size_t k = row_[t] * positions_ + i;
+    bits_[k / 64] |= std::uint64_t{1} << (k % 64);
+  }
+
+ private:
+  static constexpr std::size_t none = SIZE_MAX;
+
+  template <class Branches>
+  [[gnu::noinline]] void make(Branches branches) {
+    row_.assign(tokens_, none);
+    std::size_t rows = 0;
+    for (std::size_t k = 0; k < tokens_; ++k)
+      if (branches(k)) row_[k] = rows++;
+    bits_.assign((rows * positions_ + 63) / 64, 0);
+  }
+
+  std::size_t tokens_;
+  std::size_t positions_;
+  std::vector<std::size_t> row_;  // each token's row, or none
+  std::vector<std::uint64_t> bits_;
 };
 
 // Where every search starts. Not const, so that starting copies it rather
@@ -346,35 +385,26 @@ State start;
 
 class Matcher {
  public:
-  Matcher(const TimeLocale& locale, const std::vector<Token>& tokens, std::string_view input, bool completeOnly,
-          Scratch& scratch)
+  Matcher(const TimeLocale& locale, const Token* tokens, std::size_t count, std::string_view input,
+          bool completeOnly)
       : locale_(locale),
         tokens_(tokens),
-        count_(tokens.size()),
+        count_(count),
         input_(input),
         completeOnly_(completeOnly),
         spaceFrom_(input.size()),
-        stack_(scratch.stack),
-        alts_(scratch.alts),
-        frames_(scratch.frames),
-        dead_(scratch.dead) {
+        dead_(count + 1, input.size() + 1) {
     while (spaceFrom_ > 0 && space(input[spaceFrom_ - 1])) --spaceFrom_;
   }
 
   void run(void* context, internal::MatchSink sink) {
-    stack_.clear();
-    frames_.clear();
-    if (!dead_.empty()) dead_.clear();
     State s = start;
     for (;;) {
       if (advance(s) && endOk(s.i)) {
         ++matches_;
         if (!sink(context, s.fields, s.i)) return;
       }
-      settle();
-      if (stack_.empty()) return;
-      s = stack_.back();
-      stack_.pop_back();
+      if (!resume(s)) return;
     }
   }
 
@@ -383,16 +413,40 @@ class Matcher {
   // parseTime and readTime want nothing but white space.
   bool endOk(std::size_t i) const { return !completeOnly_ || i >= spaceFrom_; }
 
-  std::uint64_t key(std::size_t t, std::size_t i) const { return std::uint64_t{t} * (input_.size() + 1) + i; }
-
-  // After a way ends: closes the branch points all of whose ways have now
-  // been followed (nothing they left waits on the stack), remembering those
-  // that gave no match.
-  void settle() {
-    while (!frames_.empty() && frames_.back().height >= stack_.size()) {
-      if (frames_.back().matches == matches_) dead_.insert(frames_.back().key);
+  // After a way ends: puts the next way left at the innermost open branch
+  // point into s (false when none is left). Closes the branch points all of
+  // whose ways have been followed, remembering those that gave no match, and
+  // drops a way whose next branch point has been found to fail meanwhile.
+  bool resume(State& s) {
+    while (!frames_.empty()) {
+      const Frame& f = frames_.back();
+      while (waiting_.size() > f.floor) {
+        const Alt alt = waiting_.back();
+        waiting_.pop_back();
+        if (dead_.contains(f.t + 1, alt.i)) continue;
+        s = saved_.back();
+        s.t = f.t + 1;
+        s.i = alt.i;
+        applyAlt(tokens_[f.t].ch, alt, s.fields);
+        return true;
+      }
+      if (f.matches == matches_) markDead(f.t, f.i);
+      if (f.saved) saved_.pop_back();
       frames_.pop_back();
     }
+    return false;
+  }
+
+  void markDead(std::size_t t, std::size_t i) {
+    dead_.insert(t, i, [this](std::size_t k) { return branches(k); });
+  }
+
+  // Whether token k may be a branch point: a specifier, unless it is a
+  // number read whole in place (a %S may still branch on its fraction).
+  bool branches(std::size_t k) const {
+    if (k >= count_) return false;
+    const Token& tok = tokens_[k];
+    return tok.kind == Token::Kind::Spec && !(tok.number && onlyLongest(tok) && tok.ch != 'S');
   }
 
   // Whether a match of token tok that leaves the input at i can go on.
@@ -416,8 +470,8 @@ class Matcher {
   }
 
   // Follows s until the format ends (true) or the match fails (false). Where a
-  // specifier matches in several ways, s goes on with the first and the
-  // others wait on the stack, the second on top.
+  // specifier matches in several ways, s goes on with the first; the others
+  // wait, with the fields read before the specifier, until resume takes them up.
   bool advance(State& s) {
     // The token and input positions stay in registers between specifiers.
     std::size_t t = s.t;
@@ -450,23 +504,25 @@ class Matcher {
           continue;
         }
       }
-      const std::uint64_t here = key(t, i);
-      if (!dead_.empty() && dead_.count(here) != 0) return false;
-      frames_.push_back({here, stack_.size(), matches_});
+      if (dead_.contains(t, i)) return false;
       alts_.clear();
       if (!branch(i, tok)) return false;
+      // The ways that can go on, leaving no branch point known to fail: the
+      // first is followed here, the others wait, the second on top.
+      const std::size_t floor = waiting_.size();
       std::size_t first = alts_.size();
       for (std::size_t a = alts_.size(); a-- > 0;) {
-        if (!viable(tok, alts_[a].i)) continue;
-        if (first != alts_.size()) {
-          State& later = stack_.emplace_back(s);
-          later.t = t + 1;
-          later.i = alts_[first].i;
-          applyAlt(tok.ch, alts_[first], later.fields);
-        }
+        if (!viable(tok, alts_[a].i) || dead_.contains(t + 1, alts_[a].i)) continue;
+        if (first != alts_.size()) waiting_.push_back(alts_[first]);
         first = a;
       }
-      if (first == alts_.size()) return false;
+      if (first == alts_.size()) {
+        markDead(t, i);
+        return false;
+      }
+      const bool save = waiting_.size() > floor;
+      frames_.push_back({t, i, floor, matches_, save});
+      if (save) saved_.push_back(s);
       i = alts_[first].i;
       applyAlt(tok.ch, alts_[first], s.fields);
     }
@@ -618,43 +674,30 @@ class Matcher {
     alts_.push_back({i + k, (in[0] == '-' ? -1 : 1) * (hh * 60 + mm), 0, nullptr});
   }
 
+  // A branch point being explored: its token and input position, where its
+  // waiting ways begin in waiting_, the matches found before it, and whether
+  // it keeps the fields read before it in saved_ (when a way waits).
+  struct Frame {
+    std::size_t t;
+    std::size_t i;
+    std::size_t floor;
+    std::size_t matches;
+    bool saved;
+  };
+
   const TimeLocale& locale_;
-  const std::vector<Token>& tokens_;
+  const Token* tokens_;
   std::size_t count_;
   std::string_view input_;
   bool completeOnly_;
   std::size_t spaceFrom_;  // only white space from here on
   std::size_t matches_ = 0;
-  std::vector<State>& stack_;
-  std::vector<Alt>& alts_;
-  std::vector<Scratch::Frame>& frames_;
-  std::unordered_set<std::uint64_t>& dead_;
+  std::vector<Alt> alts_;     // the ways of the specifier at hand
+  std::vector<Frame> frames_;  // the open branch points, innermost last
+  std::vector<Alt> waiting_;   // the ways they left, next to follow last
+  std::vector<State> saved_;
+  DeadEnds dead_;
 };
-
-// Working memory per thread, reused; a nested search (a sink that parses
-// again) gets its own.
-struct ScratchLease {
-  static thread_local Scratch shared;
-  static thread_local bool busy;
-  std::optional<Scratch> own;
-  bool leased = false;
-
-  ScratchLease() {
-    if (!busy) {
-      busy = leased = true;
-    } else {
-      own.emplace();
-    }
-  }
-  ~ScratchLease() {
-    if (leased) busy = false;
-  }
-  ScratchLease(const ScratchLease&) = delete;
-  ScratchLease& operator=(const ScratchLease&) = delete;
-  Scratch& get() { return leased ? shared : *own; }
-};
-thread_local Scratch ScratchLease::shared;
-thread_local bool ScratchLease::busy = false;
 
 }  // namespace
 
@@ -662,10 +705,9 @@ namespace internal {
 
 void matchTime(const TimeLocale& locale, std::string_view format, std::string_view input, bool completeOnly,
                void* context, MatchSink sink) {
-  ScratchLease lease;
-  Scratch& scratch = lease.get();
-  const std::vector<Token>& tokens = scratch.tokensOf(format);
-  Matcher(locale, tokens, input, completeOnly, scratch).run(context, sink);
+  Tokens tokens;
+  compile(format, tokens);
+  Matcher(locale, tokens.data(), tokens.size(), input, completeOnly).run(context, sink);
 }
 
 }  // namespace internal

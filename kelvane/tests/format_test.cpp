@@ -109,6 +109,32 @@ TEST(Format, IsoMapCallsTheBackwardFunctionOnlyForPrintersThatReadIt) {
   EXPECT_EQ(parse(viaInt, "07"), 70);
 }
 
+// A pair's printer reads its value when either side's does: the side that
+// reads needs its component even when the other ignores its own.
+TEST(Format, APairReadsItsValueWhenEitherSideDoes) {
+  const auto unit = literalFormat("T");
+  EXPECT_FALSE(pairOf(unit, unit).readsArg());
+  EXPECT_FALSE((Format<std::pair<Unit, Unit>>(pairOf(unit, unit)).readsArg()));
+  const auto timeFirst = pairOf(int2(), unit);
+  const auto timeSecond = pairOf(unit, int2());
+  ASSERT_TRUE(timeFirst.readsArg());
+  ASSERT_TRUE(timeSecond.readsArg());
+  ASSERT_TRUE((Format<std::pair<Unit, int64_t>>(timeSecond).readsArg()));
+  ASSERT_TRUE(pairOf(int2(), int2()).readsArg());
+  // Mapped and erased, the reading side still gets its component.
+  int back = 0;
+  const auto hour = isoMap([](const std::pair<Unit, int64_t>& p) { return p.second; },
+                           [&back](const int64_t& h) {
+                             ++back;
+                             return std::pair<Unit, int64_t>(Unit{}, h);
+                           },
+                           timeSecond);
+  EXPECT_EQ(formatShow(hour, int64_t{9}), "T09");
+  EXPECT_EQ(formatShow(Format<int64_t>(hour), int64_t{7}), "T07");
+  EXPECT_EQ(back, 2);
+  EXPECT_EQ(formatShow(Format<std::pair<int64_t, Unit>>(timeFirst), {5, Unit{}}), "05T");
+}
+
 TEST(Format, FailuresOfConversionsSurfaceWhenTheValueIsUsed) {
   auto throwing = isoMap([](const int64_t&) -> int64_t { throw std::runtime_error("forward"); },
                          [](const int64_t& n) { return n; }, int2());

@@ -4,10 +4,12 @@
 #include <rapidcheck/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kelvane/time_format.hpp"
@@ -275,4 +277,61 @@ TEST(ParseTime, OwnTypesMayParseAgainWhileBuilt) {
   EXPECT_EQ(printed(rs[1].first.day), "1970-01-01");
   EXPECT_EQ(rs[1].second, "2");
   EXPECT_EQ(printed(rs[1].first.inner), "2000-02-03");
+}
+
+namespace {
+
+// A few parses whose results a destructor compares with those made in main:
+// a timestamp, a search with many failing ways, and a list of matches.
+std::vector<std::string> parsesToCompare() {
+  const TimeLocale& l = defaultLocale();
+  std::string days;
+  for (int k = 0; k < 30; ++k) days += "%d";
+  std::vector<std::string> out;
+  out.push_back(printed(parseTime<UTCTime>(l, "%FT%T%z", "2016-12-31T23:59:60.5+0100")));
+  out.push_back(printed(parseTime<Day>(l, days, std::string(60, '1') + "x")));
+  out.push_back(printed(parseTime<Day>(l, days, std::string(60, '1'))));
+  for (const auto& [t, rest] : readsTime<TimeOfDay>(l, "%H%M")("1234")) out.push_back(printed(t) + "|" + rest.str());
+  return out;
+}
+
+// Parses again when destroyed, and ends the process with status 3 when the
+// results differ from those it was given.
+struct ParsesWhenDestroyed {
+  std::vector<std::string> want;
+  ~ParsesWhenDestroyed() {
+    if (parsesToCompare() != want) std::_Exit(3);
+  }
+};
+
+}  // namespace
+
+// At exit the thread-locals of the exiting thread go first, then the objects
+// in static storage: a parse from a static's destructor runs after them.
+TEST(ParseTimeDeathTest, FromTheDestructorOfAStatic) {
+  const std::vector<std::string> want = parsesToCompare();
+  ASSERT_EQ(want[0], "2016-12-31 23:00:00.5 UTC");
+  EXPECT_EXIT(
+      {
+        static ParsesWhenDestroyed late{want};
+        (void)parsesToCompare();  // the thread parses once before exit
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+// A thread_local made before the thread's first parse is destroyed after
+// whatever that parse left on the thread.
+TEST(ParseTimeDeathTest, FromTheDestructorOfAThreadLocal) {
+  const std::vector<std::string> want = parsesToCompare();
+  EXPECT_EXIT(
+      {
+        std::thread([&want] {
+          thread_local ParsesWhenDestroyed late{want};
+          (void)late;
+          (void)parsesToCompare();
+        }).join();
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }

@@ -1,8 +1,17 @@
 // readsTime's result lists on inputs that match in many ways, and inputs on
 // which a search that forgets its failures would take exponential time.
 #include <gtest/gtest.h>
+#include <rapidcheck/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <new>
 #include <string>
+#include <tuple>
 #include <string_view>
 #include <vector>
 
@@ -107,4 +116,105 @@ TEST(ReadsTime, ResultsShareOneCopyOfTheInput) {
     const std::string_view r = rest;
     ASSERT_EQ(r.data() + r.size(), first.data() + first.size());
   }
+}
+
+namespace {
+
+// Every match of a run of single number fields, in the order a depth-first
+// search takes their digit counts: each field read alone by readsTime from
+// what the fields before it left, a later field of a kind replacing an
+// earlier one, and the date checked at the end. Nothing is remembered, so
+// this lists what the search must find, in its order.
+struct Read {
+  std::array<std::int64_t, 6> fields;  // year, month, day, hour, minute, second
+};
+
+void everyWay(const std::vector<int>& specs, std::size_t k, const std::string& rest, Read read, Shown& out) {
+  static constexpr const char* letters[] = {"%Y", "%m", "%d", "%H", "%M", "%S"};
+  if (k == specs.size()) {
+    const std::optional<Day> day = fromGregorianValid(read.fields[0], static_cast<int>(read.fields[1]),
+                                                      static_cast<int>(read.fields[2]));
+    if (!day) return;
+    const LocalTime t{*day, TimeOfDay{read.fields[3], read.fields[4], Fixed12::fromSeconds(read.fields[5])}};
+    out.emplace_back(printed(t), rest);
+    return;
+  }
+  for (const auto& [one, after] : readsTime<LocalTime>(defaultLocale(), letters[specs[k]])(rest)) {
+    Read next = read;
+    const auto [y, m, d] = toGregorian(one.day);
+    const std::array<std::int64_t, 6> alone = {y, m, d, one.timeOfDay.hour, one.timeOfDay.minute,
+                                               one.timeOfDay.seconds.floorSeconds().get_si()};
+    next.fields[static_cast<std::size_t>(specs[k])] = alone[static_cast<std::size_t>(specs[k])];
+    everyWay(specs, k + 1, after.str(), next, out);
+  }
+}
+
+}  // namespace
+
+// Digit strings read by runs of number fields, where many ways fail at the
+// same (field, position) and are cut short the second time: the matches and
+// their order are those of following every way afresh.
+RC_GTEST_PROP(ReadsTime, RememberingFailuresKeepsEveryMatchInOrder, ()) {
+  const auto specs = *rc::gen::container<std::vector<int>>(*rc::gen::inRange(1, 7), rc::gen::inRange(0, 6));
+  const auto digits = *rc::gen::container<std::string>(*rc::gen::inRange(0, 15), rc::gen::elementOf(std::string("0112359")));
+  const std::string input = digits + (*rc::gen::arbitrary<bool>() ? "x" : "");
+  std::string format;
+  for (int s : specs) format += std::string("%") + "YmdHMS"[s];
+  Shown want;
+  everyWay(specs, 0, input, Read{{1970, 1, 1, 0, 0, 0}}, want);
+  RC_ASSERT(shown<LocalTime>(defaultLocale(), Case{format.c_str(), input.c_str(), {}}) == want);
+  // The one complete match, if there is exactly one.
+  std::optional<std::string> only;
+  int complete = 0;
+  for (const auto& [t, rest] : want)
+    if (rest.empty() && ++complete == 1) only = t;
+  RC_ASSERT(printed(parseTime<LocalTime>(defaultLocale(), format, input)) == (complete == 1 ? *only : "none"));
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define READS_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define READS_TEST_ASAN 1
+#endif
+#endif
+
+// What the search remembers of its failures is about a bit per (token,
+// position): a thousand years against four thousand digits, which has about
+// three million branch points, fits in 48 MiB more than the process had. Run
+// in a child so that the address-space limit stays there.
+TEST(ParseTime, FailuresAreRememberedCompactly) {
+#ifdef READS_TEST_ASAN
+  GTEST_SKIP() << "the address sanitizer reserves terabytes of shadow memory, so no address-space limit can be set";
+#else
+  const std::string format = repeated("%Y", 1000);
+  const std::string digits(4000, '1');
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    long pages = 0;
+    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+      if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
+      std::fclose(f);
+    }
+    const rlim_t limit = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (rlim_t{48} << 20);
+    const rlimit lim{limit, limit};
+    if (pages == 0 || ::setrlimit(RLIMIT_AS, &lim) != 0) ::_exit(3);
+    int status = 1;
+    try {
+      const TimeLocale& l = defaultLocale();
+      // Every digit count fails on the "x"; four digits each is the one match of the digits alone.
+      if (!parseTime<Day>(l, format, digits + "x") && printed(parseTime<Day>(l, format, digits)) == "1111-01-01" &&
+          readsTime<Day>(l, format + "x")(digits).empty())
+        status = 0;
+    } catch (const std::bad_alloc&) {
+      status = 2;
+    }
+    ::_exit(status);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: wrong result, 2: std::bad_alloc, 3: no limit set";
+#endif
 }

@@ -6,6 +6,7 @@
 #include "orlith/generic/data.hpp"
 #include "orlith/text/show.hpp"
 #include "orlith/value/error.hpp"
+#include "orlith/value/lifetime.hpp"
 
 namespace orlith {
 
@@ -38,22 +39,23 @@ ErrorCall emptyOptionalError() {
 
 TypeRep Data<std::string>::typeRep() { return mkTyConApp(platformTyCon("String")); }
 const DataType& Data<std::string>::dataTypeOf(const std::string&) {
-  static const DataType dt("Prelude.String");
-  return dt;
+  static const orlith::NeverDestroyed<DataType> dt("Prelude.String");
+  return *dt;
 }
 Constr Data<std::string>::toConstr(const std::string& x) { return Constr::primitive(dataTypeOf(x), show(x)); }
 
 TypeRep Data<bool>::typeRep() { return mkTyConApp(platformTyCon("Bool")); }
 const DataType& Data<bool>::dataTypeOf(const bool&) {
-  static const DataType dt("Prelude.Bool", {{"False", {}}, {"True", {}}});
-  return dt;
+  static const orlith::NeverDestroyed<DataType> dt("Prelude.Bool",
+                                                   std::vector<ConstrSpec>{{"False", {}}, {"True", {}}});
+  return *dt;
 }
 Constr Data<bool>::toConstr(const bool& x) { return dataTypeOf(x).indexConstr(x ? 2 : 1); }
 
 TypeRep Data<Unit>::typeRep() { return mkTyConApp(platformTyCon("()")); }
 const DataType& Data<Unit>::dataTypeOf(const Unit&) {
-  static const DataType dt("Prelude.()", {{"()", {}}});
-  return dt;
+  static const orlith::NeverDestroyed<DataType> dt("Prelude.()", std::vector<ConstrSpec>{{"()", {}}});
+  return *dt;
 }
 Constr Data<Unit>::toConstr(const Unit& x) { return dataTypeOf(x).indexConstr(1); }
 

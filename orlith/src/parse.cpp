@@ -11,6 +11,7 @@
 
 #include "orlith/text/parse.hpp"
 #include "orlith/value/lazy.hpp"
+#include "orlith/value/lifetime.hpp"
 
 namespace orlith::detail {
 
@@ -63,17 +64,17 @@ struct ParseMemo::Store {
 
 namespace {
 
-std::vector<std::unique_ptr<ParseMemo::Store>>& spareStores() {
-  thread_local std::vector<std::unique_ptr<ParseMemo::Store>> stores;
-  return stores;
-}
+// The stores a thread keeps for its next memos (PerThread: once the thread's list is
+// destroyed at exit, a memo makes its own store and frees it when done).
+using SpareStores = std::vector<std::unique_ptr<ParseMemo::Store>>;
 
 std::unique_ptr<ParseMemo::Store> takeStore() {
-  auto& spare = spareStores();
-  if (spare.empty()) return std::make_unique<ParseMemo::Store>();
-  auto s = std::move(spare.back());
-  spare.pop_back();
-  return s;
+  return PerThread<SpareStores>::with([](SpareStores& spare) {
+    if (spare.empty()) return std::make_unique<ParseMemo::Store>();
+    auto s = std::move(spare.back());
+    spare.pop_back();
+    return s;
+  });
 }
 
 // The slot of (parser, at): its entry, or the free slot where it would go.
@@ -111,8 +112,9 @@ ParseMemo::ParseMemo(std::string_view text)
 ParseMemo::~ParseMemo() {
   items.clear();
   store->owners.clear();
-  auto& spare = spareStores();
-  if (spare.size() < 4) spare.push_back(std::move(store));
+  PerThread<SpareStores>::with([this](SpareStores& spare) {
+    if (spare.size() < 4) spare.push_back(std::move(store));
+  });
 }
 
 const ParseMemo::Range* ParseMemo::find(const void* parser, const char* at) noexcept {

@@ -10,6 +10,7 @@
 
 #include "orlith/text/lex.hpp"
 #include "orlith/text/parse.hpp"
+#include "orlith/value/lifetime.hpp"
 
 namespace orlith {
 namespace detail {
@@ -57,55 +58,58 @@ Parser<std::string> stringLiteral() {
 }  // namespace detail
 
 Parser<bool> Read<bool>::readPrec() {
-  static const Parser<bool> p = parse::parens(parse::choice(parse::map([](Unit) { return false; }, lex::ident("False")),
-                                                            parse::map([](Unit) { return true; }, lex::ident("True"))));
-  return p;
+  static const orlith::NeverDestroyed<Parser<bool>> p(
+      parse::parens(parse::choice(parse::map([](Unit) { return false; }, lex::ident("False")),
+                                  parse::map([](Unit) { return true; }, lex::ident("True")))));
+  return *p;
 }
 
 Parser<Unit> Read<Unit>::readPrec() {
-  static const Parser<Unit> p = parse::parens(parse::paren(parse::pure(Unit{})));
-  return p;
+  static const orlith::NeverDestroyed<Parser<Unit>> p(parse::parens(parse::paren(parse::pure(Unit{}))));
+  return *p;
 }
 
 Parser<char32_t> Read<char32_t>::readPrec() {
-  static const Parser<char32_t> p = parse::parens(detail::charLiteral());
-  return p;
+  static const orlith::NeverDestroyed<Parser<char32_t>> p(parse::parens(detail::charLiteral()));
+  return *p;
 }
 
 Parser<std::vector<char32_t>> Read<char32_t>::readListPrec() {
   using V = std::vector<char32_t>;
-  static const Parser<V> p = parse::choice(parse::parens(Parser<V>([](std::string_view in, int, Sink<V> k) {
-                                             in = dropSpaces(in);
-                                             if (in.empty() || in[0] != '"') return true;
-                                             in.remove_prefix(1);
-                                             std::u32string cps;
-                                             if (!lex::detail::readStringLiteral(in, cps)) return true;
-                                             return k(V(cps.begin(), cps.end()), in);
-                                           })),
-                                           listOf(readPrec()));
-  return p;
+  static const orlith::NeverDestroyed<Parser<V>> p(
+      parse::choice(parse::parens(Parser<V>([](std::string_view in, int, Sink<V> k) {
+                      in = dropSpaces(in);
+                      if (in.empty() || in[0] != '"') return true;
+                      in.remove_prefix(1);
+                      std::u32string cps;
+                      if (!lex::detail::readStringLiteral(in, cps)) return true;
+                      return k(V(cps.begin(), cps.end()), in);
+                    })),
+                    listOf(readPrec())));
+  return *p;
 }
 
 Parser<char> Read<char>::readPrec() {
-  static const Parser<char> p = parse::map([](char32_t c) { return static_cast<char>(c); },
-                                           parse::filter([](char32_t c) { return c < 0x80; }, Read<char32_t>::readPrec()));
-  return p;
+  static const orlith::NeverDestroyed<Parser<char>> p(
+      parse::map([](char32_t c) { return static_cast<char>(c); },
+                 parse::filter([](char32_t c) { return c < 0x80; }, Read<char32_t>::readPrec())));
+  return *p;
 }
 
 Parser<std::vector<char>> Read<char>::readListPrec() {
-  static const Parser<std::vector<char>> p =
+  static const orlith::NeverDestroyed<Parser<std::vector<char>>> p(
       parse::choice(parse::parens(parse::map([](std::string s) { return std::vector<char>(s.begin(), s.end()); },
                                              detail::stringLiteral())),
-                    listOf(readPrec()));
-  return p;
+                    listOf(readPrec())));
+  return *p;
 }
 
 Parser<std::string> Read<std::string>::readPrec() {
-  static const Parser<std::string> p =
+  static const orlith::NeverDestroyed<Parser<std::string>> p(
       parse::choice(parse::parens(detail::stringLiteral()),
                     parse::map([](std::vector<char> cs) { return std::string(cs.begin(), cs.end()); },
-                               listOf(Read<char>::readPrec())));
-  return p;
+                               listOf(Read<char>::readPrec()))));
+  return *p;
 }
 
 }  // namespace orlith

@@ -90,7 +90,7 @@ TEST(Reflection, GunfoldBuildsByConstructor) {
   const DataType& maybe = dataTypeOf(std::optional<std::int64_t>());
   EXPECT_EQ(Data<std::optional<std::int64_t>>::gunfold(k, z, maybe.indexConstr(2)), std::optional<std::int64_t>(7));
   EXPECT_EQ(Data<std::optional<std::int64_t>>::gunfold(k, z, maybe.indexConstr(1)), std::nullopt);
-  EXPECT_THROW(Data<std::int64_t>::gunfold(k, z, toConstr(std::int64_t{1})), ErrorCall);
+  EXPECT_THROW((void)Data<std::int64_t>::gunfold(k, z, toConstr(std::int64_t{1})), ErrorCall);
 }
 
 TEST(Reflection, OneLevelMaps) {
@@ -103,7 +103,7 @@ TEST(Reflection, OneLevelMaps) {
   EXPECT_EQ(gmapQr(cat, std::string("r"), name, p), "(Int64 (String r))");
   EXPECT_EQ(gmapQi<std::string>(1, name, p), "String");
   try {
-    gmapQi<std::string>(2, name, p);
+    (void)gmapQi<std::string>(2, name, p);
     FAIL() << "no child 2";
   } catch (const ErrorCall& e) {
     EXPECT_EQ(e.message(), "Maybe.fromJust: Nothing");
@@ -211,7 +211,7 @@ TEST(List, SharesTailsAndReleasesLongChains) {
   List<int> b = List<int>::cons(0, a);
   EXPECT_EQ(b.tail(), a);
   EXPECT_EQ(b.toVector(), (std::vector<int>{0, 1, 2, 3}));
-  EXPECT_THROW(List<int>().head(), std::out_of_range);
+  EXPECT_THROW((void)List<int>().head(), std::out_of_range);
   List<int> big;
   for (int i = 0; i < 1000000; ++i) big = List<int>::cons(i, std::move(big));
   EXPECT_EQ(big.size(), 1000000u);

@@ -67,7 +67,7 @@ TEST(Consumers, CallableOnValueEvaluatesCallableOnNeedMayNot) {
   Lazy<int> bad = failing();
   Predicate<int> byValue([](const int& x) { return x > 0; });
   Predicate<int> byNeed([](Need<int>) { return true; });
-  EXPECT_THROW(byValue(Need<int>(bad)), Boom);
+  EXPECT_THROW((void)byValue(Need<int>(bad)), Boom);
   EXPECT_TRUE(byNeed(Need<int>(bad)));
   EXPECT_TRUE(byValue(3));
 }

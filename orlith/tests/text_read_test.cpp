@@ -81,7 +81,7 @@ TEST(Read, OtherTypesAndTheWholeTextRule) {
     return true;
   });
   try {
-    readWith(twice, "x");
+    (void)readWith(twice, "x");
     ADD_FAILURE();
   } catch (const ErrorCall& e) {
     EXPECT_EQ(e.message(), readAmbiguousMessage);
@@ -108,7 +108,7 @@ TEST(Read, DeepNestingIsNoParseNotACrash) {
   auto nested = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
   EXPECT_EQ(readWith(tree, nested(100)), 100);
   EXPECT_EQ(readWith(tree, "[[],[[]]]"), 4);
-  EXPECT_THROW(readWith(tree, nested(n)), ErrorCall);
+  EXPECT_THROW((void)readWith(tree, nested(n)), ErrorCall);
 }
 
 TEST(Read, ConversionsBetweenReaderStyles) {

@@ -26,7 +26,7 @@ inline R texts(const orlith::Parser<std::string>& p, std::string_view in, int pr
 template <class T>
 bool noParse(std::string_view text) {
   try {
-    orlith::read<T>(text);
+    (void)orlith::read<T>(text);
   } catch (const orlith::ErrorCall& e) {
     return e.message() == orlith::readNoParseMessage;
   }

@@ -1,17 +1,101 @@
 // Installation directories, overridable through environment variables.
 #include "taskarn/paths.hpp"
 
+#include <dlfcn.h>
+
 #include <cstdlib>
+#include <memory>
+#include <string_view>
+#include <vector>
 
 #include "paths_config.hpp"
+#include "orlith/value/lifetime.hpp"
+#include "taskarn/internal/install_prefix.hpp"
 
-namespace taskarn::paths {
+namespace taskarn {
+
+namespace internal {
+
+namespace {
+
+// The non-empty components of a "/"-separated path other than ".".
+[[nodiscard]] std::vector<std::string_view> components(std::string_view path) {
+  std::vector<std::string_view> out;
+  while (!path.empty()) {
+    const std::size_t slash = path.find('/');
+    const std::string_view part = path.substr(0, slash);
+    if (!part.empty() && part != ".") out.push_back(part);
+    if (slash == std::string_view::npos) break;
+    path.remove_prefix(slash + 1);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string installPrefixFor(std::string_view libraryFile, std::string_view libdir, std::string_view configured) {
+  const std::string fallback(configured);
+  if (libraryFile.empty() || libraryFile.front() != '/') return fallback;
+  if (!libdir.empty() && libdir.front() == '/') return fallback;
+  const std::vector<std::string_view> lib = components(libdir);
+  for (std::string_view part : lib) {
+    if (part == "..") return fallback;
+  }
+  std::vector<std::string_view> dir = components(libraryFile);
+  if (dir.empty()) return fallback;
+  dir.pop_back();  // the file's own name
+  if (dir.size() < lib.size()) return fallback;
+  const std::size_t keep = dir.size() - lib.size();
+  for (std::size_t i = 0; i < lib.size(); ++i) {
+    if (dir[keep + i] != lib[i]) return fallback;
+  }
+  if (keep == 0) return "/";
+  std::string prefix;
+  for (std::size_t i = 0; i < keep; ++i) {
+    prefix += '/';
+    prefix += dir[i];
+  }
+  return prefix;
+}
+
+std::string dirUnder(std::string_view prefix, std::string_view suffix) {
+  while (!prefix.empty() && prefix.back() == '/') prefix.remove_suffix(1);
+  std::string out(prefix);
+  out += suffix;
+  return out;
+}
+
+namespace {
+
+// Where the loader found this library: the absolute path of its file with
+// symbolic links resolved, or empty when that cannot be told.
+[[nodiscard]] const std::string& loadedLibraryFile() {
+  static const orlith::NeverDestroyed<std::string> file([] {
+    static const char anchor = 0;  // any object of this library
+    Dl_info info{};
+    if (::dladdr(&anchor, &info) == 0 || info.dli_fname == nullptr) return std::string();
+    std::unique_ptr<char, decltype(&std::free)> real(::realpath(info.dli_fname, nullptr), &std::free);
+    return real ? std::string(real.get()) : std::string();
+  }());
+  return *file;
+}
+
+// The loader may have found the file through a relative path, which only the
+// working directory at load time resolves: look it up while the library loads.
+[[maybe_unused]] const bool locatedAtLoad = !loadedLibraryFile().empty();
+
+}  // namespace
+
+}  // namespace internal
+
+namespace paths {
 
 const Version version{{TASKARN_VERSION_COMPONENTS}, {}};
 
 const std::string& installPrefix() {
-  static const std::string prefix = TASKARN_INSTALL_PREFIX;
-  return prefix;
+  static const orlith::NeverDestroyed<std::string> prefix(
+      internal::installPrefixFor(internal::loadedLibraryFile(), TASKARN_INSTALL_LIBDIR, TASKARN_INSTALL_PREFIX));
+  return *prefix;
 }
 
 namespace {
@@ -19,7 +103,7 @@ namespace {
 // The variable's value when set (even empty), else the default.
 [[nodiscard]] std::string lookupDir(const char* var, const char* suffix) {
   if (const char* v = std::getenv(var)) return v;
-  return installPrefix() + suffix;
+  return internal::dirUnder(installPrefix(), suffix);
 }
 
 }  // namespace
@@ -39,4 +123,5 @@ std::string getDataFileName(const std::string& name) {
   return dir + pathSeparator + name;
 }
 
-}  // namespace taskarn::paths
+}  // namespace paths
+}  // namespace taskarn

@@ -11,7 +11,9 @@
 #include "taskarn/exceptions.hpp"
 #include "taskarn/handle.hpp"
 #include "orlith/text/show.hpp"
+#include "orlith/text/utf8.hpp"
 #include "taskarn/types.hpp"
+#include "orlith/value/lifetime.hpp"
 
 namespace taskarn {
 
@@ -39,8 +41,28 @@ std::ostream& operator<<(std::ostream& os, const ExitCode& e) { return os << sho
 namespace internal {
 namespace {
 
+// The characters of a word for its quoted form: its UTF-8 sequences decoded,
+// and each byte outside them as U+DC00 plus the byte (U+DC80..U+DCFF, which no
+// UTF-8 sequence decodes to), so words of different bytes print differently.
+[[nodiscard]] std::u32string wordCharacters(std::string_view w) {
+  std::u32string out;
+  out.reserve(w.size());
+  for (std::size_t i = 0; i < w.size();) {
+    const std::size_t at = i;
+    const char32_t c = orlith::decodeUtf8At(w, i);
+    const auto b = static_cast<unsigned char>(w[at]);
+    out.push_back(i == at + 1 && b >= 0x80 ? static_cast<char32_t>(0xDC00 + b) : c);
+  }
+  return out;
+}
+
 [[nodiscard]] std::string showWord(const std::string& w) {
-  if (w.find_first_of(" \\\"'") != std::string::npos) return orlith::show(w);  // quoted text literal
+  if (w.find_first_of(" \\\"'") != std::string::npos) {  // quoted text literal
+    const std::u32string cs = wordCharacters(w);
+    std::string out;
+    orlith::showList<char32_t>(cs.begin(), cs.end(), out);
+    return out;
+  }
   if (w.empty()) return "\"\"";
   return w;
 }
@@ -184,8 +206,8 @@ LazyByteString::LazyByteString(std::vector<std::string> chunks) {
 LazyByteString::LazyByteString(std::string bytes) : LazyByteString(std::vector<std::string>{std::move(bytes)}) {}
 
 const std::vector<std::string_view>& LazyByteString::chunks() const noexcept {
-  static const std::vector<std::string_view> none;
-  return st_ ? st_->views : none;
+  static const orlith::NeverDestroyed<std::vector<std::string_view>> none;
+  return st_ ? st_->views : *none;
 }
 
 namespace internal {

@@ -5,7 +5,7 @@
 #include "orlith/value/error.hpp"
 #include "taskarn/byte_streams.hpp"
 #include "taskarn/internal/task.hpp"
-#include "orlith/text/utf8.hpp"
+#include "orlith/value/lifetime.hpp"
 
 namespace taskarn {
 
@@ -25,17 +25,18 @@ Release sequenceReleases(Release r1, Release r2) {
 }
 
 const Release& noRelease() {
-  static const Release r = [] {};
-  return r;
+  static const orlith::NeverDestroyed<Release> r([] {});
+  return *r;
 }
 
 const std::function<Cleanup<Unit>(const ProcessConfig<>&, const std::optional<Handle>&)>& unitCreate() {
-  static const std::function<Cleanup<Unit>(const ProcessConfig<>&, const std::optional<Handle>&)> f =
-      [](const ProcessConfig<>&, const std::optional<Handle>&) {
-        static const Cleanup<Unit> c = pure(Unit{});
-        return c;
-      };
-  return f;
+  static const orlith::NeverDestroyed<
+      std::function<Cleanup<Unit>(const ProcessConfig<>&, const std::optional<Handle>&)>>
+      f([](const ProcessConfig<>&, const std::optional<Handle>&) {
+        static const orlith::NeverDestroyed<Cleanup<Unit>> c(pure(Unit{}));
+        return *c;
+      });
+  return *f;
 }
 
 void withNullDevice(const std::function<void(const StdStream&)>& k) {
@@ -54,7 +55,7 @@ void throwMissingPipeHandle() {
                           "taskarn-0.1.0.0", "System.Taskarn.Internal", "src/System/Taskarn/Internal", 470, 20, 25);
 }
 
-StreamSpec<STInput, Unit> inputFromText(std::string_view text) { return byteStringInput(packChars(text)); }
+StreamSpec<STInput, Unit> inputFromText(std::string_view text) { return byteStringInput(LazyByteString(text)); }
 
 namespace {
 
@@ -65,14 +66,6 @@ using CaptureOutcome = std::variant<LazyByteString, ByteStringOutputException>;
 
 }  // namespace
 }  // namespace internal
-
-std::string packChars(std::string_view text) {
-  std::u32string cs = orlith::decodeUtf8Lenient(text);
-  std::string out;
-  out.reserve(cs.size());
-  for (char32_t c : cs) out.push_back(static_cast<char>(static_cast<unsigned char>(c & 0xFF)));
-  return out;
-}
 
 std::pair<Capture, Release> byteStringFromHandle(const ProcessConfig<>& config, const Handle& h) {
   auto slot = newEmptySlot<internal::CaptureOutcome>();
@@ -110,9 +103,9 @@ StreamSpec<STInput, Unit> byteStringInput(LazyByteString bytes) {
 }
 
 const StreamSpec<STOutput, Capture>& byteStringOutput() {
-  static const StreamSpec<STOutput, Capture> s = mkPipeStreamSpec<STOutput, Capture>(
-      [](const ProcessConfig<>& cfg, const Handle& h) { return byteStringFromHandle(cfg, h); });
-  return s;
+  static const orlith::NeverDestroyed<StreamSpec<STOutput, Capture>> s(mkPipeStreamSpec<STOutput, Capture>(
+      [](const ProcessConfig<>& cfg, const Handle& h) { return byteStringFromHandle(cfg, h); }));
+  return *s;
 }
 
 }  // namespace taskarn

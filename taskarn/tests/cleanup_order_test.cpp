@@ -55,7 +55,7 @@ TEST(CleanupOwnership, MappedSettingWhoseFunctionFailsReleasesItsResource) {
     return std::pair<int, Release>(1, [&log] { log.push_back("release"); });
   });
   auto mapped = fmap([](int) -> int { throw std::runtime_error("map"); }, owning);
-  EXPECT_THROW(startProcess(setStdout(mapped, proc("true", {}))), std::runtime_error);
+  EXPECT_THROW((void)startProcess(setStdout(mapped, proc("true", {}))), std::runtime_error);
   EXPECT_EQ(log, (std::vector<std::string>{"acquire", "release"}));
   EXPECT_TRUE(taskarn_test::eventually([] { return children().empty(); }));
 }
@@ -183,7 +183,7 @@ TEST(StartOrder, LaunchScopeThatNeverRunsItsContinuationFailsTheStart) {
   auto skipping = mkManagedStreamSpec<STOutput, Unit>(
       [](const std::function<void(const StdStream&)>&) {},
       [](const ProcessConfig<>&, const std::optional<Handle>&) { return std::pair<Unit, Release>(Unit{}, [] {}); });
-  EXPECT_THROW(startProcess(setStdout(skipping, proc("true", {}))), std::logic_error);
+  EXPECT_THROW((void)startProcess(setStdout(skipping, proc("true", {}))), std::logic_error);
   EXPECT_TRUE(children().empty());
 }
 

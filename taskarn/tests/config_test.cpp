@@ -34,6 +34,11 @@ TEST(ConfigShow, PrintedForms) {
       {"numeric escape before digit", proc("p", {"\xC3\xA9" "1 "}), "Raw command: p \"\\233\\&1 \"\n"},
       {"SO before H", proc("p", {"\x0EH "}), "Raw command: p \"\\SO\\&H \"\n"},
       {"non-ascii raw unquoted", proc("p", {"\xC3\xA9"}), "Raw command: p \xC3\xA9\n"},
+      // A byte that is not part of UTF-8 prints apart from the character of its
+      // value (U+DC00 plus the byte), so the printed form tells the bytes apart.
+      {"invalid byte escaped apart", proc("p", {"\xE9 1"}), "Raw command: p \"\\56553 1\"\n"},
+      {"invalid bytes amid text", proc("p", {"\xC3\xA9\xC3 \x80" "a"}), "Raw command: p \"\\233\\56515 \\56448a\"\n"},
+      {"invalid byte raw unquoted", proc("p", {"\xE9"}), "Raw command: p \xE9\n"},
       {"working dir and env", setEnv({{"A", "1"}, {"B", "2"}}, setWorkingDir("/tmp", shell("true"))),
        "Shell command: true\nRun from: /tmp\nModified environment:\nA=1\nB=2\n"},
       {"empty env heading", setEnv({}, shell("true")), "Shell command: true\nModified environment:\n"},

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "taskarn/internal/install_prefix.hpp"
 #include "taskarn/paths.hpp"
 
 using namespace taskarn::paths;
@@ -71,6 +72,46 @@ TEST(Paths, DataFileNames) {
     EnvVar v("taskarn_datadir", c.dir);
     EXPECT_EQ(getDataFileName(c.name), c.expected) << c.dir << " + " << c.name;
   }
+}
+
+TEST(InstallPrefix, FoundFromTheLibraryFilesPlace) {
+  struct Case {
+    const char* file;
+    const char* libdir;
+    const char* prefix;
+  };
+  const char* configured = "/usr/local";
+  const Case cases[] = {
+      {"/opt/libs/lib/libtaskarn.so.0", "lib", "/opt/libs"},
+      {"/opt/libs/lib64/libtaskarn.so.0", "lib64", "/opt/libs"},
+      {"/usr/lib/x86_64-linux-gnu/libtaskarn.so.0", "lib/x86_64-linux-gnu", "/usr"},
+      {"/usr/lib/x86_64-linux-gnu/libtaskarn.so.0", "./lib//x86_64-linux-gnu/", "/usr"},
+      {"/lib/libtaskarn.so.0", "lib", "/"},
+      {"/opt/libs/libtaskarn.so.0", "", "/opt/libs"},
+      // Not under <prefix>/<libdir>: the configured prefix.
+      {"/home/me/src/build/taskarn/libtaskarn.so.0", "lib", configured},
+      {"/opt/libs/lib/sub/libtaskarn.so.0", "lib", configured},
+      {"/opt/libs/mylib/libtaskarn.so.0", "lib", configured},
+      {"/opt/libs/lib64/libtaskarn.so.0", "lib", configured},
+      {"/usr/lib/libtaskarn.so.0", "lib/x86_64-linux-gnu", configured},
+      {"/libtaskarn.so.0", "lib", configured},
+      {"/opt/libs/lib/libtaskarn.so.0", "/opt/libs/lib", configured},
+      {"/opt/libs/lib/libtaskarn.so.0", "../lib", configured},
+      {"lib/libtaskarn.so.0", "lib", configured},
+      {"", "lib", configured},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(taskarn::internal::installPrefixFor(c.file, c.libdir, configured), c.prefix)
+        << c.file << " in " << c.libdir;
+  }
+}
+
+TEST(InstallPrefix, DirectoriesUnderAPrefix) {
+  using taskarn::internal::dirUnder;
+  EXPECT_EQ(dirUnder("/opt/libs", "/bin"), "/opt/libs/bin");
+  EXPECT_EQ(dirUnder("/opt/libs/", "/share"), "/opt/libs/share");
+  EXPECT_EQ(dirUnder("/", "/etc"), "/etc");
+  EXPECT_EQ(dirUnder("", "/lib"), "/lib");
 }
 
 TEST(Paths, VersionAndSeparator) {

@@ -152,7 +152,7 @@ TEST(Start, CreationFailuresRaiseIOErrorAndLeaveNothingOpen) {
   };
   for (const auto& cfg : cases) {
     auto withStreams = setStdin(nullStream<STInput>(), setStdout(createPipe<STOutput>(), cfg));
-    EXPECT_THROW(startProcess(withStreams), IOError) << show(cfg);
+    EXPECT_THROW((void)startProcess(withStreams), IOError) << show(cfg);
   }
   EXPECT_LE(openFdCount(), before);
   EXPECT_TRUE(children().empty());
@@ -168,7 +168,7 @@ TEST(Start, FailingCreationPhaseReleasesEarlierStreamsAndReapsTheChild) {
       [](const ProcessConfig<>&, const Handle&) -> std::pair<Unit, Release> { throw std::runtime_error("boom"); });
   const int before = openFdCount();
   auto cfg = setStderr(createPipe<STOutput>(), setStdout(failingStdout, setStdin(recordingStdin, proc("cat", {}))));
-  EXPECT_THROW(startProcess(cfg), std::runtime_error);
+  EXPECT_THROW((void)startProcess(cfg), std::runtime_error);
   ASSERT_TRUE(stdinEnd);
   EXPECT_TRUE(stdinEnd->isClosed());
   EXPECT_LE(openFdCount(), before);  // the stderr pipe end nobody took over is closed too
@@ -260,7 +260,7 @@ TEST(Start, ChildUserAndGroup) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root";
   auto cfg = setChildGroup(65534, setChildUser(65534, shell("id -u; id -g; id -G")));
   EXPECT_EQ(readProcessStdout_(cfg), "65534\n65534\n65534\n");
-  EXPECT_THROW(startProcess(setChildUser(65534, proc("/nonexistent", {}))), IOError);
+  EXPECT_THROW((void)startProcess(setChildUser(65534, proc("/nonexistent", {}))), IOError);
   EXPECT_TRUE(children().empty());
 }
 

@@ -33,10 +33,10 @@ TEST_P(MixedRuns, NoDescriptorLeftOpen) {
                                                                                 LazyByteString("b")));
         break;
       case 1:
-        EXPECT_THROW(readProcess_(shell("exit 1")), ExitCodeException);
+        EXPECT_THROW((void)readProcess_(shell("exit 1")), ExitCodeException);
         break;
       case 2:
-        EXPECT_THROW(runProcess(proc("/nonexistent/x", {})), IOError);
+        EXPECT_THROW((void)runProcess(proc("/nonexistent/x", {})), IOError);
         break;
       case 3:
         EXPECT_EQ(readProcessStdout_(setStdin(byteStringInput("in"), proc("cat", {}))), "in");
@@ -45,7 +45,7 @@ TEST_P(MixedRuns, NoDescriptorLeftOpen) {
         EXPECT_EQ(readProcessInterleaved_(shell("echo x; echo y >&2")), "x\ny\n");
         break;
       case 5:
-        EXPECT_THROW(runProcess(setStdout(failingSetup, setStdin(createPipe<STInput>(), proc("cat", {})))),
+        EXPECT_THROW((void)runProcess(setStdout(failingSetup, setStdin(createPipe<STInput>(), proc("cat", {})))),
                      std::runtime_error);
         break;
     }

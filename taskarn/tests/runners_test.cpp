@@ -2,12 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -192,9 +195,58 @@ TEST(ByteStreams, EmptyAndLargeOutput) {
 TEST(ByteStreams, InputIsFedAndClosed) {
   EXPECT_EQ(readProcessStdout_(setStdin(byteStringInput("hello"), proc("cat", {}))), "hello");
   EXPECT_EQ(readProcessStdout_(setStdin("from literal", proc("cat", {}))), "from literal");
-  // Characters are packed to their low 8 bits: U+00E9 feeds 233, U+0141 feeds 0x41.
-  EXPECT_EQ(readProcessStdout_(setStdin("\xC3\xA9\xC5\x81", proc("od", {"-An", "-tx1"}))).toStrict(), " e9 41\n");
-  EXPECT_EQ(packChars("a\xC3\xA9\xC5\x81\xFF"), std::string("a\xE9\x41\xFF"));
+  EXPECT_EQ(readProcessStdout_(setStdin("h\xC3\xA9llo\n", proc("od", {"-An", "-tx1"}))).toStrict(),
+            " 68 c3 a9 6c 6c 6f 0a\n");
+}
+
+// Texts whose bytes must reach a child unchanged: UTF-8 beyond ASCII, and byte
+// sequences that are not UTF-8 at all. None holds a quote, a slash or a NUL, so
+// each fits in a quoted shell word, a file name and a C string.
+const std::string bytesCases[] = {
+    "plain",
+    "h\xC3\xA9llo\n",                         // U+00E9
+    "\xC5\x81\xE2\x82\xAC\xF0\x9F\x98\x80",     // two, three and four bytes
+    "\xE9",                                  // a lone Latin-1 byte
+    "\xFF\xFE x",                            // bytes that never occur in UTF-8
+    "\xC3",                                  // a truncated sequence
+    "\xC0\xAF",                              // an overlong form
+    "\xED\xA0\x80",                          // an encoded surrogate
+    "a\x80z",                                // a stray continuation byte
+};
+
+TEST(ByteStreams, TextReachesTheChildByteForByte) {
+  for (const std::string& t : bytesCases) {
+    const std::string_view literal = t;
+    EXPECT_EQ(readProcessStdout_(setStdin(literal, proc("cat", {}))).toStrict(), t) << orlith::show(t);
+    EXPECT_EQ(readProcessStdout_(setStdin(byteStringInput(t), proc("cat", {}))).toStrict(), t) << orlith::show(t);
+  }
+}
+
+TEST(Launch, CommandArgumentsAndEnvironmentReachTheChildByteForByte) {
+  for (const std::string& t : bytesCases) {
+    const std::string cmd = "printf '%s' '" + t + "'";
+    EXPECT_EQ(readProcessStdout_(proc("printf", {"%s", t})).toStrict(), t) << orlith::show(t);
+    EXPECT_EQ(readProcessStdout_(shell(cmd)).toStrict(), t) << orlith::show(t);
+    EXPECT_EQ(readProcessStdout_(ProcessConfig<>(cmd)).toStrict(), t) << orlith::show(t);
+    EXPECT_EQ(readProcessStdout_(setEnv({{"V", t}}, proc("printenv", {"V"}))).toStrict(), t + "\n")
+        << orlith::show(t);
+  }
+}
+
+TEST(Launch, WorkingDirectoryReachesTheChildByteForByte) {
+  char base[] = "/tmp/taskarn-wd-XXXXXX";
+  ASSERT_NE(::mkdtemp(base), nullptr);
+  char* real = ::realpath(base, nullptr);
+  ASSERT_NE(real, nullptr);
+  const std::string root = real;
+  std::free(real);
+  for (const std::string& t : bytesCases) {
+    const std::string dir = root + "/" + t;
+    ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0) << orlith::show(t);
+    EXPECT_EQ(readProcessStdout_(setWorkingDir(dir, proc("pwd", {"-P"}))).toStrict(), dir + "\n") << orlith::show(t);
+    ::rmdir(dir.c_str());
+  }
+  ::rmdir(base);
 }
 
 TEST(ByteStreams, ChildExitingBeforeReadingItsInput) {

@@ -63,7 +63,7 @@ TEST(Refusal, UnfaithfulFieldsFailBeforeAnythingIsCreated) {
     EXPECT_TRUE(children().empty()) << c.name;
   }
   // The runners refuse through startProcess.
-  EXPECT_THROW(runProcess(proc("true\0junk"s, {})), std::invalid_argument);
+  EXPECT_THROW((void)runProcess(proc("true\0junk"s, {})), std::invalid_argument);
   // '=' in a value and an empty value are passed on as they are.
   EXPECT_EQ(readProcessStdout_(setEnv({{"A", "B=v"}, {"E", ""}}, proc("/usr/bin/env", {}))).toStrict(), "A=B=v\nE=\n");
 }

@@ -41,6 +41,7 @@
 #include "orlith/capability/invoke.hpp"
 #include "orlith/value/lazy.hpp"
 #include "orlith/value/unit.hpp"
+#include "orlith/value/lifetime.hpp"
 
 namespace brelloc {
 
@@ -382,8 +383,9 @@ template <class T, class K, class V, class A, class B, class F>
 // A value that raises when evaluated (again on every evaluation).
 template <class T>
 [[nodiscard]] const orlith::Lazy<T>& test_bottom() {
-  static const orlith::Lazy<T> cell = orlith::Lazy<T>::defer([]() -> T { throw internal::testBottomError(); });
-  return cell;
+  static const orlith::NeverDestroyed<orlith::Lazy<T>> cell(
+      orlith::Lazy<T>::defer([]() -> T { throw internal::testBottomError(); }));
+  return *cell;
 }
 
 // bogus#: raises when called.

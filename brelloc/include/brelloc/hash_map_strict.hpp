@@ -29,6 +29,7 @@
 
 #include "brelloc/hash_map.hpp"
 #include "brelloc/internal/strict.hpp"
+#include "orlith/value/lifetime.hpp"
 
 namespace brelloc::strict {
 
@@ -271,16 +272,16 @@ template <class T, class K, class V, class A, class B, class F>
 // Unused error values kept for the probes above: each raises when evaluated.
 template <class T>
 [[nodiscard]] const orlith::Lazy<T>& test_bottom() {
-  static const orlith::Lazy<T> cell =
-      orlith::Lazy<T>::defer([]() -> T { throw internal::strict::testBottomError(); });
-  return cell;
+  static const orlith::NeverDestroyed<orlith::Lazy<T>> cell(
+      orlith::Lazy<T>::defer([]() -> T { throw internal::strict::testBottomError(); }));
+  return *cell;
 }
 [[noreturn]] inline void bogus(orlith::Unit) { throw internal::strict::bogusError(); }
 template <class T>
 [[nodiscard]] const orlith::Lazy<T>& impossibleAdjust() {
-  static const orlith::Lazy<T> cell =
-      orlith::Lazy<T>::defer([]() -> T { throw internal::strict::impossibleAdjustError(); });
-  return cell;
+  static const orlith::NeverDestroyed<orlith::Lazy<T>> cell(
+      orlith::Lazy<T>::defer([]() -> T { throw internal::strict::impossibleAdjustError(); }));
+  return *cell;
 }
 
 // ---- union ----

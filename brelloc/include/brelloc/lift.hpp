@@ -28,6 +28,7 @@
 #include "brelloc/internal/inspect.hpp"
 #include "orlith/text/expr.hpp"
 #include "orlith/text/expr_cpp.hpp"
+#include "orlith/value/lifetime.hpp"
 
 namespace brelloc {
 
@@ -43,11 +44,10 @@ inline orlith::Name strictApplyName() { return orlith::Name{"var", "platform", "
 struct RenderNames {
   std::shared_ptr<const orlith::Name> leaf, pair, collision, bitmapIndexed, full, empty, strictApply;
   static const RenderNames& get() {
-    static const RenderNames names{share(nodeName("Leaf")),          share(nodeName("L")),
-                                   share(nodeName("Collision")),     share(nodeName("BitmapIndexed")),
-                                   share(nodeName("Full")),          share(nodeName("Empty")),
-                                   share(strictApplyName())};
-    return names;
+    static const orlith::NeverDestroyed<RenderNames> names(RenderNames{
+        share(nodeName("Leaf")), share(nodeName("L")), share(nodeName("Collision")), share(nodeName("BitmapIndexed")),
+        share(nodeName("Full")), share(nodeName("Empty")), share(strictApplyName())});
+    return *names;
   }
   static std::shared_ptr<const orlith::Name> share(orlith::Name n) {
     return std::make_shared<const orlith::Name>(std::move(n));
@@ -139,7 +139,8 @@ template <class T>
   requires orlith::LiftType<T>
 struct orlith::Lift<brelloc::HashSet<T>> {
   static Expr lift(const brelloc::HashSet<T>& s) {
-    static const std::shared_ptr<const Name> con = std::make_shared<const Name>(brelloc::internal::hashSetConName());
-    return Expr::app(Expr::con(con), orlith::Lift<brelloc::HashMap<T, orlith::Unit>>::lift(s.asMap()));
+    static const orlith::NeverDestroyed<std::shared_ptr<const Name>> con(
+        std::make_shared<const Name>(brelloc::internal::hashSetConName()));
+    return Expr::app(Expr::con(*con), orlith::Lift<brelloc::HashMap<T, orlith::Unit>>::lift(s.asMap()));
   }
 };

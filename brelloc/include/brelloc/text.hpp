@@ -19,6 +19,7 @@
 #include "orlith/text/parse.hpp"
 #include "orlith/text/read.hpp"
 #include "orlith/text/show.hpp"
+#include "orlith/value/lifetime.hpp"
 
 namespace brelloc {
 
@@ -135,8 +136,9 @@ template <class K, class V>
   requires ReadType<K> && ReadType<V>
 struct Read<brelloc::HashMap<K, V>> {
   static Parser<brelloc::HashMap<K, V>> readPrec() {
-    static const Parser<brelloc::HashMap<K, V>> p = brelloc::liftReadPrec<K, V>(orlith::readPrec<V>());
-    return p;
+    static const orlith::NeverDestroyed<Parser<brelloc::HashMap<K, V>>> p(
+        brelloc::liftReadPrec<K, V>(orlith::readPrec<V>()));
+    return *p;
   }
 };
 

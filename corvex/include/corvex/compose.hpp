@@ -16,6 +16,7 @@
 #include "orlith/capability/functor.hpp"
 #include "orlith/generic/type_record.hpp"
 #include "orlith/value/need_parts.hpp"
+#include "orlith/value/lifetime.hpp"
 
 namespace corvex {
 
@@ -192,9 +193,9 @@ struct Divisible<ComposeFCK<F, G>> : orlith::Contravariant<ComposeFCK<F, G>> {
   }
   template <class A>
   [[nodiscard]] static ComposeFC<F, G, A> conquer() {
-    static const Lazy<ComposeFC<F, G, A>> cell = Lazy<ComposeFC<F, G, A>>::defer(
-        [] { return ComposeFC<F, G, A>{orlith::Applicative<F>::pure(detail::innerConquer<G, A>().force())}; });
-    return cell.force();
+    static const orlith::NeverDestroyed<Lazy<ComposeFC<F, G, A>>> cell(Lazy<ComposeFC<F, G, A>>::defer(
+        [] { return ComposeFC<F, G, A>{orlith::Applicative<F>::pure(detail::innerConquer<G, A>().force())}; }));
+    return cell->force();
   }
 };
 template <class F, DecidableTag G>

@@ -14,6 +14,7 @@
 #include "orlith/capability/monoid.hpp"
 #include "orlith/value/ordering.hpp"
 #include "orlith/value/need_parts.hpp"
+#include "orlith/value/lifetime.hpp"
 
 namespace corvex {
 
@@ -44,9 +45,9 @@ template <class A, class H>
 
 // The monoid's identity, deferred, one per monoid type.
 template <class M>
-const Lazy<M>& memptyCell() {
-  static const Lazy<M> cell = Lazy<M>::defer([] { return orlith::Monoid<M>::mempty(); });
-  return cell;
+[[nodiscard]] const Lazy<M>& memptyCell() {
+  static const orlith::NeverDestroyed<Lazy<M>> cell(Lazy<M>::defer([] { return orlith::Monoid<M>::mempty(); }));
+  return *cell;
 }
 
 }  // namespace detail
@@ -310,8 +311,9 @@ struct Divisible<orlith::AltK<K>> : orlith::Contravariant<orlith::AltK<K>> {
   }
   template <class A>
   [[nodiscard]] static auto conquer() {
-    static const auto inner = Divisible<K>::template conquer<A>();
-    return orlith::Alt<K, A, std::remove_const_t<decltype(inner)>>{inner};
+    using Inner = decltype(Divisible<K>::template conquer<A>());
+    static const orlith::NeverDestroyed<Inner> inner(Divisible<K>::template conquer<A>());
+    return orlith::Alt<K, A, Inner>{*inner};
   }
 };
 template <DecidableTag K>

@@ -29,6 +29,7 @@
 #include "orlith/value/need_parts.hpp"
 #include "orlith/generic/type_record.hpp"
 #include "orlith/value/unit.hpp"
+#include "orlith/value/lifetime.hpp"
 
 namespace corvex {
 
@@ -50,7 +51,7 @@ concept DecidableTag = DivisibleTag<K> && requires { sizeof(Decidable<K>); };
 
 // Operands: a consumer, or a `Lazy` of one evaluated where it is run.
 template <class X>
-const auto& operand(const X& x) {
+[[nodiscard]] const auto& operand(const X& x) {
   if constexpr (orlith::IsLazy<X>::value) {
     return x.force();
   } else {
@@ -95,7 +96,7 @@ template <DecidableTag K, class A, class H, class X, class Y>
 // The identity as splitter or router: hands the evaluated input on.
 struct Identity {
   template <class T>
-  const T& operator()(const T& t) const noexcept {
+  [[nodiscard]] const T& operator()(const T& t) const noexcept {
     return t;
   }
 };
@@ -175,7 +176,7 @@ template <class A, class S, class G>
 
 // The first component, never the second.
 template <class A, class B>
-const A& lazyFst(const LazyPair<A, B>& p) {
+[[nodiscard]] const A& lazyFst(const LazyPair<A, B>& p) {
   return p.first.force();
 }
 
@@ -183,10 +184,10 @@ namespace detail {
 // The inner consumer type's conquer for inputs X in its erased form, computed once
 // per table, at first use.
 template <class M, class X>
-const Lazy<orlith::Ap<M, X>>& innerConquer() {
-  static const Lazy<orlith::Ap<M, X>> cell =
-      Lazy<orlith::Ap<M, X>>::defer([] { return orlith::Ap<M, X>(Divisible<M>::template conquer<X>()); });
-  return cell;
+[[nodiscard]] const Lazy<orlith::Ap<M, X>>& innerConquer() {
+  static const orlith::NeverDestroyed<Lazy<orlith::Ap<M, X>>> cell(
+      Lazy<orlith::Ap<M, X>>::defer([] { return orlith::Ap<M, X>(Divisible<M>::template conquer<X>()); }));
+  return *cell;
 }
 }  // namespace detail
 

@@ -41,7 +41,7 @@ struct Prod {
   std::pair<F, G> held;
 };
 template <class F, class G>
-const std::pair<F, G>& unProd(const Prod<F, G>& p) noexcept {
+[[nodiscard]] const std::pair<F, G>& unProd(const Prod<F, G>& p) noexcept {
   return p.held;
 }
 
@@ -51,7 +51,7 @@ struct Sum {
   Either<F, G> held;
 };
 template <class F, class G>
-const Either<F, G>& unSum(const Sum<F, G>& s) noexcept {
+[[nodiscard]] const Either<F, G>& unSum(const Sum<F, G>& s) noexcept {
   return s.held;
 }
 
@@ -106,27 +106,27 @@ namespace detail {
 
 struct SplitProd {
   template <class V>
-  auto operator()(const V& v) const {
+  [[nodiscard]] auto operator()(const V& v) const {
     return unProd(swizzle(v));
   }
 };
 struct RouteSum {
   template <class V>
-  auto operator()(const V& v) const {
+  [[nodiscard]] auto operator()(const V& v) const {
     return unSum(swizzle(v));
   }
 };
 template <std::size_t Lo>
 struct FieldAt {
   template <class T, std::size_t Hi>
-  const auto& operator()(const orlith::Fields<T, Lo, Hi>& v) const noexcept {
+  [[nodiscard]] const auto& operator()(const orlith::Fields<T, Lo, Hi>& v) const noexcept {
     return orlith::field<T, Lo>(*v.value);
   }
 };
 template <std::size_t Lo>
 struct AltAt {
   template <class T, std::size_t Hi>
-  auto operator()(const orlith::Alts<T, Lo, Hi>& v) const noexcept {
+  [[nodiscard]] auto operator()(const orlith::Alts<T, Lo, Hi>& v) const noexcept {
     return orlith::from(std::get<Lo>(*v.value));
   }
 };
@@ -253,7 +253,7 @@ struct BuildEveryField {
 
 struct From {
   template <class T>
-  auto operator()(const T& t) const noexcept {
+  [[nodiscard]] auto operator()(const T& t) const noexcept {
     return orlith::from(t);
   }
 };
@@ -290,7 +290,7 @@ namespace detail {
 // Two lists in step: both ended gives `both`, the first ended `firstEnded`, the
 // second ended `secondEnded`; otherwise an element answer other than `equal` decides.
 template <class R, class A, class C>
-R lexicographicLists(const C& c, const std::vector<A>& xs, const std::vector<A>& ys, R equal, R firstEnded,
+[[nodiscard]] R lexicographicLists(const C& c, const std::vector<A>& xs, const std::vector<A>& ys, R equal, R firstEnded,
                      R secondEnded) {
   for (std::size_t i = 0;; ++i) {
     const bool xEnd = i == xs.size(), yEnd = i == ys.size();
@@ -378,7 +378,7 @@ inline bool& onLargeStack() noexcept {
   thread_local bool large = false;
   return large;
 }
-inline const char*& recursionBase() noexcept {
+[[nodiscard]] inline const char*& recursionBase() noexcept {
   thread_local const char* base = nullptr;
   return base;
 }

@@ -141,23 +141,23 @@ template <class A, class S, class W, class H>
 // The first component: of a lazy pair without its second, of a strict pair, of a triple.
 struct FirstOfLazyPair {
   template <class A, class Z>
-  const A& operator()(const LazyPair<A, Z>& p) const {
+  [[nodiscard]] const A& operator()(const LazyPair<A, Z>& p) const {
     return lazyFst(p);
   }
 };
 struct FirstOfPair {
   template <class A, class Z>
-  const A& operator()(const std::pair<A, Z>& p) const {
+  [[nodiscard]] const A& operator()(const std::pair<A, Z>& p) const {
     return p.first;
   }
 };
 struct FirstOfTriple {
   template <class A, class S, class W>
-  const A& operator()(const LazyTriple<A, S, W>& p) const {
+  [[nodiscard]] const A& operator()(const LazyTriple<A, S, W>& p) const {
     return std::get<0>(p).force();
   }
   template <class A, class S, class W>
-  const A& operator()(const std::tuple<A, S, W>& p) const {
+  [[nodiscard]] const A& operator()(const std::tuple<A, S, W>& p) const {
     return std::get<0>(p);
   }
 };

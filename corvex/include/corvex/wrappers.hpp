@@ -12,6 +12,7 @@
 #include "orlith/consumer/contravariant_wrappers.hpp"
 #include "orlith/generic/generic_rep.hpp"
 #include "orlith/capability/wrappers.hpp"
+#include "orlith/value/lifetime.hpp"
 
 namespace corvex {
 
@@ -73,7 +74,7 @@ struct WrapRec1 {
     return {std::move(x)};
   }
   template <class X>
-  static const auto& inner(const X& x) {
+  [[nodiscard]] static const auto& inner(const X& x) {
     return x.unRec1;
   }
 };
@@ -84,7 +85,7 @@ struct WrapM1 {
     return {std::move(x)};
   }
   template <class X>
-  static const auto& inner(const X& x) {
+  [[nodiscard]] static const auto& inner(const X& x) {
     return x.unM1;
   }
 };
@@ -95,7 +96,7 @@ struct WrapBackwards {
     return {std::move(x)};
   }
   template <class X>
-  static const auto& inner(const X& x) {
+  [[nodiscard]] static const auto& inner(const X& x) {
     return x.forwards;
   }
 };
@@ -106,7 +107,7 @@ struct WrapReverse {
     return {std::move(x)};
   }
   template <class X>
-  static const auto& inner(const X& x) {
+  [[nodiscard]] static const auto& inner(const X& x) {
     return x.getReverse;
   }
 };
@@ -131,11 +132,11 @@ struct ProductOps {
   }
   template <class A>
   [[nodiscard]] static T<A> conquer() {
-    static const Lazy<T<A>> cell = Lazy<T<A>>::defer([] {
+    static const orlith::NeverDestroyed<Lazy<T<A>>> cell(Lazy<T<A>>::defer([] {
       return T<A>{Lazy<orlith::Ap<P, A>>::defer([] { return innerConquer<P, A>().force(); }),
                   Lazy<orlith::Ap<Q, A>>::defer([] { return innerConquer<Q, A>().force(); })};
-    });
-    return cell.force();
+    }));
+    return cell->force();
   }
 };
 template <template <class> class T, class P, class Q>
@@ -173,9 +174,9 @@ struct ComposeOps {
   }
   template <class A>
   [[nodiscard]] static T<A> conquer() {
-    static const Lazy<T<A>> cell =
-        Lazy<T<A>>::defer([] { return T<A>{orlith::Applicative<F>::pure(innerConquer<G, A>().force())}; });
-    return cell.force();
+    static const orlith::NeverDestroyed<Lazy<T<A>>> cell(
+        Lazy<T<A>>::defer([] { return T<A>{orlith::Applicative<F>::pure(innerConquer<G, A>().force())}; }));
+    return cell->force();
   }
 };
 template <template <class> class T, class F, class G, class Field>

@@ -139,7 +139,7 @@ using Distributed = decltype(orlith::Functor<F>::fmap(std::declval<detail::Probe
 // The identity function, handing on what it is given.
 struct Id {
   template <class T>
-  const T& operator()(const T& t) const noexcept {
+  [[nodiscard]] const T& operator()(const T& t) const noexcept {
     return t;
   }
 };

@@ -55,11 +55,14 @@ template <class R>
 constexpr void checkDerivable() {
   constexpr Shape s = GenericShape<R>::value;
   static_assert(s != Shape::Sum,
-                "distrel: cannot derive Distributive: the representation holds a sum of constructors (Sum1)");
+                "distrel: cannot derive Distributive: the representation holds a sum of constructors (two or more "
+                "orlith::Con in the description's Constructors)");
   static_assert(s != Shape::ConstantField,
                 "distrel: cannot derive Distributive: the representation holds a field that does not mention the "
-                "parameter (K1)");
-  static_assert(s != Shape::NoConstructor, "distrel: cannot derive Distributive: the type has no constructor (V1)");
+                "parameter (an orlith::ConstField in the description)");
+  static_assert(s != Shape::NoConstructor,
+                "distrel: cannot derive Distributive: the type has no constructor (an empty orlith::Cons<> in the "
+                "description)");
   static_assert(s != Shape::NotARepresentation, "distrel: cannot derive Distributive: not a representation type");
 }
 

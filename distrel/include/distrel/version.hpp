@@ -2,5 +2,5 @@
 #include "orlith/cxx20.hpp"
 // The library's version, as compiled into libdistrel.so.
 namespace distrel {
-const char* version() noexcept;
+[[nodiscard]] const char* version() noexcept;
 }

@@ -31,10 +31,10 @@ namespace kelvane {
 struct Pad {
   std::int64_t width;
   char32_t padChar;
-  friend bool operator==(const Pad&, const Pad&) = default;
+  [[nodiscard]] friend bool operator==(const Pad&, const Pad&) = default;
 };
 struct NoPad {
-  friend bool operator==(const NoPad&, const NoPad&) = default;
+  [[nodiscard]] friend bool operator==(const NoPad&, const NoPad&) = default;
 };
 using PadOption = std::variant<Pad, NoPad>;
 
@@ -125,7 +125,7 @@ template <class A>
 // n - q * d in A's arithmetic; for machine integers computed exactly, then converted
 // (it always fits: its magnitude is below d's).
 template <class A>
-A remainderFrom(const A& d, const A& n, const mpz_class& q) {
+[[nodiscard]] A remainderFrom(const A& d, const A& n, const mpz_class& q) {
   if constexpr (std::is_integral_v<A>) {
     const mpz_class r = mpz_class(static_cast<long>(n)) - q * mpz_class(static_cast<long>(d));
     return static_cast<A>(r.get_si());

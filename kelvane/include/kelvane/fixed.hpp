@@ -16,6 +16,7 @@
 #include <string>
 
 #include <gmpxx.h>
+#include "orlith/value/lifetime.hpp"
 
 namespace kelvane {
 
@@ -29,7 +30,7 @@ class PicosecondCount {
 
   PicosecondCount() noexcept = default;
   PicosecondCount(std::int64_t v) noexcept : small_(v) {}  // NOLINT: an integer is a count
-  static PicosecondCount fromSmall(Small v) noexcept {
+  [[nodiscard]] static PicosecondCount fromSmall(Small v) noexcept {
     PicosecondCount c;
     c.small_ = v;
     return c;
@@ -53,29 +54,29 @@ class PicosecondCount {
   [[nodiscard]] mpz_class toMpz() const;
   operator mpz_class() const { return toMpz(); }  // NOLINT: widening to a big integer is exact
 
-  friend bool operator==(const PicosecondCount& a, const PicosecondCount& b) noexcept {
+  [[nodiscard]] friend bool operator==(const PicosecondCount& a, const PicosecondCount& b) noexcept {
     if (!a.big_ && !b.big_) return a.small_ == b.small_;
     return compareSlow(a, b) == 0;
   }
-  friend std::strong_ordering operator<=>(const PicosecondCount& a, const PicosecondCount& b) noexcept {
+  [[nodiscard]] friend std::strong_ordering operator<=>(const PicosecondCount& a, const PicosecondCount& b) noexcept {
     if (!a.big_ && !b.big_) return a.small_ <=> b.small_;
     const int c = compareSlow(a, b);
     return c < 0 ? std::strong_ordering::less : c > 0 ? std::strong_ordering::greater : std::strong_ordering::equal;
   }
-  friend bool operator==(const PicosecondCount& a, const mpz_class& b) { return a == PicosecondCount(b); }
+  [[nodiscard]] friend bool operator==(const PicosecondCount& a, const mpz_class& b) { return a == PicosecondCount(b); }
 
-  friend PicosecondCount operator+(const PicosecondCount& a, const PicosecondCount& b) {
+  [[nodiscard]] friend PicosecondCount operator+(const PicosecondCount& a, const PicosecondCount& b) {
     Small r;
     if (!a.big_ && !b.big_ && !__builtin_add_overflow(a.small_, b.small_, &r)) return fromSmall(r);
     return PicosecondCount(a.toMpz() + b.toMpz());
   }
-  friend PicosecondCount operator-(const PicosecondCount& a, const PicosecondCount& b) {
+  [[nodiscard]] friend PicosecondCount operator-(const PicosecondCount& a, const PicosecondCount& b) {
     Small r;
     if (!a.big_ && !b.big_ && !__builtin_sub_overflow(a.small_, b.small_, &r)) return fromSmall(r);
     return PicosecondCount(a.toMpz() - b.toMpz());
   }
-  friend PicosecondCount operator-(const PicosecondCount& a) { return PicosecondCount() - a; }
-  friend PicosecondCount operator*(const PicosecondCount& a, std::int64_t b) {
+  [[nodiscard]] friend PicosecondCount operator-(const PicosecondCount& a) { return PicosecondCount() - a; }
+  [[nodiscard]] friend PicosecondCount operator*(const PicosecondCount& a, std::int64_t b) {
     Small r;
     if (!a.big_ && !__builtin_mul_overflow(a.small_, static_cast<Small>(b), &r)) return fromSmall(r);
     return PicosecondCount(a.toMpz() * mpz_class(static_cast<long>(b)));
@@ -85,7 +86,7 @@ class PicosecondCount {
   friend std::ostream& operator<<(std::ostream& os, const PicosecondCount& c);
 
  private:
-  static int compareSlow(const PicosecondCount& a, const PicosecondCount& b) noexcept;
+  [[nodiscard]] static int compareSlow(const PicosecondCount& a, const PicosecondCount& b) noexcept;
 
   Small small_ = 0;
   // Set exactly when the count lies outside the Small range; never changed once shared.
@@ -100,7 +101,7 @@ inline constexpr std::uint64_t powersOf5[] = {1,       5,       25,        125, 
 // The inverse of an odd a modulo 2^bits of U (Newton's iteration doubles the
 // correct low bits, from 3).
 template <class U>
-constexpr U oddInverse(U a) noexcept {
+[[nodiscard]] constexpr U oddInverse(U a) noexcept {
   U x = a;
   for (int i = 0; i < 7; ++i) x *= U(2) - a * x;
   return x;
@@ -161,18 +162,18 @@ struct Fixed12 {
   // The value truncated to whole seconds, toward minus infinity.
   [[nodiscard]] mpz_class floorSeconds() const;
 
-  friend bool operator==(const Fixed12& a, const Fixed12& b) noexcept { return a.picoseconds == b.picoseconds; }
-  friend std::strong_ordering operator<=>(const Fixed12& a, const Fixed12& b) noexcept {
+  [[nodiscard]] friend bool operator==(const Fixed12& a, const Fixed12& b) noexcept { return a.picoseconds == b.picoseconds; }
+  [[nodiscard]] friend std::strong_ordering operator<=>(const Fixed12& a, const Fixed12& b) noexcept {
     return a.picoseconds <=> b.picoseconds;
   }
-  friend Fixed12 operator+(const Fixed12& a, const Fixed12& b) { return Fixed12(a.picoseconds + b.picoseconds); }
-  friend Fixed12 operator-(const Fixed12& a, const Fixed12& b) { return Fixed12(a.picoseconds - b.picoseconds); }
-  friend Fixed12 operator-(const Fixed12& a) { return Fixed12(-a.picoseconds); }
+  [[nodiscard]] friend Fixed12 operator+(const Fixed12& a, const Fixed12& b) { return Fixed12(a.picoseconds + b.picoseconds); }
+  [[nodiscard]] friend Fixed12 operator-(const Fixed12& a, const Fixed12& b) { return Fixed12(a.picoseconds - b.picoseconds); }
+  [[nodiscard]] friend Fixed12 operator-(const Fixed12& a) { return Fixed12(-a.picoseconds); }
 };
 
 [[nodiscard]] inline const mpz_class& picosecondsPerSecond() {
-  static const mpz_class v(picosecondsInSecond);
-  return v;
+  static const orlith::NeverDestroyed<mpz_class> v(picosecondsInSecond);
+  return *v;
 }
 
 // Decimal rendering with trailing fractional zeros (and a bare '.') chopped:

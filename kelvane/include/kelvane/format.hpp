@@ -372,7 +372,7 @@ struct IsoFormat
   G backward;
 
   IsoFormat(FA i, F f, G g) : inner(std::move(i)), forward(std::move(f)), backward(std::move(g)) {}
-  bool readsArg() const { return inner.readsArg(); }
+  [[nodiscard]] bool readsArg() const { return inner.readsArg(); }
   bool print(const B* b, std::string& out) const {
     if (!inner.readsArg()) return inner.print(nullptr, out);
     const A a = std::invoke(backward, *b);
@@ -386,7 +386,7 @@ struct IsoFormat
 
 // The format of the empty type: no value to print, nothing parses.
 struct VoidFormat : detail::FormatBase<VoidFormat, orlith::Void> {
-  bool readsArg() const { return true; }
+  [[nodiscard]] bool readsArg() const { return true; }
   bool print(const orlith::Void*, std::string&) const { return false; }
   template <class K>
   bool parse(std::string_view, int, K&&) const {
@@ -396,7 +396,7 @@ struct VoidFormat : detail::FormatBase<VoidFormat, orlith::Void> {
 
 // The empty text, for the unit value.
 struct UnitFormat : detail::FormatBase<UnitFormat, orlith::Unit> {
-  bool readsArg() const { return false; }
+  [[nodiscard]] bool readsArg() const { return false; }
   bool print(const orlith::Unit*, std::string&) const { return true; }
   template <class K>
   bool parse(std::string_view in, int, K&& k) const {
@@ -415,7 +415,7 @@ struct EitherFormat
   FB right;
 
   EitherFormat(FA a, FB b) : left(std::move(a)), right(std::move(b)) {}
-  bool readsArg() const { return true; }
+  [[nodiscard]] bool readsArg() const { return true; }
   bool print(const E* e, std::string& out) const {
     if (const A* a = e->leftIf()) return left.print(a, out);
     return right.print(&e->fromRight(), out);
@@ -443,7 +443,7 @@ struct PairFormat
   FB second;
 
   PairFormat(FA a, FB b) : first(std::move(a)), second(std::move(b)) {}
-  bool readsArg() const { return first.readsArg() || second.readsArg(); }
+  [[nodiscard]] bool readsArg() const { return first.readsArg() || second.readsArg(); }
   bool print(const P* p, std::string& out) const {
     return first.print(p ? &p->first : nullptr, out) && second.print(p ? &p->second : nullptr, out);
   }
@@ -464,7 +464,7 @@ struct LiteralFormat;
 namespace detail {
 // The text of a unit format's printer, computed once per combined format on first use.
 template <class FU>
-orlith::Lazy<std::optional<std::string>> unitText(const FU& u) {
+[[nodiscard]] orlith::Lazy<std::optional<std::string>> unitText(const FU& u) {
   return orlith::Lazy<std::optional<std::string>>::defer([u]() -> std::optional<std::string> {
     static const orlith::Unit unit{};
     std::string s;
@@ -504,7 +504,7 @@ struct KeepLeftFormat : detail::FormatBase<KeepLeftFormat<FA, FU>, typename FA::
   detail::UnitPart<FU> unit;
 
   KeepLeftFormat(FA a, FU u) : inner(std::move(a)), unit(std::move(u)) {}
-  bool readsArg() const { return inner.readsArg(); }
+  [[nodiscard]] bool readsArg() const { return inner.readsArg(); }
   bool print(const A* a, std::string& out) const { return inner.print(a, out) && unit.append(out); }
   template <class K>
   bool parse(std::string_view in, int prec, K&& k) const {
@@ -523,7 +523,7 @@ struct KeepRightFormat : detail::FormatBase<KeepRightFormat<FU, FA>, typename FA
   FA inner;
 
   KeepRightFormat(FU u, FA a) : unit(std::move(u)), inner(std::move(a)) {}
-  bool readsArg() const { return inner.readsArg(); }
+  [[nodiscard]] bool readsArg() const { return inner.readsArg(); }
   bool print(const A* a, std::string& out) const { return unit.append(out) && inner.print(a, out); }
   template <class K>
   bool parse(std::string_view in, int prec, K&& k) const {
@@ -536,37 +536,37 @@ template <>
 struct IsoVariant<FormatK> {
   template <class F, class G, class FA>
     requires IsFormat<FA>
-  static IsoFormat<FA, F, G> isoMap(F forward, G backward, const FA& fa) {
+  [[nodiscard]] static IsoFormat<FA, F, G> isoMap(F forward, G backward, const FA& fa) {
     return {fa, std::move(forward), std::move(backward)};
   }
 };
 
 template <>
 struct Summish<FormatK> : IsoVariant<FormatK> {
-  static VoidFormat pVoid() { return {}; }
+  [[nodiscard]] static VoidFormat pVoid() { return {}; }
   template <class FA, class FB>
     requires IsFormat<FA> && IsFormat<FB>
-  static EitherFormat<FA, FB> eitherOf(const FA& fa, const FB& fb) {
+  [[nodiscard]] static EitherFormat<FA, FB> eitherOf(const FA& fa, const FB& fb) {
     return {fa, fb};
   }
 };
 
 template <>
 struct Productish<FormatK> : IsoVariant<FormatK> {
-  static UnitFormat pUnit() { return {}; }
+  [[nodiscard]] static UnitFormat pUnit() { return {}; }
   template <class FA, class FB>
     requires IsFormat<FA> && IsFormat<FB>
-  static PairFormat<FA, FB> pairOf(const FA& fa, const FB& fb) {
+  [[nodiscard]] static PairFormat<FA, FB> pairOf(const FA& fa, const FB& fb) {
     return {fa, fb};
   }
   template <class FA, class FU>
     requires IsFormat<FA> && IsFormat<FU>
-  static KeepLeftFormat<FA, FU> keepLeft(const FA& fa, const FU& fu) {
+  [[nodiscard]] static KeepLeftFormat<FA, FU> keepLeft(const FA& fa, const FU& fu) {
     return {fa, fu};
   }
   template <class FU, class FA>
     requires IsFormat<FU> && IsFormat<FA>
-  static KeepRightFormat<FU, FA> keepRight(const FU& fu, const FA& fa) {
+  [[nodiscard]] static KeepRightFormat<FU, FA> keepRight(const FU& fu, const FA& fa) {
     return {fu, fa};
   }
 };
@@ -592,7 +592,7 @@ namespace detail {
 // The one complete parse of the input, through the failure capability of K:
 // "no parse of " or "multiple parses of " followed by the input as a string literal.
 template <class K, class T, class Run>
-orlith::Ap<K, orlith::Lazy<T>> completeParse(std::string_view input, Run run) {
+[[nodiscard]] orlith::Ap<K, orlith::Lazy<T>> completeParse(std::string_view input, Run run) {
   std::optional<Parsed<T>> found;
   bool several = false;
   run([&](Parsed<T>&& x, std::string_view rest) {
@@ -629,7 +629,7 @@ template <class K, class F>
 struct LiteralFormat : detail::FormatBase<LiteralFormat, orlith::Unit> {
   std::string text;
   explicit LiteralFormat(std::string s) : text(std::move(s)) {}
-  bool readsArg() const { return false; }
+  [[nodiscard]] bool readsArg() const { return false; }
   bool print(const orlith::Unit*, std::string& out) const {
     detail::appendText(out, text);
     return true;
@@ -651,11 +651,11 @@ template <class E>
   requires(std::is_enum_v<E> && !std::is_convertible_v<E, std::underlying_type_t<E>>)
 struct Enum<E> {
   using U = std::underlying_type_t<E>;
-  static E toEnum(std::int64_t n) {
+  [[nodiscard]] static E toEnum(std::int64_t n) {
     if (!std::in_range<U>(n)) throw std::out_of_range("toEnum: number outside the enumeration's range");
     return static_cast<E>(static_cast<U>(n));
   }
-  static std::int64_t fromEnum(E e) { return static_cast<std::int64_t>(static_cast<U>(e)); }
+  [[nodiscard]] static std::int64_t fromEnum(E e) { return static_cast<std::int64_t>(static_cast<U>(e)); }
 };
 
 // An integer format turned into a format of the enumeration E.
@@ -675,7 +675,7 @@ struct SpecialCaseFormat : detail::FormatBase<SpecialCaseFormat<F, alsoParse>, t
   F inner;
 
   SpecialCaseFormat(std::pair<T, std::string> s, F f) : special(std::move(s)), inner(std::move(f)) {}
-  bool readsArg() const { return true; }
+  [[nodiscard]] bool readsArg() const { return true; }
   bool print(const T* x, std::string& out) const {
     if (*x == special.first) {
       out += special.second;
@@ -717,7 +717,7 @@ template <class T>
 struct CasesFormat : detail::FormatBase<CasesFormat<T>, T> {
   std::shared_ptr<const std::vector<std::pair<T, std::string>>> cases;
 
-  bool readsArg() const { return true; }
+  [[nodiscard]] bool readsArg() const { return true; }
   bool print(const T* x, std::string& out) const {
     for (const auto& [v, s] : *cases) {
       if (*x == v) {
@@ -773,7 +773,7 @@ struct MapMFormat
   G backward;
 
   MapMFormat(FA i, F f, G g) : inner(std::move(i)), forward(std::move(f)), backward(std::move(g)) {}
-  bool readsArg() const { return true; }
+  [[nodiscard]] bool readsArg() const { return true; }
   bool print(const B* b, std::string& out) const {
     std::optional<A> a = std::invoke(backward, *b);
     return a && inner.print(&*a, out);
@@ -801,7 +801,7 @@ struct FilterFormat : detail::FormatBase<FilterFormat<FA, P>, typename FA::value
   P keep;
 
   FilterFormat(FA i, P p) : inner(std::move(i)), keep(std::move(p)) {}
-  bool readsArg() const { return true; }
+  [[nodiscard]] bool readsArg() const { return true; }
   bool print(const T* x, std::string& out) const { return std::invoke(keep, *x) && inner.print(x, out); }
   template <class K>
   bool parse(std::string_view in, int prec, K&& k) const {
@@ -821,7 +821,7 @@ namespace detail {
 template <class T>
 struct InRange {
   std::pair<T, T> range;
-  bool operator()(const T& x) const { return x >= range.first && x <= range.second; }
+  [[nodiscard]] bool operator()(const T& x) const { return x >= range.first && x <= range.second; }
 };
 }  // namespace detail
 
@@ -842,8 +842,8 @@ namespace detail {
 // the sign option refuses it.
 bool formatNumberText(SignOption so, std::optional<std::int64_t> digits, std::string& out, std::size_t from);
 
-inline bool isDigit(char c) noexcept { return static_cast<unsigned char>(c - '0') <= 9; }
-inline std::size_t digitRun(std::string_view s) noexcept {
+[[nodiscard]] inline bool isDigit(char c) noexcept { return static_cast<unsigned char>(c - '0') <= 9; }
+[[nodiscard]] inline std::size_t digitRun(std::string_view s) noexcept {
   std::size_t n = 0;
   while (n < s.size() && isDigit(s[n])) ++n;
   return n;
@@ -917,7 +917,7 @@ struct NumberFormat : detail::FormatBase<NumberFormat<T>, T> {
 
   NumberFormat(SignOption s, std::optional<std::int64_t> d, bool fraction)
       : so(s), digits(d), fractionAllowed(fraction) {}
-  bool readsArg() const { return true; }
+  [[nodiscard]] bool readsArg() const { return true; }
   bool print(const T* x, std::string& out) const {
     if constexpr (std::is_integral_v<T>) {
       // An integer's text has no fraction: the sign, the zeros of the width, the digits,

@@ -68,14 +68,14 @@ template <class T>
   return RealRational<T>::toRational(x);
 }
 template <class T>
-T fromInteger(const mpz_class& n) {
+[[nodiscard]] T fromInteger(const mpz_class& n) {
   return RealRational<T>::fromInteger(n);
 }
 
 // A rational turned back into T: fixed-point values round toward zero to the
 // picosecond, machine integers truncate (throwing outside the machine range).
 template <class T>
-T fromRational(const mpq_class& q);
+[[nodiscard]] T fromRational(const mpq_class& q);
 template <>
 [[nodiscard]] inline mpq_class fromRational<mpq_class>(const mpq_class& q) { return q; }
 template <>

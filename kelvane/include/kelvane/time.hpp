@@ -26,22 +26,22 @@ namespace kelvane {
 // A day as its Modified Julian Day number: 0 is 1858-11-17.
 struct Day {
   std::int64_t modifiedJulianDay = 0;
-  friend bool operator==(const Day&, const Day&) = default;
-  friend auto operator<=>(const Day&, const Day&) = default;
+  [[nodiscard]] friend bool operator==(const Day&, const Day&) = default;
+  [[nodiscard]] friend auto operator<=>(const Day&, const Day&) = default;
 };
 
 // A month as 12 * year + (month of year - 1).
 struct Month {
   std::int64_t count = 0;
-  friend bool operator==(const Month&, const Month&) = default;
-  friend auto operator<=>(const Month&, const Month&) = default;
+  [[nodiscard]] friend bool operator==(const Month&, const Month&) = default;
+  [[nodiscard]] friend auto operator<=>(const Month&, const Month&) = default;
 };
 
 // A quarter as 4 * year + (quarter of year - 1).
 struct Quarter {
   std::int64_t count = 0;
-  friend bool operator==(const Quarter&, const Quarter&) = default;
-  friend auto operator<=>(const Quarter&, const Quarter&) = default;
+  [[nodiscard]] friend bool operator==(const Quarter&, const Quarter&) = default;
+  [[nodiscard]] friend auto operator<=>(const Quarter&, const Quarter&) = default;
 };
 
 enum class DayOfWeek { Monday = 1, Tuesday, Wednesday, Thursday, Friday, Saturday, Sunday };
@@ -50,15 +50,15 @@ enum class QuarterOfYear { Q1 = 1, Q2, Q3, Q4 };
 // An exact length of time in seconds (leap seconds count).
 struct DiffTime {
   Fixed12 seconds;
-  friend bool operator==(const DiffTime&, const DiffTime&) = default;
-  friend auto operator<=>(const DiffTime&, const DiffTime&) = default;
+  [[nodiscard]] friend bool operator==(const DiffTime&, const DiffTime&) = default;
+  [[nodiscard]] friend auto operator<=>(const DiffTime&, const DiffTime&) = default;
 };
 
 // A length of time in seconds that ignores leap seconds (a day is 86400 s).
 struct NominalDiffTime {
   Fixed12 seconds;
-  friend bool operator==(const NominalDiffTime&, const NominalDiffTime&) = default;
-  friend auto operator<=>(const NominalDiffTime&, const NominalDiffTime&) = default;
+  [[nodiscard]] friend bool operator==(const NominalDiffTime&, const NominalDiffTime&) = default;
+  [[nodiscard]] friend auto operator<=>(const NominalDiffTime&, const NominalDiffTime&) = default;
 };
 
 // Hour 0-23, minute 0-59, seconds in [0, 61): 60.x is a leap second.
@@ -66,30 +66,30 @@ struct TimeOfDay {
   std::int64_t hour = 0;
   std::int64_t minute = 0;
   Fixed12 seconds;
-  friend bool operator==(const TimeOfDay&, const TimeOfDay&) = default;
-  friend auto operator<=>(const TimeOfDay&, const TimeOfDay&) = default;
+  [[nodiscard]] friend bool operator==(const TimeOfDay&, const TimeOfDay&) = default;
+  [[nodiscard]] friend auto operator<=>(const TimeOfDay&, const TimeOfDay&) = default;
 };
 
 struct LocalTime {
   Day day;
   TimeOfDay timeOfDay;
-  friend bool operator==(const LocalTime&, const LocalTime&) = default;
-  friend auto operator<=>(const LocalTime&, const LocalTime&) = default;
+  [[nodiscard]] friend bool operator==(const LocalTime&, const LocalTime&) = default;
+  [[nodiscard]] friend auto operator<=>(const LocalTime&, const LocalTime&) = default;
 };
 
 // A day and the time since its midnight, below 86401 s (86400.x is a leap second).
 struct UTCTime {
   Day day;
   DiffTime dayTime;
-  friend bool operator==(const UTCTime&, const UTCTime&) = default;
-  friend auto operator<=>(const UTCTime&, const UTCTime&) = default;
+  [[nodiscard]] friend bool operator==(const UTCTime&, const UTCTime&) = default;
+  [[nodiscard]] friend auto operator<=>(const UTCTime&, const UTCTime&) = default;
 };
 
 // Mean solar time at Greenwich as a day count on the Modified Julian scale.
 struct UniversalTime {
   mpq_class modJulianDate;
-  friend bool operator==(const UniversalTime& a, const UniversalTime& b) { return a.modJulianDate == b.modJulianDate; }
-  friend std::strong_ordering operator<=>(const UniversalTime& a, const UniversalTime& b) {
+  [[nodiscard]] friend bool operator==(const UniversalTime& a, const UniversalTime& b) { return a.modJulianDate == b.modJulianDate; }
+  [[nodiscard]] friend std::strong_ordering operator<=>(const UniversalTime& a, const UniversalTime& b) {
     const int c = cmp(a.modJulianDate, b.modJulianDate);
     return c < 0 ? std::strong_ordering::less : c > 0 ? std::strong_ordering::greater : std::strong_ordering::equal;
   }
@@ -100,8 +100,8 @@ struct TimeZone {
   std::int64_t minutes = 0;
   bool summerOnly = false;
   std::string name;
-  friend bool operator==(const TimeZone&, const TimeZone&) = default;
-  friend auto operator<=>(const TimeZone&, const TimeZone&) = default;
+  [[nodiscard]] friend bool operator==(const TimeZone&, const TimeZone&) = default;
+  [[nodiscard]] friend auto operator<=>(const TimeZone&, const TimeZone&) = default;
 };
 
 // Names and formats for printing and parsing: day names from Sunday and month
@@ -116,7 +116,7 @@ struct TimeLocale {
   std::string timeFmt;
   std::string time12Fmt;
   std::vector<TimeZone> knownTimeZones;
-  friend bool operator==(const TimeLocale&, const TimeLocale&) = default;
+  [[nodiscard]] friend bool operator==(const TimeLocale&, const TimeLocale&) = default;
 };
 
 // English names, "AM"/"PM", the C locale's formats, no zones.
@@ -179,7 +179,7 @@ std::ostream& operator<<(std::ostream& os, const NominalDiffTime& t);
 std::ostream& operator<<(std::ostream& os, const TimeOfDay& t);     // 09:05:07.25
 std::ostream& operator<<(std::ostream& os, const LocalTime& t);     // 2024-02-29 09:05:07.25
 std::ostream& operator<<(std::ostream& os, const UTCTime& t);       // 2024-02-29 09:05:07.25 UTC
-std::ostream& operator<<(std::ostream& os, const UniversalTime& t); // 60369.5
+std::ostream& operator<<(std::ostream& os, const UniversalTime& t); // 120739/2
 std::ostream& operator<<(std::ostream& os, const TimeZone& z);      // name, or +hhmm without one
 std::ostream& operator<<(std::ostream& os, const TimeLocale& l);
 

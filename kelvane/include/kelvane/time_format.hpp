@@ -175,13 +175,13 @@ class TimeRest {
  public:
   TimeRest(std::shared_ptr<const std::string> text, std::size_t at) : text_(std::move(text)), at_(at) {}
 
-  std::string_view view() const noexcept { return std::string_view(*text_).substr(at_); }
+  [[nodiscard]] std::string_view view() const noexcept { return std::string_view(*text_).substr(at_); }
   operator std::string_view() const noexcept { return view(); }  // NOLINT: a text like any other
-  std::string str() const { return std::string(view()); }
-  std::size_t size() const noexcept { return text_->size() - at_; }
-  bool empty() const noexcept { return size() == 0; }
+  [[nodiscard]] std::string str() const { return std::string(view()); }
+  [[nodiscard]] std::size_t size() const noexcept { return text_->size() - at_; }
+  [[nodiscard]] bool empty() const noexcept { return size() == 0; }
 
-  friend bool operator==(const TimeRest& a, std::string_view b) noexcept { return a.view() == b; }
+  [[nodiscard]] friend bool operator==(const TimeRest& a, std::string_view b) noexcept { return a.view() == b; }
   friend std::ostream& operator<<(std::ostream& os, const TimeRest& r) { return os << r.view(); }
 
  private:

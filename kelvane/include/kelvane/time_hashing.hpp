@@ -182,7 +182,7 @@ struct Hashable<kelvane::TimeLocale> : kelvane::internal::DateTimeHashable<kelva
 #define KELVANE_STD_HASH(T)                                                                       \
   template <>                                                                                     \
   struct std::hash<T> {                                                                           \
-    std::size_t operator()(const T& x) const { return static_cast<std::size_t>(orlith::hash(x)); } \
+    [[nodiscard]] std::size_t operator()(const T& x) const { return static_cast<std::size_t>(orlith::hash(x)); } \
   };
 KELVANE_STD_HASH(kelvane::Day)
 KELVANE_STD_HASH(kelvane::Month)

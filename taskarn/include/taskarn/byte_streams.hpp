@@ -2,7 +2,6 @@
 #include "orlith/cxx20.hpp"
 // Feeding bytes to a child's standard input and capturing its output into bytes,
 // each through a pipe and a lightweight thread of its own.
-#include <string_view>
 #include <utility>
 
 #include "taskarn/config.hpp"
@@ -28,11 +27,6 @@ using Capture = STM<LazyByteString>;
 [[nodiscard]] StreamSpec<STInput, Unit> byteStringInput(LazyByteString bytes);
 
 // Captures the stream into bytes.
-const StreamSpec<STOutput, Capture>& byteStringOutput();
-
-// The text's characters packed into bytes, each the low 8 bits of the
-// character's code (the text is UTF-8; bytes that are not valid UTF-8 stand
-// for themselves).
-[[nodiscard]] std::string packChars(std::string_view text);
+[[nodiscard]] const StreamSpec<STOutput, Capture>& byteStringOutput();
 
 }  // namespace taskarn

@@ -14,6 +14,7 @@
 #include "orlith/text/show.hpp"
 #include "taskarn/stream_settings.hpp"
 #include "taskarn/types.hpp"
+#include "orlith/value/lifetime.hpp"
 
 namespace taskarn {
 
@@ -84,9 +85,9 @@ struct ProcessConfig {
   }
 };
 
-inline const ProcessConfig<>& defaultProcessConfig() {
-  static const ProcessConfig<> c;
-  return c;
+[[nodiscard]] inline const ProcessConfig<>& defaultProcessConfig() {
+  static const orlith::NeverDestroyed<ProcessConfig<>> c;
+  return *c;
 }
 
 [[nodiscard]] inline ProcessConfig<> proc(std::string program, std::vector<std::string> args) {

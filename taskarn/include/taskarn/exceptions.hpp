@@ -19,12 +19,12 @@ class ExitCodeException : public std::exception {
  public:
   ExitCodeException(ExitCode code, ProcessConfig<> config, LazyByteString out = {}, LazyByteString err = {});
 
-  const ExitCode& eceExitCode() const noexcept { return code_; }
-  const ProcessConfig<>& eceProcessConfig() const noexcept { return *config_; }
-  const LazyByteString& eceStdout() const noexcept { return out_; }
-  const LazyByteString& eceStderr() const noexcept { return err_; }
+  [[nodiscard]] const ExitCode& eceExitCode() const noexcept { return code_; }
+  [[nodiscard]] const ProcessConfig<>& eceProcessConfig() const noexcept { return *config_; }
+  [[nodiscard]] const LazyByteString& eceStdout() const noexcept { return out_; }
+  [[nodiscard]] const LazyByteString& eceStderr() const noexcept { return err_; }
 
-  const char* what() const noexcept override { return text_->c_str(); }
+  [[nodiscard]] const char* what() const noexcept override { return text_->c_str(); }
 
  private:
   ExitCode code_;
@@ -40,10 +40,10 @@ class ByteStringOutputException : public std::exception {
  public:
   ByteStringOutputException(std::exception_ptr inner, ProcessConfig<> config);
 
-  const std::exception_ptr& inner() const noexcept { return inner_; }
-  const ProcessConfig<>& config() const noexcept { return *config_; }
+  [[nodiscard]] const std::exception_ptr& inner() const noexcept { return inner_; }
+  [[nodiscard]] const ProcessConfig<>& config() const noexcept { return *config_; }
 
-  const char* what() const noexcept override { return text_->c_str(); }
+  [[nodiscard]] const char* what() const noexcept override { return text_->c_str(); }
 
  private:
   std::exception_ptr inner_;

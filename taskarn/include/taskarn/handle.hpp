@@ -42,7 +42,7 @@ class Handle {
   // reader has gone fails with IOError (EPIPE); the process never receives SIGPIPE.
   void writeAll(std::string_view bytes) const;
 
-  friend bool operator==(const Handle& a, const Handle& b) { return a.st_ == b.st_; }
+  [[nodiscard]] friend bool operator==(const Handle& a, const Handle& b) { return a.st_ == b.st_; }
 
   // Marks a call in progress: while one is alive the descriptor stays valid.
   class Use {
@@ -52,7 +52,7 @@ class Handle {
     ~Use();
     Use(const Use&) = delete;
     Use& operator=(const Use&) = delete;
-    int fd() const noexcept { return fd_; }
+    [[nodiscard]] int fd() const noexcept { return fd_; }
 
    private:
     internal::HandleState* st_;

@@ -2,7 +2,7 @@
 #include "orlith/cxx20.hpp"
 // Where the library's files were installed. Each directory can be overridden at
 // run time by an environment variable, read afresh at every call; unset, the
-// directory under the installation prefix chosen at build time is used.
+// directory under the installation prefix is used.
 #include <string>
 #include <vector>
 
@@ -11,7 +11,7 @@ namespace taskarn::paths {
 struct Version {
   std::vector<int> versionBranch;
   std::vector<std::string> versionTags;
-  friend bool operator==(const Version&, const Version&) = default;
+  [[nodiscard]] friend bool operator==(const Version&, const Version&) = default;
 };
 
 extern const Version version;
@@ -28,7 +28,11 @@ inline constexpr char pathSeparator = '/';
 // or ".", the directory alone when name is empty, no doubled "/".
 [[nodiscard]] std::string getDataFileName(const std::string& name);
 
-// The installation prefix written in at build time.
-const std::string& installPrefix();
+// The installation prefix: the prefix the library file lies under, found from
+// the file's own place when the program loads it (so `cmake --install --prefix`
+// and a later move of the whole prefix are both followed). A library that does
+// not lie in <prefix>/<libdir>, as in its build tree, reports the prefix
+// configured at build time (CMAKE_INSTALL_PREFIX).
+[[nodiscard]] const std::string& installPrefix();
 
 }  // namespace taskarn::paths

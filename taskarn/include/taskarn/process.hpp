@@ -159,19 +159,19 @@ void checkExitCode(const Process<I, O, E>& p) {
 }
 
 template <class I, class O, class E>
-const I& getStdin(const Process<I, O, E>& p) {
+[[nodiscard]] const I& getStdin(const Process<I, O, E>& p) {
   return p.pStdin;
 }
 template <class I, class O, class E>
-const O& getStdout(const Process<I, O, E>& p) {
+[[nodiscard]] const O& getStdout(const Process<I, O, E>& p) {
   return p.pStdout;
 }
 template <class I, class O, class E>
-const E& getStderr(const Process<I, O, E>& p) {
+[[nodiscard]] const E& getStderr(const Process<I, O, E>& p) {
   return p.pStderr;
 }
 template <class I, class O, class E>
-const ProcessHandle& unsafeProcessHandle(const Process<I, O, E>& p) {
+[[nodiscard]] const ProcessHandle& unsafeProcessHandle(const Process<I, O, E>& p) {
   return p.pHandle;
 }
 

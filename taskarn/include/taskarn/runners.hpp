@@ -79,8 +79,9 @@ auto withProcess_(const ProcessConfig<I, O, E>& config, F&& f) {
   return withProcessTerm_(config, std::forward<F>(f));
 }
 
+// The child's exit status; a failure is returned, not raised (runProcess_ raises it).
 template <class I, class O, class E>
-ExitCode runProcess(const ProcessConfig<I, O, E>& config) {
+[[nodiscard]] ExitCode runProcess(const ProcessConfig<I, O, E>& config) {
   return withProcessTerm(config, [](const Process<I, O, E>& p) { return waitExitCode(p); });
 }
 

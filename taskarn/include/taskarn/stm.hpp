@@ -83,7 +83,7 @@ class SlotBase {
 class Tx {
  public:
   void noteEmpty(std::shared_ptr<internal::SlotBase> s) { empty_.push_back(std::move(s)); }
-  const std::vector<std::shared_ptr<internal::SlotBase>>& emptyReads() const noexcept { return empty_; }
+  [[nodiscard]] const std::vector<std::shared_ptr<internal::SlotBase>>& emptyReads() const noexcept { return empty_; }
 
  private:
   std::vector<std::shared_ptr<internal::SlotBase>> empty_;

@@ -18,6 +18,7 @@
 #include "taskarn/handle.hpp"
 #include "taskarn/internal/os_process.hpp"
 #include "taskarn/types.hpp"
+#include "orlith/value/lifetime.hpp"
 
 namespace taskarn {
 
@@ -42,7 +43,7 @@ template <StreamType T, class A>
 struct StreamSpec;
 
 namespace internal {
-// byteStringInput of the text's characters, each packed to its low 8 bits.
+// byteStringInput of the text's bytes, exactly as given (UTF-8 or not).
 [[nodiscard]] StreamSpec<STInput, Unit> inputFromText(std::string_view text);
 }  // namespace internal
 
@@ -53,7 +54,8 @@ struct StreamSpec {
   using Create = std::function<Cleanup<A>(const ProcessConfig<>&, const std::optional<Handle>&)>;
 
   StreamSpec(Launch launch, Create create) : ssStream(std::move(launch)), ssCreate(std::move(create)) {}
-  // A text literal as standard input: its bytes are fed to the child.
+  // A text literal as standard input: its bytes are fed to the child unchanged
+  // (nothing is decoded, so text that is not UTF-8 arrives as written too).
   StreamSpec(std::string_view text)  // NOLINT: literal conversion
     requires(T == StreamType::STInput && std::is_same_v<A, Unit>)
       : StreamSpec(internal::inputFromText(text)) {}
@@ -74,7 +76,7 @@ namespace internal {
 // Runs r1 then r2, r2 even when r1 fails; the last failure propagates.
 [[nodiscard]] Release sequenceReleases(Release r1, Release r2);
 // The release that does nothing.
-const Release& noRelease();
+[[nodiscard]] const Release& noRelease();
 }  // namespace internal
 
 template <class A>
@@ -234,7 +236,7 @@ template <class B, StreamType T, class A>
 
 namespace internal {
 // The creation phase shared by settings that yield unit and release nothing.
-const std::function<Cleanup<Unit>(const ProcessConfig<>&, const std::optional<Handle>&)>& unitCreate();
+[[nodiscard]] const std::function<Cleanup<Unit>(const ProcessConfig<>&, const std::optional<Handle>&)>& unitCreate();
 // Opens /dev/null for the duration of k.
 void withNullDevice(const std::function<void(const StdStream&)>& k);
 }  // namespace internal
@@ -243,32 +245,34 @@ inline constexpr const char* nullDevice = "/dev/null";
 
 // The child shares the parent's stream.
 template <StreamType T>
-const StreamSpec<T, Unit>& inherit() {
-  static const StreamSpec<T, Unit> s{[](const auto& k) { k(StdStream{Inherit{}}); }, internal::unitCreate()};
-  return s;
+[[nodiscard]] const StreamSpec<T, Unit>& inherit() {
+  static const orlith::NeverDestroyed<StreamSpec<T, Unit>> s(
+      StreamSpec<T, Unit>{[](const auto& k) { k(StdStream{Inherit{}}); }, internal::unitCreate()});
+  return *s;
 }
 
 // The child's descriptor is closed.
 template <StreamType T>
-const StreamSpec<T, Unit>& closed() {
-  static const StreamSpec<T, Unit> s{[](const auto& k) { k(StdStream{NoStream{}}); }, internal::unitCreate()};
-  return s;
+[[nodiscard]] const StreamSpec<T, Unit>& closed() {
+  static const orlith::NeverDestroyed<StreamSpec<T, Unit>> s(
+      StreamSpec<T, Unit>{[](const auto& k) { k(StdStream{NoStream{}}); }, internal::unitCreate()});
+  return *s;
 }
 
 // The child reads end of file and its writes are discarded.
 template <StreamType T>
-const StreamSpec<T, Unit>& nullStream() {
-  static const StreamSpec<T, Unit> s{&internal::withNullDevice, internal::unitCreate()};
-  return s;
+[[nodiscard]] const StreamSpec<T, Unit>& nullStream() {
+  static const orlith::NeverDestroyed<StreamSpec<T, Unit>> s(
+      StreamSpec<T, Unit>{&internal::withNullDevice, internal::unitCreate()});
+  return *s;
 }
 
 // A pipe; the parent's end is the value and is closed on release.
 template <StreamType T>
-const StreamSpec<T, Handle>& createPipe() {
-  static const StreamSpec<T, Handle> s = mkPipeStreamSpec<T, Handle>([](const ProcessConfig<>&, const Handle& h) {
-    return std::pair<Handle, Release>(h, [h] { h.close(); });
-  });
-  return s;
+[[nodiscard]] const StreamSpec<T, Handle>& createPipe() {
+  static const orlith::NeverDestroyed<StreamSpec<T, Handle>> s(mkPipeStreamSpec<T, Handle>(
+      [](const ProcessConfig<>&, const Handle& h) { return std::pair<Handle, Release>(h, [h] { h.close(); }); }));
+  return *s;
 }
 
 // The child uses h; h stays open.

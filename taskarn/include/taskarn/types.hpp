@@ -26,7 +26,7 @@ struct ExitCode {
   int code = 0;
 
   [[nodiscard]] bool isSuccess() const noexcept { return code == 0; }
-  friend bool operator==(const ExitCode&, const ExitCode&) = default;
+  [[nodiscard]] friend bool operator==(const ExitCode&, const ExitCode&) = default;
 };
 
 inline constexpr ExitCode ExitSuccess{0};
@@ -41,12 +41,12 @@ std::ostream& operator<<(std::ostream& os, const ExitCode& e);
 // What a child runs: one command line for /bin/sh -c, or a program and its arguments.
 struct ShellCommand {
   std::string command;
-  friend bool operator==(const ShellCommand&, const ShellCommand&) = default;
+  [[nodiscard]] friend bool operator==(const ShellCommand&, const ShellCommand&) = default;
 };
 struct RawCommand {
   std::string program;
   std::vector<std::string> args;
-  friend bool operator==(const RawCommand&, const RawCommand&) = default;
+  [[nodiscard]] friend bool operator==(const RawCommand&, const RawCommand&) = default;
 };
 using CmdSpec = std::variant<ShellCommand, RawCommand>;
 
@@ -69,13 +69,11 @@ class LazyByteString {
   LazyByteString(const char* bytes) : LazyByteString(std::string(bytes)) {}  // NOLINT
 
   // The non-empty chunks in order; valid as long as this value or a copy lives.
-  const std::vector<std::string_view>& chunks() const noexcept;
+  [[nodiscard]] const std::vector<std::string_view>& chunks() const noexcept;
   [[nodiscard]] std::size_t size() const noexcept { return size_; }
   [[nodiscard]] bool empty() const noexcept { return size_ == 0; }
   // All bytes in one string.
   [[nodiscard]] std::string toStrict() const;
-
-  friend bool operator==(const LazyByteString& a, const LazyByteString& b);
 
   struct Storage;
 
@@ -112,6 +110,8 @@ class ChunkCollector {
 
 }  // namespace internal
 
+// The same bytes, however they are split into chunks.
+[[nodiscard]] bool operator==(const LazyByteString& a, const LazyByteString& b);
 std::ostream& operator<<(std::ostream& os, const LazyByteString& b);
 
 // The input/output failure of the operating system facilities (creation of a

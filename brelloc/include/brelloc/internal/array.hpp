@@ -27,6 +27,7 @@
 #include "orlith/capability/monoid.hpp"
 #include "orlith/text/show.hpp"
 #include "orlith/value/unit.hpp"
+#include "orlith/value/lifetime.hpp"
 
 namespace brelloc::internal::array {
 
@@ -37,8 +38,8 @@ using Elem = orlith::Lazy<T>;
 // "Brelloc.HashMap.Internal.Array: Undefined element" (every time).
 template <class T>
 const Elem<T>& undefinedElem() {
-  static const Elem<T> cell = Elem<T>::defer([]() -> T { throw undefinedElementError(); });
-  return cell;
+  static const orlith::NeverDestroyed<Elem<T>> cell(Elem<T>::defer([]() -> T { throw undefinedElementError(); }));
+  return *cell;
 }
 
 namespace detail {
@@ -517,10 +518,10 @@ Array<T> update32WithStrict(const Array<T>& a, std::int64_t i, G&& g) {
 // count and to the list of the elements.
 inline orlith::Expr fromListExpr(std::vector<orlith::Expr> items) {
   const auto n = static_cast<std::int64_t>(items.size());
-  static const auto name =
-      std::make_shared<const orlith::Name>(orlith::Name{"var", packageId, "Brelloc.HashMap.Internal.Array", "fromList'"});
-  return orlith::Expr::app(orlith::Expr::app(orlith::Expr::var(name), orlith::Expr::integer(n)),
-                             orlith::Expr::list(std::move(items)));
+  static const orlith::NeverDestroyed<std::shared_ptr<const orlith::Name>> name(std::make_shared<const orlith::Name>(
+      orlith::Name{"var", packageId, "Brelloc.HashMap.Internal.Array", "fromList'"}));
+  return orlith::Expr::app(orlith::Expr::app(orlith::Expr::var(*name), orlith::Expr::integer(n)),
+                           orlith::Expr::list(std::move(items)));
 }
 
 template <class T>

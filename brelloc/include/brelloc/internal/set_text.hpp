@@ -14,6 +14,7 @@
 #include "orlith/text/parse.hpp"
 #include "orlith/text/read.hpp"
 #include "orlith/text/show.hpp"
+#include "orlith/value/lifetime.hpp"
 
 namespace brelloc {
 
@@ -69,8 +70,8 @@ template <class T>
   requires ReadType<T>
 struct Read<brelloc::HashSet<T>> {
   static Parser<brelloc::HashSet<T>> readPrec() {
-    static const Parser<brelloc::HashSet<T>> p = brelloc::setReadPrec<T>();
-    return p;
+    static const orlith::NeverDestroyed<Parser<brelloc::HashSet<T>>> p(brelloc::setReadPrec<T>());
+    return *p;
   }
 };
 

@@ -7,6 +7,7 @@
 
 #include "brelloc/hash_map.hpp"
 #include "orlith/value/unit.hpp"
+#include "orlith/value/lifetime.hpp"
 
 namespace brelloc {
 
@@ -18,8 +19,8 @@ namespace internal {
 // The unit every value written by the set's own operations holds: an evaluated unit,
 // which the map treats as the very same object as any other evaluated unit.
 inline const Value<orlith::Unit>& setUnit() {
-  static const Value<orlith::Unit> u(orlith::unit);
-  return u;
+  static const orlith::NeverDestroyed<Value<orlith::Unit>> u(orlith::unit);
+  return *u;
 }
 
 template <class S>

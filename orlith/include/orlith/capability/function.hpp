@@ -22,7 +22,7 @@ struct FunctionK {
 template <class E>
 struct Functor<FunctionK<E>> {
   template <class F, class A>
-  static Fn<E, ResultOf<F, A>> fmap(F&& f, const Fn<E, A>& g) {
+  [[nodiscard]] static Fn<E, ResultOf<F, A>> fmap(F&& f, const Fn<E, A>& g) {
     return [f = std::decay_t<F>(std::forward<F>(f)), g](const E& e) { return std::invoke(f, g(e)); };
   }
 };

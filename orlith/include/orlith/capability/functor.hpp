@@ -42,7 +42,7 @@ using ResultOf = std::decay_t<std::invoke_result_t<F, const A&...>>;
 template <class A>
 struct Identity {
   A value;
-  friend bool operator==(const Identity&, const Identity&) = default;
+  [[nodiscard]] friend bool operator==(const Identity&, const Identity&) = default;
 };
 struct IdentityK {
   template <class A>
@@ -51,18 +51,18 @@ struct IdentityK {
 template <>
 struct Functor<IdentityK> {
   template <class F, class A>
-  static Identity<ResultOf<F, A>> fmap(F&& f, const Identity<A>& x) {
+  [[nodiscard]] static Identity<ResultOf<F, A>> fmap(F&& f, const Identity<A>& x) {
     return {orlith::invoke(f, x.value)};
   }
 };
 template <>
 struct Applicative<IdentityK> : Functor<IdentityK> {
   template <class A>
-  static Identity<A> pure(A a) {
+  [[nodiscard]] static Identity<A> pure(A a) {
     return {std::move(a)};
   }
   template <class F, class A, class B>
-  static Identity<ResultOf<F, A, B>> liftA2(F&& f, const Identity<A>& x, const Identity<B>& y) {
+  [[nodiscard]] static Identity<ResultOf<F, A, B>> liftA2(F&& f, const Identity<A>& x, const Identity<B>& y) {
     return {orlith::invoke(f, x.value, y.value)};
   }
 };
@@ -71,7 +71,7 @@ struct Applicative<IdentityK> : Functor<IdentityK> {
 template <class M, class A>
 struct Const {
   M value;
-  friend bool operator==(const Const&, const Const&) = default;
+  [[nodiscard]] friend bool operator==(const Const&, const Const&) = default;
 };
 template <class M>
 struct ConstK {
@@ -81,18 +81,18 @@ struct ConstK {
 template <class M>
 struct Functor<ConstK<M>> {
   template <class F, class A>
-  static Const<M, ResultOf<F, A>> fmap(F&&, const Const<M, A>& x) {
+  [[nodiscard]] static Const<M, ResultOf<F, A>> fmap(F&&, const Const<M, A>& x) {
     return {x.value};
   }
 };
 template <class M>
 struct Applicative<ConstK<M>> : Functor<ConstK<M>> {
   template <class A>
-  static Const<M, A> pure(A) {
+  [[nodiscard]] static Const<M, A> pure(A) {
     return {Monoid<M>::mempty()};
   }
   template <class F, class A, class B>
-  static Const<M, ResultOf<F, A, B>> liftA2(F&&, const Const<M, A>& x, const Const<M, B>& y) {
+  [[nodiscard]] static Const<M, ResultOf<F, A, B>> liftA2(F&&, const Const<M, A>& x, const Const<M, B>& y) {
     return {Monoid<M>::mappend(x.value, y.value)};
   }
 };
@@ -105,7 +105,7 @@ struct OptionalK {
 template <>
 struct Functor<OptionalK> {
   template <class F, class A>
-  static std::optional<ResultOf<F, A>> fmap(F&& f, const std::optional<A>& x) {
+  [[nodiscard]] static std::optional<ResultOf<F, A>> fmap(F&& f, const std::optional<A>& x) {
     if (!x) return std::nullopt;
     return orlith::invoke(f, *x);
   }
@@ -113,17 +113,17 @@ struct Functor<OptionalK> {
 template <>
 struct Applicative<OptionalK> : Functor<OptionalK> {
   template <class A>
-  static std::optional<A> pure(A a) {
+  [[nodiscard]] static std::optional<A> pure(A a) {
     return std::optional<A>(std::move(a));
   }
   template <class F, class A, class B>
-  static std::optional<ResultOf<F, A, B>> liftA2(F&& f, const std::optional<A>& x, const std::optional<B>& y) {
+  [[nodiscard]] static std::optional<ResultOf<F, A, B>> liftA2(F&& f, const std::optional<A>& x, const std::optional<B>& y) {
     if (!x || !y) return std::nullopt;
     return orlith::invoke(f, *x, *y);
   }
   // An empty first result ends the computation before the second is produced.
   template <class F, class A, class G, class B = typename std::decay_t<std::invoke_result_t<G&>>::value_type>
-  static std::optional<ResultOf<F, A, B>> liftA2Deferred(F&& f, const std::optional<A>& x, G&& y) {
+  [[nodiscard]] static std::optional<ResultOf<F, A, B>> liftA2Deferred(F&& f, const std::optional<A>& x, G&& y) {
     if (!x) return std::nullopt;
     const std::optional<B> yv = orlith::invoke(y);
     if (!yv) return std::nullopt;
@@ -139,7 +139,7 @@ struct VectorK {
 template <>
 struct Functor<VectorK> {
   template <class F, class A>
-  static std::vector<ResultOf<F, A>> fmap(F&& f, const std::vector<A>& xs) {
+  [[nodiscard]] static std::vector<ResultOf<F, A>> fmap(F&& f, const std::vector<A>& xs) {
     std::vector<ResultOf<F, A>> out;
     out.reserve(xs.size());
     for (const A& x : xs) out.push_back(orlith::invoke(f, x));
@@ -149,13 +149,13 @@ struct Functor<VectorK> {
 template <>
 struct Applicative<VectorK> : Functor<VectorK> {
   template <class A>
-  static std::vector<A> pure(A a) {
+  [[nodiscard]] static std::vector<A> pure(A a) {
     std::vector<A> out;
     out.push_back(std::move(a));
     return out;
   }
   template <class F, class A, class B>
-  static std::vector<ResultOf<F, A, B>> liftA2(F&& f, const std::vector<A>& xs, const std::vector<B>& ys) {
+  [[nodiscard]] static std::vector<ResultOf<F, A, B>> liftA2(F&& f, const std::vector<A>& xs, const std::vector<B>& ys) {
     std::vector<ResultOf<F, A, B>> out;
     out.reserve(xs.size() * ys.size());
     for (const A& x : xs)
@@ -166,7 +166,7 @@ struct Applicative<VectorK> : Functor<VectorK> {
 
 // liftA2 with a deferred second argument: y is a callable producing the second effect.
 template <class K, class F, class FA, class G>
-auto liftA2Deferred(F&& f, const FA& x, G&& y) {
+[[nodiscard]] auto liftA2Deferred(F&& f, const FA& x, G&& y) {
   if constexpr (requires { Applicative<K>::liftA2Deferred(f, x, y); }) {
     return Applicative<K>::liftA2Deferred(std::forward<F>(f), x, std::forward<G>(y));
   } else {

@@ -22,14 +22,14 @@ namespace orlith {
 inline constexpr std::uint64_t fnvPrime = 0x100000001b3ULL;
 inline constexpr std::int64_t defaultSalt = static_cast<std::int64_t>(0xcbf29ce484222325ULL);
 
-constexpr std::int64_t mixWord(std::int64_t salt, std::uint64_t word) noexcept {
+[[nodiscard]] constexpr std::int64_t mixWord(std::int64_t salt, std::uint64_t word) noexcept {
   std::uint64_t s = static_cast<std::uint64_t>(salt);
   for (int shift = 48; shift >= 0; shift -= 16) s = (s * fnvPrime) ^ ((word >> shift) & 0xFFFF);
   return static_cast<std::int64_t>(s);
 }
 
 // FNV-1 over a byte range, starting from the salt.
-constexpr std::int64_t hashBytes(std::int64_t salt, std::string_view bytes) noexcept {
+[[nodiscard]] constexpr std::int64_t hashBytes(std::int64_t salt, std::string_view bytes) noexcept {
   std::uint64_t s = static_cast<std::uint64_t>(salt);
   for (char c : bytes) s = (s * fnvPrime) ^ static_cast<unsigned char>(c);
   return static_cast<std::int64_t>(s);
@@ -38,7 +38,7 @@ constexpr std::int64_t hashBytes(std::int64_t salt, std::string_view bytes) noex
 // A UTF-8 text hashed as its list of characters: each code point (decoded
 // leniently) mixed as a word, then the count. Equals hashWithSalt of the
 // text's std::vector<char32_t>.
-inline std::int64_t hashCharList(std::int64_t salt, std::string_view utf8) {
+[[nodiscard]] inline std::int64_t hashCharList(std::int64_t salt, std::string_view utf8) {
   // ASCII bytes are their own characters; the bytes between them are decoded
   // as a run (an ASCII byte never continues a sequence, so this splits the
   // text where whole-text decoding would).
@@ -74,11 +74,11 @@ concept HashableType = requires(const T& x, std::int64_t s) {
 };
 
 template <class T>
-std::int64_t hash(const T& x) {
+[[nodiscard]] std::int64_t hash(const T& x) {
   return Hashable<T>::hash(x);
 }
 template <class T>
-std::int64_t hashWithSalt(std::int64_t salt, const T& x) {
+[[nodiscard]] std::int64_t hashWithSalt(std::int64_t salt, const T& x) {
   return Hashable<T>::hashWithSalt(salt, x);
 }
 
@@ -86,7 +86,7 @@ namespace detail {
 // Instances whose unsalted hash is the salted one at the default salt.
 template <class T>
 struct SaltedHashable {
-  static std::int64_t hash(const T& x) { return Hashable<T>::hashWithSalt(defaultSalt, x); }
+  [[nodiscard]] static std::int64_t hash(const T& x) { return Hashable<T>::hashWithSalt(defaultSalt, x); }
 };
 }  // namespace detail
 
@@ -94,37 +94,37 @@ template <class T>
   requires(std::integral<T> || std::same_as<T, char32_t>)
 struct Hashable<T> {
   // Signed values are sign-extended to a word, so -1 is all ones.
-  static std::uint64_t word(T x) {
+  [[nodiscard]] static std::uint64_t word(T x) {
     using Wide = std::conditional_t<std::is_signed_v<T>, std::int64_t, std::uint64_t>;
     return static_cast<std::uint64_t>(static_cast<Wide>(x));
   }
-  static std::int64_t hash(T x) { return static_cast<std::int64_t>(word(x)); }
-  static std::int64_t hashWithSalt(std::int64_t salt, T x) { return mixWord(salt, word(x)); }
+  [[nodiscard]] static std::int64_t hash(T x) { return static_cast<std::int64_t>(word(x)); }
+  [[nodiscard]] static std::int64_t hashWithSalt(std::int64_t salt, T x) { return mixWord(salt, word(x)); }
 };
 
 template <>
 struct Hashable<Unit> : detail::SaltedHashable<Unit> {
-  static std::int64_t hashWithSalt(std::int64_t salt, Unit) { return mixWord(salt, 0); }
+  [[nodiscard]] static std::int64_t hashWithSalt(std::int64_t salt, Unit) { return mixWord(salt, 0); }
 };
 
 // Strings: their bytes, then their length. A view hashes like the string it shows, so a
 // std::string_view can stand for a std::string key wherever the hash is compared.
 template <>
 struct Hashable<std::string_view> : detail::SaltedHashable<std::string_view> {
-  static std::int64_t hashWithSalt(std::int64_t salt, std::string_view s) {
+  [[nodiscard]] static std::int64_t hashWithSalt(std::int64_t salt, std::string_view s) {
     return mixWord(hashBytes(salt, s), s.size());
   }
 };
 template <>
 struct Hashable<std::string> : detail::SaltedHashable<std::string> {
-  static std::int64_t hashWithSalt(std::int64_t salt, const std::string& s) {
+  [[nodiscard]] static std::int64_t hashWithSalt(std::int64_t salt, const std::string& s) {
     return Hashable<std::string_view>::hashWithSalt(salt, s);
   }
 };
 
 template <class A, class B>
 struct Hashable<std::pair<A, B>> : detail::SaltedHashable<std::pair<A, B>> {
-  static std::int64_t hashWithSalt(std::int64_t salt, const std::pair<A, B>& p) {
+  [[nodiscard]] static std::int64_t hashWithSalt(std::int64_t salt, const std::pair<A, B>& p) {
     return Hashable<B>::hashWithSalt(Hashable<A>::hashWithSalt(salt, p.first), p.second);
   }
 };
@@ -132,7 +132,7 @@ struct Hashable<std::pair<A, B>> : detail::SaltedHashable<std::pair<A, B>> {
 // Vectors: each element in order, then the length.
 template <class A>
 struct Hashable<std::vector<A>> : detail::SaltedHashable<std::vector<A>> {
-  static std::int64_t hashWithSalt(std::int64_t salt, const std::vector<A>& xs) {
+  [[nodiscard]] static std::int64_t hashWithSalt(std::int64_t salt, const std::vector<A>& xs) {
     for (const A& x : xs) salt = Hashable<A>::hashWithSalt(salt, x);
     return mixWord(salt, xs.size());
   }

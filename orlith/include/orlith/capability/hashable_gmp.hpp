@@ -20,7 +20,7 @@ namespace orlith {
 static_assert(GMP_LIMB_BITS == 64, "big-integer hashing reads 64-bit limbs");
 static_assert(sizeof(long) == 8, "mpz_get_si must cover the machine integer range");
 
-inline std::int64_t hashIntegerWithSalt(std::int64_t salt, mpz_srcptr v) {
+[[nodiscard]] inline std::int64_t hashIntegerWithSalt(std::int64_t salt, mpz_srcptr v) {
   // The machine range, tested with GMP's inline accessors: at most one limb,
   // up to 2^63 - 1 when positive and 2^63 when negative.
   const int sign = mpz_sgn(v);
@@ -44,10 +44,10 @@ inline std::int64_t hashIntegerWithSalt(std::int64_t salt, mpz_srcptr v) {
 // value unsalted; any other to its salted hash at the default salt.
 template <>
 struct Hashable<mpz_class> {
-  static std::int64_t hashWithSalt(std::int64_t salt, const mpz_class& v) {
+  [[nodiscard]] static std::int64_t hashWithSalt(std::int64_t salt, const mpz_class& v) {
     return hashIntegerWithSalt(salt, v.get_mpz_t());
   }
-  static std::int64_t hash(const mpz_class& v) {
+  [[nodiscard]] static std::int64_t hash(const mpz_class& v) {
     if (mpz_fits_slong_p(v.get_mpz_t())) return mpz_get_si(v.get_mpz_t());
     return hashIntegerWithSalt(defaultSalt, v.get_mpz_t());
   }
@@ -55,7 +55,7 @@ struct Hashable<mpz_class> {
 
 template <>
 struct Hashable<mpq_class> : detail::SaltedHashable<mpq_class> {
-  static std::int64_t hashWithSalt(std::int64_t salt, const mpq_class& q) {
+  [[nodiscard]] static std::int64_t hashWithSalt(std::int64_t salt, const mpq_class& q) {
     return hashIntegerWithSalt(hashIntegerWithSalt(salt, mpq_numref(q.get_mpq_t())), mpq_denref(q.get_mpq_t()));
   }
 };

@@ -35,7 +35,7 @@ class IO {
 
 // The action that does nothing and yields a.
 template <class A>
-IO<A> returnIO(A a) {
+[[nodiscard]] IO<A> returnIO(A a) {
   return IO<A>([a = std::move(a)] { return a; });
 }
 
@@ -47,18 +47,18 @@ struct IOK {
 template <>
 struct Functor<IOK> {
   template <class F, class A>
-  static IO<ResultOf<F, A>> fmap(F f, const IO<A>& x) {
+  [[nodiscard]] static IO<ResultOf<F, A>> fmap(F f, const IO<A>& x) {
     return IO<ResultOf<F, A>>([f = std::move(f), x] { return std::invoke(f, x.run()); });
   }
 };
 template <>
 struct Applicative<IOK> : Functor<IOK> {
   template <class A>
-  static IO<A> pure(A a) {
+  [[nodiscard]] static IO<A> pure(A a) {
     return returnIO(std::move(a));
   }
   template <class F, class A, class B>
-  static IO<ResultOf<F, A, B>> liftA2(F f, const IO<A>& x, const IO<B>& y) {
+  [[nodiscard]] static IO<ResultOf<F, A, B>> liftA2(F f, const IO<A>& x, const IO<B>& y) {
     return IO<ResultOf<F, A, B>>([f = std::move(f), x, y] {
       A a = x.run();
       B b = y.run();
@@ -69,7 +69,7 @@ struct Applicative<IOK> : Functor<IOK> {
 template <>
 struct Monad<IOK> : Applicative<IOK> {
   template <class A, class F>
-  static ResultOf<F, A> bind(const IO<A>& m, F f) {
+  [[nodiscard]] static ResultOf<F, A> bind(const IO<A>& m, F f) {
     using R = ResultOf<F, A>;
     return R([m, f = std::move(f)] { return std::invoke(f, m.run()).run(); });
   }

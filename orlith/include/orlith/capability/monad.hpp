@@ -39,19 +39,19 @@ concept MonadTag = requires { typename Monad<K>; sizeof(Monad<K>); };
 // Call these qualified (`orlith::bind<K>(m, f)`): unqualified, argument-dependent
 // lookup also finds `std::bind` for standard argument types.
 template <class K, class M, class F>
-auto bind(const M& m, F&& f) {
+[[nodiscard]] auto bind(const M& m, F&& f) {
   return Monad<K>::bind(m, std::forward<F>(f));
 }
 
 template <class K, class F, class M>
-auto liftM(F f, const M& m) {
+[[nodiscard]] auto liftM(F f, const M& m) {
   return Monad<K>::bind(m, [f = std::move(f)](const auto& a) { return Monad<K>::pure(std::invoke(f, a)); });
 }
 
 template <>
 struct Monad<IdentityK> : Applicative<IdentityK> {
   template <class A, class F>
-  static ResultOf<F, A> bind(const Identity<A>& m, F&& f) {
+  [[nodiscard]] static ResultOf<F, A> bind(const Identity<A>& m, F&& f) {
     return std::invoke(f, m.value);
   }
 };
@@ -59,7 +59,7 @@ struct Monad<IdentityK> : Applicative<IdentityK> {
 template <>
 struct Monad<OptionalK> : Applicative<OptionalK> {
   template <class A, class F>
-  static ResultOf<F, A> bind(const std::optional<A>& m, F&& f) {
+  [[nodiscard]] static ResultOf<F, A> bind(const std::optional<A>& m, F&& f) {
     if (!m) return std::nullopt;
     return std::invoke(f, *m);
   }
@@ -67,12 +67,12 @@ struct Monad<OptionalK> : Applicative<OptionalK> {
 template <>
 struct MonadPlus<OptionalK> {
   template <class A>
-  static std::optional<A> mzero() {
+  [[nodiscard]] static std::optional<A> mzero() {
     return std::nullopt;
   }
   // Left-biased: the right operand only when the left yields nothing.
   template <class A>
-  static std::optional<A> mplus(const std::optional<A>& a, const std::optional<A>& b) {
+  [[nodiscard]] static std::optional<A> mplus(const std::optional<A>& a, const std::optional<A>& b) {
     return a ? a : b;
   }
 };
@@ -80,7 +80,7 @@ struct MonadPlus<OptionalK> {
 template <>
 struct MonadFail<OptionalK> {
   template <class A>
-  static std::optional<A> fail(const std::string&) {
+  [[nodiscard]] static std::optional<A> fail(const std::string&) {
     return std::nullopt;
   }
 };
@@ -88,7 +88,7 @@ struct MonadFail<OptionalK> {
 template <>
 struct Monad<VectorK> : Applicative<VectorK> {
   template <class A, class F>
-  static ResultOf<F, A> bind(const std::vector<A>& m, F&& f) {
+  [[nodiscard]] static ResultOf<F, A> bind(const std::vector<A>& m, F&& f) {
     ResultOf<F, A> out;
     for (const A& a : m) {
       // push_back, not a range insert: elements such as closures need not be assignable.
@@ -100,11 +100,11 @@ struct Monad<VectorK> : Applicative<VectorK> {
 template <>
 struct MonadPlus<VectorK> {
   template <class A>
-  static std::vector<A> mzero() {
+  [[nodiscard]] static std::vector<A> mzero() {
     return {};
   }
   template <class A>
-  static std::vector<A> mplus(const std::vector<A>& a, const std::vector<A>& b) {
+  [[nodiscard]] static std::vector<A> mplus(const std::vector<A>& a, const std::vector<A>& b) {
     std::vector<A> out;
     out.reserve(a.size() + b.size());
     for (const A& x : a) out.push_back(x);
@@ -116,7 +116,7 @@ struct MonadPlus<VectorK> {
 template <>
 struct MonadFail<VectorK> {
   template <class A>
-  static std::vector<A> fail(const std::string&) {
+  [[nodiscard]] static std::vector<A> fail(const std::string&) {
     return {};
   }
 };
@@ -124,7 +124,7 @@ struct MonadFail<VectorK> {
 template <class K, class A>
 struct WrappedMonad {
   Ap<K, A> unwrapMonad;
-  friend bool operator==(const WrappedMonad&, const WrappedMonad&) = default;
+  [[nodiscard]] friend bool operator==(const WrappedMonad&, const WrappedMonad&) = default;
 };
 template <class K>
 struct WrappedMonadK {
@@ -134,7 +134,7 @@ struct WrappedMonadK {
 template <class K>
 struct Functor<WrappedMonadK<K>> {
   template <class F, class A>
-  static WrappedMonad<K, ResultOf<F, A>> fmap(F&& f, const WrappedMonad<K, A>& x) {
+  [[nodiscard]] static WrappedMonad<K, ResultOf<F, A>> fmap(F&& f, const WrappedMonad<K, A>& x) {
     return {liftM<K>(std::decay_t<F>(std::forward<F>(f)), x.unwrapMonad)};
   }
 };

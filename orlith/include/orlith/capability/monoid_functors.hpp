@@ -20,51 +20,51 @@ namespace orlith {
 template <class A>
 struct Dual {
   A value;
-  friend bool operator==(const Dual&, const Dual&) = default;
+  [[nodiscard]] friend bool operator==(const Dual&, const Dual&) = default;
 };
 template <class A>
 struct Monoid<Dual<A>> {
-  static Dual<A> mempty() { return {Monoid<A>::mempty()}; }
-  static Dual<A> mappend(const Dual<A>& a, const Dual<A>& b) { return {Monoid<A>::mappend(b.value, a.value)}; }
+  [[nodiscard]] static Dual<A> mempty() { return {Monoid<A>::mempty()}; }
+  [[nodiscard]] static Dual<A> mappend(const Dual<A>& a, const Dual<A>& b) { return {Monoid<A>::mappend(b.value, a.value)}; }
 };
 
 template <class A>
 struct Min {
   A value;
-  friend bool operator==(const Min&, const Min&) = default;
+  [[nodiscard]] friend bool operator==(const Min&, const Min&) = default;
 };
 template <class A>
 struct Max {
   A value;
-  friend bool operator==(const Max&, const Max&) = default;
+  [[nodiscard]] friend bool operator==(const Max&, const Max&) = default;
 };
 template <class A>
 struct First {
   A value;
-  friend bool operator==(const First&, const First&) = default;
+  [[nodiscard]] friend bool operator==(const First&, const First&) = default;
 };
 template <class A>
 struct Last {
   A value;
-  friend bool operator==(const Last&, const Last&) = default;
+  [[nodiscard]] friend bool operator==(const Last&, const Last&) = default;
 };
 
 // Combining two: the least (the left one on ties), the greatest (the right one on
 // ties, as `MaxOf`), the left one, the right one.
 template <class A>
-Min<A> sappend(const Min<A>& a, const Min<A>& b) {
+[[nodiscard]] Min<A> sappend(const Min<A>& a, const Min<A>& b) {
   return b.value < a.value ? b : a;
 }
 template <class A>
-Max<A> sappend(const Max<A>& a, const Max<A>& b) {
+[[nodiscard]] Max<A> sappend(const Max<A>& a, const Max<A>& b) {
   return b.value < a.value ? a : b;
 }
 template <class A>
-First<A> sappend(const First<A>& a, const First<A>&) {
+[[nodiscard]] First<A> sappend(const First<A>& a, const First<A>&) {
   return a;
 }
 template <class A>
-Last<A> sappend(const Last<A>&, const Last<A>& b) {
+[[nodiscard]] Last<A> sappend(const Last<A>&, const Last<A>& b) {
   return b;
 }
 
@@ -77,7 +77,7 @@ struct ValueWrapperK {
 template <template <class> class W>
 struct Functor<ValueWrapperK<W>> {
   template <class F, class A>
-  static W<ResultOf<F, A>> fmap(F&& f, const W<A>& x) {
+  [[nodiscard]] static W<ResultOf<F, A>> fmap(F&& f, const W<A>& x) {
     return {std::invoke(f, x.value)};
   }
 };

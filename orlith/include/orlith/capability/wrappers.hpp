@@ -23,7 +23,7 @@ namespace orlith {
 
 template <class A>
 struct Proxy {
-  friend constexpr bool operator==(Proxy, Proxy) noexcept { return true; }
+  [[nodiscard]] friend constexpr bool operator==(Proxy, Proxy) noexcept { return true; }
 };
 struct ProxyK {
   template <class A>
@@ -40,7 +40,7 @@ struct Functor<ProxyK> {
 template <class S, class A>
 struct Tagged {
   A value;
-  friend bool operator==(const Tagged&, const Tagged&) = default;
+  [[nodiscard]] friend bool operator==(const Tagged&, const Tagged&) = default;
 };
 template <class S>
 struct TaggedK {
@@ -58,7 +58,7 @@ struct Functor<TaggedK<S>> {
 template <class P, class Q, class A>
 struct Compose {
   Ap<P, Ap<Q, A>> getCompose;
-  friend bool operator==(const Compose&, const Compose&) = default;
+  [[nodiscard]] friend bool operator==(const Compose&, const Compose&) = default;
 };
 template <class P, class Q>
 struct ComposeK {
@@ -81,7 +81,7 @@ struct FProduct {
   Lazy<Ap<P, A>> left;
   Lazy<Ap<Q, A>> right;
   // Forces both halves.
-  friend bool operator==(const FProduct& a, const FProduct& b) {
+  [[nodiscard]] friend bool operator==(const FProduct& a, const FProduct& b) {
     return a.left.force() == b.left.force() && a.right.force() == b.right.force();
   }
 };
@@ -111,7 +111,7 @@ struct Functor<FProductK<P, Q>> {
 template <class P, class A>
 struct Backwards {
   Ap<P, A> forwards;
-  friend bool operator==(const Backwards&, const Backwards&) = default;
+  [[nodiscard]] friend bool operator==(const Backwards&, const Backwards&) = default;
 };
 template <class P>
 struct BackwardsK {
@@ -129,7 +129,7 @@ struct Functor<BackwardsK<P>> {
 template <class P, class A>
 struct Reverse {
   Ap<P, A> getReverse;
-  friend bool operator==(const Reverse&, const Reverse&) = default;
+  [[nodiscard]] friend bool operator==(const Reverse&, const Reverse&) = default;
 };
 template <class P>
 struct ReverseK {
@@ -147,7 +147,7 @@ struct Functor<ReverseK<P>> {
 template <class P, class A>
 struct IdentityT {
   Ap<P, A> runIdentityT;
-  friend bool operator==(const IdentityT&, const IdentityT&) = default;
+  [[nodiscard]] friend bool operator==(const IdentityT&, const IdentityT&) = default;
 };
 template <class P>
 struct IdentityTK {

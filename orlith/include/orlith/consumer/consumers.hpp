@@ -42,9 +42,9 @@ class Consumer1 {
   using consumes_need = void;
 
   explicit Consumer1(Fn f) : fn_(std::move(f)) {}
-  ORLITH_FLATTEN R operator()(Need<A> a) const { return callNeed<A>(fn_, a); }
-  ORLITH_FLATTEN R operator()(const A& a) const { return callNeed<A>(fn_, Need<A>(a)); }
-  const Fn& fn() const noexcept { return fn_; }
+  [[nodiscard]] ORLITH_FLATTEN R operator()(Need<A> a) const { return callNeed<A>(fn_, a); }
+  [[nodiscard]] ORLITH_FLATTEN R operator()(const A& a) const { return callNeed<A>(fn_, Need<A>(a)); }
+  [[nodiscard]] const Fn& fn() const noexcept { return fn_; }
 
  private:
   Fn fn_;
@@ -59,9 +59,9 @@ class Consumer2 {
   using consumes_need = void;
 
   explicit Consumer2(Fn f) : fn_(std::move(f)) {}
-  ORLITH_FLATTEN R operator()(Need<A> a, Need<A> b) const { return callNeed<A>(fn_, a, b); }
-  ORLITH_FLATTEN R operator()(const A& a, const A& b) const { return callNeed<A>(fn_, Need<A>(a), Need<A>(b)); }
-  const Fn& fn() const noexcept { return fn_; }
+  [[nodiscard]] ORLITH_FLATTEN R operator()(Need<A> a, Need<A> b) const { return callNeed<A>(fn_, a, b); }
+  [[nodiscard]] ORLITH_FLATTEN R operator()(const A& a, const A& b) const { return callNeed<A>(fn_, Need<A>(a), Need<A>(b)); }
+  [[nodiscard]] const Fn& fn() const noexcept { return fn_; }
 
  private:
   Fn fn_;
@@ -113,33 +113,33 @@ ORLITH_CONSUMER2(Comparison, Ordering)
 
 // Static forms from a callable, the input type named.
 template <class A, class F>
-Predicate<A, F> predicate(F f) {
+[[nodiscard]] Predicate<A, F> predicate(F f) {
   return Predicate<A, F>(std::move(f));
 }
 template <class A, class F>
-Equivalence<A, F> equivalence(F f) {
+[[nodiscard]] Equivalence<A, F> equivalence(F f) {
   return Equivalence<A, F>(std::move(f));
 }
 template <class A, class F>
-Comparison<A, F> comparison(F f) {
+[[nodiscard]] Comparison<A, F> comparison(F f) {
   return Comparison<A, F>(std::move(f));
 }
 template <class R, class A, class F>
-Op<R, A, F> op(F f) {
+[[nodiscard]] Op<R, A, F> op(F f) {
   return Op<R, A, F>(std::move(f));
 }
 template <class A, class F>
-SettableStateVar<A, F> settableStateVar(F f) {
+[[nodiscard]] SettableStateVar<A, F> settableStateVar(F f) {
   return SettableStateVar<A, F>(std::move(f));
 }
 
 // Equality and ordering of a type as consumers.
 template <class A>
-auto defaultEquivalence() {
+[[nodiscard]] auto defaultEquivalence() {
   return equivalence<A>([](const A& a, const A& b) { return a == b; });
 }
 template <class A>
-auto defaultComparison() {
+[[nodiscard]] auto defaultComparison() {
   return comparison<A>([](const A& a, const A& b) { return compare(a, b); });
 }
 
@@ -148,7 +148,7 @@ template <class R, class A>
 struct Constant {
   using input_type = A;
   R value;
-  friend bool operator==(const Constant&, const Constant&) = default;
+  [[nodiscard]] friend bool operator==(const Constant&, const Constant&) = default;
 };
 
 // A consumer of Ap<K, A> (or a static form of one), wrapped.
@@ -202,7 +202,7 @@ namespace detail {
 
 // The input mapped through f, evaluated only if x evaluates it.
 template <class A, class F, class X>
-auto mapped1(F f, X x) {
+[[nodiscard]] auto mapped1(F f, X x) {
   using B = InputOf<X>;
   return [f = std::move(f), x = std::move(x)](Need<A> a) ORLITH_FLATTEN {
     if constexpr (IsProjection<F>::value) {
@@ -216,7 +216,7 @@ auto mapped1(F f, X x) {
   };
 }
 template <class A, class F, class X>
-auto mapped2(F f, X x) {
+[[nodiscard]] auto mapped2(F f, X x) {
   using B = InputOf<X>;
   return [f = std::move(f), x = std::move(x)](Need<A> a, Need<A> b) ORLITH_FLATTEN {
     if constexpr (IsProjection<F>::value) {
@@ -232,11 +232,11 @@ auto mapped2(F f, X x) {
   };
 }
 template <class A, class B, class X>
-auto const1(B b, X x) {
+[[nodiscard]] auto const1(B b, X x) {
   return [b = std::move(b), x = std::move(x)](Need<A>) { return x(Need<B>(b)); };
 }
 template <class A, class B, class X>
-auto const2(B b, X x) {
+[[nodiscard]] auto const2(B b, X x) {
   return [b = std::move(b), x = std::move(x)](Need<A>, Need<A>) { return x(Need<B>(b), Need<B>(b)); };
 }
 
@@ -246,11 +246,11 @@ auto const2(B b, X x) {
   template <>                                                                   \
   struct Contravariant<Tag> {                                                   \
     template <class A, class F, class X>                                        \
-    static auto contramap(F f, X x) {                                           \
+    [[nodiscard]] static auto contramap(F f, X x) {                                           \
       return Make<A>(detail::Map<A>(std::move(f), std::move(x)));               \
     }                                                                           \
     template <class A, class X>                                                 \
-    static auto contramapConst(InputOf<X> b, X x) {                             \
+    [[nodiscard]] static auto contramapConst(InputOf<X> b, X x) {                             \
       return Make<A>(detail::Const<A>(std::move(b), std::move(x)));             \
     }                                                                           \
   };
@@ -264,11 +264,11 @@ ORLITH_CONTRAVARIANT_FN(SettableStateVarK, settableStateVar, mapped1, const1)
 template <class R>
 struct Contravariant<OpK<R>> {
   template <class A, class F, class X>
-  static auto contramap(F f, X x) {
+  [[nodiscard]] static auto contramap(F f, X x) {
     return op<R, A>(detail::mapped1<A>(std::move(f), std::move(x)));
   }
   template <class A, class X>
-  static auto contramapConst(InputOf<X> b, X x) {
+  [[nodiscard]] static auto contramapConst(InputOf<X> b, X x) {
     return op<R, A>(detail::const1<A>(std::move(b), std::move(x)));
   }
 };
@@ -276,22 +276,22 @@ struct Contravariant<OpK<R>> {
 template <class R>
 struct Contravariant<ConstantK<R>> {
   template <class A, class F, class B>
-  static Constant<R, A> contramap(F&&, const Constant<R, B>& x) {
+  [[nodiscard]] static Constant<R, A> contramap(F&&, const Constant<R, B>& x) {
     return {x.value};
   }
   template <class A, class B>
-  static Constant<R, A> contramapConst(const B&, const Constant<R, B>& x) {
+  [[nodiscard]] static Constant<R, A> contramapConst(const B&, const Constant<R, B>& x) {
     return {x.value};
   }
 };
 template <class R>
 struct Contravariant<ConstK<R>> {
   template <class A, class F, class B>
-  static Const<R, A> contramap(F&&, const Const<R, B>& x) {
+  [[nodiscard]] static Const<R, A> contramap(F&&, const Const<R, B>& x) {
     return {x.value};
   }
   template <class A, class B>
-  static Const<R, A> contramapConst(const B&, const Const<R, B>& x) {
+  [[nodiscard]] static Const<R, A> contramapConst(const B&, const Const<R, B>& x) {
     return {x.value};
   }
 };
@@ -299,12 +299,12 @@ struct Contravariant<ConstK<R>> {
 template <class K>
 struct Contravariant<AltK<K>> {
   template <class A, class F, class X>
-  static auto contramap(F f, const X& x) {
+  [[nodiscard]] static auto contramap(F f, const X& x) {
     auto inner = Contravariant<K>::template contramap<A>(std::move(f), x.getAlt);
     return Alt<K, A, decltype(inner)>{std::move(inner)};
   }
   template <class A, class X>
-  static auto contramapConst(InputOf<X> b, const X& x) {
+  [[nodiscard]] static auto contramapConst(InputOf<X> b, const X& x) {
     auto inner = Contravariant<K>::template contramapConst<A>(std::move(b), x.getAlt);
     return Alt<K, A, decltype(inner)>{std::move(inner)};
   }

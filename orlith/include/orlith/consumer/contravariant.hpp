@@ -19,12 +19,12 @@ template <class K>
 concept ContravariantTag = requires { sizeof(Contravariant<K>); };
 
 template <class K, class A, class F, class X>
-auto contramap(F&& f, X&& x) {
+[[nodiscard]] auto contramap(F&& f, X&& x) {
   return Contravariant<K>::template contramap<A>(std::forward<F>(f), std::forward<X>(x));
 }
 
 template <class K, class A, class B, class X>
-auto contramapConst(B b, X&& x) {
+[[nodiscard]] auto contramapConst(B b, X&& x) {
   return Contravariant<K>::template contramapConst<A>(std::move(b), std::forward<X>(x));
 }
 
@@ -40,7 +40,7 @@ struct Projection {
   }
 };
 template <class F>
-Projection<F> projection(F f) {
+[[nodiscard]] Projection<F> projection(F f) {
   return {std::move(f)};
 }
 template <class F>

@@ -60,29 +60,29 @@ struct ConsumerInput<Comp1<P, R, A>> {
 template <>
 struct Contravariant<ProxyK> {
   template <class A, class F, class B>
-  static Proxy<A> contramap(F&&, const Proxy<B>&) {
+  [[nodiscard]] static Proxy<A> contramap(F&&, const Proxy<B>&) {
     return {};
   }
   template <class A, class B>
-  static Proxy<A> contramapConst(const B&, const Proxy<B>&) {
+  [[nodiscard]] static Proxy<A> contramapConst(const B&, const Proxy<B>&) {
     return {};
   }
 };
 template <>
 struct Contravariant<U1K> {
   template <class A, class F, class B>
-  static U1<A> contramap(F&&, const U1<B>&) {
+  [[nodiscard]] static U1<A> contramap(F&&, const U1<B>&) {
     return {};
   }
   template <class A, class B>
-  static U1<A> contramapConst(const B&, const U1<B>&) {
+  [[nodiscard]] static U1<A> contramapConst(const B&, const U1<B>&) {
     return {};
   }
 };
 
 namespace detail {
 template <class A, class B>
-auto constantInput(B b) {
+[[nodiscard]] auto constantInput(B b) {
   return [b = std::move(b)](Need<A>) { return b; };
 }
 }  // namespace detail
@@ -91,44 +91,44 @@ auto constantInput(B b) {
 template <ContravariantTag P>
 struct Contravariant<Rec1K<P>> {
   template <class A, class F, class X>
-  static Rec1<P, A> contramap(F f, const X& x) {
+  [[nodiscard]] static Rec1<P, A> contramap(F f, const X& x) {
     return {Contravariant<P>::template contramap<A>(std::move(f), x.unRec1)};
   }
   template <class A, class X>
-  static Rec1<P, A> contramapConst(InputOf<X> b, const X& x) {
+  [[nodiscard]] static Rec1<P, A> contramapConst(InputOf<X> b, const X& x) {
     return contramap<A>(detail::constantInput<A>(std::move(b)), x);
   }
 };
 template <class I, ContravariantTag R>
 struct Contravariant<M1K<I, R>> {
   template <class A, class F, class X>
-  static M1<I, R, A> contramap(F f, const X& x) {
+  [[nodiscard]] static M1<I, R, A> contramap(F f, const X& x) {
     return {Contravariant<R>::template contramap<A>(std::move(f), x.unM1)};
   }
   template <class A, class X>
-  static M1<I, R, A> contramapConst(InputOf<X> b, const X& x) {
+  [[nodiscard]] static M1<I, R, A> contramapConst(InputOf<X> b, const X& x) {
     return contramap<A>(detail::constantInput<A>(std::move(b)), x);
   }
 };
 template <ContravariantTag P>
 struct Contravariant<BackwardsK<P>> {
   template <class A, class F, class X>
-  static Backwards<P, A> contramap(F f, const X& x) {
+  [[nodiscard]] static Backwards<P, A> contramap(F f, const X& x) {
     return {Contravariant<P>::template contramap<A>(std::move(f), x.forwards)};
   }
   template <class A, class X>
-  static Backwards<P, A> contramapConst(InputOf<X> b, const X& x) {
+  [[nodiscard]] static Backwards<P, A> contramapConst(InputOf<X> b, const X& x) {
     return contramap<A>(detail::constantInput<A>(std::move(b)), x);
   }
 };
 template <ContravariantTag P>
 struct Contravariant<ReverseK<P>> {
   template <class A, class F, class X>
-  static Reverse<P, A> contramap(F f, const X& x) {
+  [[nodiscard]] static Reverse<P, A> contramap(F f, const X& x) {
     return {Contravariant<P>::template contramap<A>(std::move(f), x.getReverse)};
   }
   template <class A, class X>
-  static Reverse<P, A> contramapConst(InputOf<X> b, const X& x) {
+  [[nodiscard]] static Reverse<P, A> contramapConst(InputOf<X> b, const X& x) {
     return contramap<A>(detail::constantInput<A>(std::move(b)), x);
   }
 };
@@ -136,7 +136,7 @@ struct Contravariant<ReverseK<P>> {
 // Products: each half mapped when it is first forced.
 namespace detail {
 template <class A, class P, class Q, class F, class X>
-auto mapHalves(const F& f, const X& x) {
+[[nodiscard]] auto mapHalves(const F& f, const X& x) {
   using B = InputOf<X>;
   auto l = Lazy<Ap<P, A>>::deferOn(
       [f](const Ap<P, B>& p) -> Ap<P, A> { return Contravariant<P>::template contramap<A>(f, p); }, x.left);
@@ -149,24 +149,24 @@ auto mapHalves(const F& f, const X& x) {
 template <ContravariantTag P, ContravariantTag Q>
 struct Contravariant<FProductK<P, Q>> {
   template <class A, class F, class X>
-  static FProduct<P, Q, A> contramap(F f, const X& x) {
+  [[nodiscard]] static FProduct<P, Q, A> contramap(F f, const X& x) {
     auto [l, r] = detail::mapHalves<A, P, Q>(f, x);
     return {std::move(l), std::move(r)};
   }
   template <class A, class X>
-  static FProduct<P, Q, A> contramapConst(InputOf<X> b, const X& x) {
+  [[nodiscard]] static FProduct<P, Q, A> contramapConst(InputOf<X> b, const X& x) {
     return contramap<A>(detail::constantInput<A>(std::move(b)), x);
   }
 };
 template <ContravariantTag R, ContravariantTag S>
 struct Contravariant<Prod1K<R, S>> {
   template <class A, class F, class X>
-  static Prod1<R, S, A> contramap(F f, const X& x) {
+  [[nodiscard]] static Prod1<R, S, A> contramap(F f, const X& x) {
     auto [l, r] = detail::mapHalves<A, R, S>(f, x);
     return {std::move(l), std::move(r)};
   }
   template <class A, class X>
-  static Prod1<R, S, A> contramapConst(InputOf<X> b, const X& x) {
+  [[nodiscard]] static Prod1<R, S, A> contramapConst(InputOf<X> b, const X& x) {
     return contramap<A>(detail::constantInput<A>(std::move(b)), x);
   }
 };
@@ -176,13 +176,13 @@ template <class P, ContravariantTag Q>
   requires requires { sizeof(Functor<P>); }
 struct Contravariant<ComposeK<P, Q>> {
   template <class A, class F, class X>
-  static Compose<P, Q, A> contramap(F f, const X& x) {
+  [[nodiscard]] static Compose<P, Q, A> contramap(F f, const X& x) {
     using B = InputOf<X>;
     return {Functor<P>::fmap(
         [f](const Ap<Q, B>& q) -> Ap<Q, A> { return Contravariant<Q>::template contramap<A>(f, q); }, x.getCompose)};
   }
   template <class A, class X>
-  static Compose<P, Q, A> contramapConst(InputOf<X> b, const X& x) {
+  [[nodiscard]] static Compose<P, Q, A> contramapConst(InputOf<X> b, const X& x) {
     return contramap<A>(detail::constantInput<A>(std::move(b)), x);
   }
 };
@@ -190,13 +190,13 @@ template <class P, ContravariantTag R>
   requires requires { sizeof(Functor<P>); }
 struct Contravariant<Comp1K<P, R>> {
   template <class A, class F, class X>
-  static Comp1<P, R, A> contramap(F f, const X& x) {
+  [[nodiscard]] static Comp1<P, R, A> contramap(F f, const X& x) {
     using B = InputOf<X>;
     return {Functor<P>::fmap(
         [f](const Ap<R, B>& q) -> Ap<R, A> { return Contravariant<R>::template contramap<A>(f, q); }, x.unComp1)};
   }
   template <class A, class X>
-  static Comp1<P, R, A> contramapConst(InputOf<X> b, const X& x) {
+  [[nodiscard]] static Comp1<P, R, A> contramapConst(InputOf<X> b, const X& x) {
     return contramap<A>(detail::constantInput<A>(std::move(b)), x);
   }
 };

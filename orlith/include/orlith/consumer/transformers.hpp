@@ -133,23 +133,23 @@ namespace detail {
 
 // f on a deferred input, itself deferred; the input is evaluated only if f does.
 template <class A, class B, class F>
-Lazy<B> deferApply(const F& f, const Lazy<A>& a) {
+[[nodiscard]] Lazy<B> deferApply(const F& f, const Lazy<A>& a) {
   return Lazy<B>::defer([f, a]() -> B { return callNeed<A>(f, Need<A>(a)); });
 }
 template <class A, class B, class F>
-B applyNeed(const F& f, const A& a) {
+[[nodiscard]] B applyNeed(const F& f, const A& a) {
   return callNeed<A>(f, Need<A>(a));
 }
 
 // The constant function of the constant forms: it never looks at its input.
 template <class A, class B>
-auto constantOf(B b) {
+[[nodiscard]] auto constantOf(B b) {
   return [b = std::move(b)](Need<A>) { return b; };
 }
 
 // Contravariant mapping of the inner consumer, into its erased form.
 template <class M, class A, class G, class X>
-Ap<M, A> innerMap(G g, const X& x) {
+[[nodiscard]] Ap<M, A> innerMap(G g, const X& x) {
   return Contravariant<M>::template contramap<A>(std::move(g), x);
 }
 
@@ -158,11 +158,11 @@ Ap<M, A> innerMap(G g, const X& x) {
 template <ContravariantTag M, class E>
 struct Contravariant<ReaderTK<E, M>> {
   template <class A, class F, class B>
-  static ReaderT<E, M, A> contramap(F f, const ReaderT<E, M, B>& x) {
+  [[nodiscard]] static ReaderT<E, M, A> contramap(F f, const ReaderT<E, M, B>& x) {
     return {[f = std::move(f), run = x.runReaderT](const E& e) { return detail::innerMap<M, A>(f, run(e)); }};
   }
   template <class A, class B>
-  static ReaderT<E, M, A> contramapConst(B b, const ReaderT<E, M, B>& x) {
+  [[nodiscard]] static ReaderT<E, M, A> contramapConst(B b, const ReaderT<E, M, B>& x) {
     return contramap<A>(detail::constantOf<A>(std::move(b)), x);
   }
 };
@@ -170,11 +170,11 @@ struct Contravariant<ReaderTK<E, M>> {
 template <ContravariantTag M>
 struct Contravariant<IdentityTK<M>> {
   template <class A, class F, class B>
-  static IdentityT<M, A> contramap(F f, const IdentityT<M, B>& x) {
+  [[nodiscard]] static IdentityT<M, A> contramap(F f, const IdentityT<M, B>& x) {
     return {detail::innerMap<M, A>(std::move(f), x.runIdentityT)};
   }
   template <class A, class B>
-  static IdentityT<M, A> contramapConst(B b, const IdentityT<M, B>& x) {
+  [[nodiscard]] static IdentityT<M, A> contramapConst(B b, const IdentityT<M, B>& x) {
     return contramap<A>(detail::constantOf<A>(std::move(b)), x);
   }
 };
@@ -182,23 +182,23 @@ struct Contravariant<IdentityTK<M>> {
 namespace detail {
 // Contravariant mapping through the first component of the pair or triple.
 template <class A, class B, class Z, class F>
-auto firstMapLazy(F f) {
+[[nodiscard]] auto firstMapLazy(F f) {
   return [f = std::move(f)](const LazyPair<A, Z>& p) {
     return LazyPair<B, Z>(deferApply<A, B>(f, p.first), p.second);
   };
 }
 template <class A, class B, class Z, class F>
-auto firstMapStrict(F f) {
+[[nodiscard]] auto firstMapStrict(F f) {
   return [f = std::move(f)](const std::pair<A, Z>& p) { return std::pair<B, Z>(applyNeed<A, B>(f, p.first), p.second); };
 }
 template <class A, class B, class S, class W, class F>
-auto firstMapLazy3(F f) {
+[[nodiscard]] auto firstMapLazy3(F f) {
   return [f = std::move(f)](const LazyTriple<A, S, W>& p) {
     return LazyTriple<B, S, W>(deferApply<A, B>(f, std::get<0>(p)), std::get<1>(p), std::get<2>(p));
   };
 }
 template <class A, class B, class S, class W, class F>
-auto firstMapStrict3(F f) {
+[[nodiscard]] auto firstMapStrict3(F f) {
   return [f = std::move(f)](const std::tuple<A, S, W>& p) {
     return std::tuple<B, S, W>(applyNeed<A, B>(f, std::get<0>(p)), std::get<1>(p), std::get<2>(p));
   };
@@ -208,74 +208,74 @@ auto firstMapStrict3(F f) {
 template <ContravariantTag M, class S>
 struct Contravariant<lazy::StateTK<S, M>> {
   template <class A, class F, class B>
-  static lazy::StateT<S, M, A> contramap(F f, const lazy::StateT<S, M, B>& x) {
+  [[nodiscard]] static lazy::StateT<S, M, A> contramap(F f, const lazy::StateT<S, M, B>& x) {
     auto g = detail::firstMapLazy<A, B, S>(std::move(f));
     return {[g, run = x.runStateT](const S& s) { return detail::innerMap<M, LazyPair<A, S>>(g, run(s)); }};
   }
   template <class A, class B>
-  static lazy::StateT<S, M, A> contramapConst(B b, const lazy::StateT<S, M, B>& x) {
+  [[nodiscard]] static lazy::StateT<S, M, A> contramapConst(B b, const lazy::StateT<S, M, B>& x) {
     return contramap<A>(detail::constantOf<A>(std::move(b)), x);
   }
 };
 template <ContravariantTag M, class S>
 struct Contravariant<strict::StateTK<S, M>> {
   template <class A, class F, class B>
-  static strict::StateT<S, M, A> contramap(F f, const strict::StateT<S, M, B>& x) {
+  [[nodiscard]] static strict::StateT<S, M, A> contramap(F f, const strict::StateT<S, M, B>& x) {
     auto g = detail::firstMapStrict<A, B, S>(std::move(f));
     return {[g, run = x.runStateT](const S& s) { return detail::innerMap<M, std::pair<A, S>>(g, run(s)); }};
   }
   template <class A, class B>
-  static strict::StateT<S, M, A> contramapConst(B b, const strict::StateT<S, M, B>& x) {
+  [[nodiscard]] static strict::StateT<S, M, A> contramapConst(B b, const strict::StateT<S, M, B>& x) {
     return contramap<A>(detail::constantOf<A>(std::move(b)), x);
   }
 };
 template <ContravariantTag M, class W>
 struct Contravariant<lazy::WriterTK<W, M>> {
   template <class A, class F, class B>
-  static lazy::WriterT<W, M, A> contramap(F f, const lazy::WriterT<W, M, B>& x) {
+  [[nodiscard]] static lazy::WriterT<W, M, A> contramap(F f, const lazy::WriterT<W, M, B>& x) {
     return {detail::innerMap<M, LazyPair<A, W>>(detail::firstMapLazy<A, B, W>(std::move(f)), x.runWriterT)};
   }
   template <class A, class B>
-  static lazy::WriterT<W, M, A> contramapConst(B b, const lazy::WriterT<W, M, B>& x) {
+  [[nodiscard]] static lazy::WriterT<W, M, A> contramapConst(B b, const lazy::WriterT<W, M, B>& x) {
     return contramap<A>(detail::constantOf<A>(std::move(b)), x);
   }
 };
 template <ContravariantTag M, class W>
 struct Contravariant<strict::WriterTK<W, M>> {
   template <class A, class F, class B>
-  static strict::WriterT<W, M, A> contramap(F f, const strict::WriterT<W, M, B>& x) {
+  [[nodiscard]] static strict::WriterT<W, M, A> contramap(F f, const strict::WriterT<W, M, B>& x) {
     return {detail::innerMap<M, std::pair<A, W>>(detail::firstMapStrict<A, B, W>(std::move(f)), x.runWriterT)};
   }
   template <class A, class B>
-  static strict::WriterT<W, M, A> contramapConst(B b, const strict::WriterT<W, M, B>& x) {
+  [[nodiscard]] static strict::WriterT<W, M, A> contramapConst(B b, const strict::WriterT<W, M, B>& x) {
     return contramap<A>(detail::constantOf<A>(std::move(b)), x);
   }
 };
 template <ContravariantTag M, class R, class W, class S>
 struct Contravariant<lazy::RWSTK<R, W, S, M>> {
   template <class A, class F, class B>
-  static lazy::RWST<R, W, S, M, A> contramap(F f, const lazy::RWST<R, W, S, M, B>& x) {
+  [[nodiscard]] static lazy::RWST<R, W, S, M, A> contramap(F f, const lazy::RWST<R, W, S, M, B>& x) {
     auto g = detail::firstMapLazy3<A, B, S, W>(std::move(f));
     return {[g, run = x.runRWST](const R& e, const S& s) {
       return detail::innerMap<M, LazyTriple<A, S, W>>(g, run(e, s));
     }};
   }
   template <class A, class B>
-  static lazy::RWST<R, W, S, M, A> contramapConst(B b, const lazy::RWST<R, W, S, M, B>& x) {
+  [[nodiscard]] static lazy::RWST<R, W, S, M, A> contramapConst(B b, const lazy::RWST<R, W, S, M, B>& x) {
     return contramap<A>(detail::constantOf<A>(std::move(b)), x);
   }
 };
 template <ContravariantTag M, class R, class W, class S>
 struct Contravariant<strict::RWSTK<R, W, S, M>> {
   template <class A, class F, class B>
-  static strict::RWST<R, W, S, M, A> contramap(F f, const strict::RWST<R, W, S, M, B>& x) {
+  [[nodiscard]] static strict::RWST<R, W, S, M, A> contramap(F f, const strict::RWST<R, W, S, M, B>& x) {
     auto g = detail::firstMapStrict3<A, B, S, W>(std::move(f));
     return {[g, run = x.runRWST](const R& e, const S& s) {
       return detail::innerMap<M, std::tuple<A, S, W>>(g, run(e, s));
     }};
   }
   template <class A, class B>
-  static strict::RWST<R, W, S, M, A> contramapConst(B b, const strict::RWST<R, W, S, M, B>& x) {
+  [[nodiscard]] static strict::RWST<R, W, S, M, A> contramapConst(B b, const strict::RWST<R, W, S, M, B>& x) {
     return contramap<A>(detail::constantOf<A>(std::move(b)), x);
   }
 };
@@ -283,7 +283,7 @@ struct Contravariant<strict::RWSTK<R, W, S, M>> {
 template <ContravariantTag M>
 struct Contravariant<MaybeTK<M>> {
   template <class A, class F, class B>
-  static MaybeT<M, A> contramap(F f, const MaybeT<M, B>& x) {
+  [[nodiscard]] static MaybeT<M, A> contramap(F f, const MaybeT<M, B>& x) {
     auto g = [f = std::move(f)](const std::optional<A>& o) -> std::optional<B> {
       if (!o) return std::nullopt;
       return detail::applyNeed<A, B>(f, *o);
@@ -291,14 +291,14 @@ struct Contravariant<MaybeTK<M>> {
     return {detail::innerMap<M, std::optional<A>>(std::move(g), x.runMaybeT)};
   }
   template <class A, class B>
-  static MaybeT<M, A> contramapConst(B b, const MaybeT<M, B>& x) {
+  [[nodiscard]] static MaybeT<M, A> contramapConst(B b, const MaybeT<M, B>& x) {
     return contramap<A>(detail::constantOf<A>(std::move(b)), x);
   }
 };
 template <ContravariantTag M, class E>
 struct Contravariant<ExceptTK<E, M>> {
   template <class A, class F, class B>
-  static ExceptT<E, M, A> contramap(F f, const ExceptT<E, M, B>& x) {
+  [[nodiscard]] static ExceptT<E, M, A> contramap(F f, const ExceptT<E, M, B>& x) {
     auto g = [f = std::move(f)](const Either<E, A>& v) -> Either<E, B> {
       if (const E* e = v.leftIf()) return Either<E, B>::left(*e);
       return Either<E, B>::right(detail::applyNeed<A, B>(f, v.fromRight()));
@@ -306,7 +306,7 @@ struct Contravariant<ExceptTK<E, M>> {
     return {detail::innerMap<M, Either<E, A>>(std::move(g), x.runExceptT)};
   }
   template <class A, class B>
-  static ExceptT<E, M, A> contramapConst(B b, const ExceptT<E, M, B>& x) {
+  [[nodiscard]] static ExceptT<E, M, A> contramapConst(B b, const ExceptT<E, M, B>& x) {
     return contramap<A>(detail::constantOf<A>(std::move(b)), x);
   }
 };

@@ -24,14 +24,14 @@ struct ReaderTK {
 
 // Runs a reader at one environment.
 template <class E, class P, class A>
-Ap<P, A> runReaderT(const ReaderT<E, P, A>& r, const E& e) {
+[[nodiscard]] Ap<P, A> runReaderT(const ReaderT<E, P, A>& r, const E& e) {
   return r.runReaderT(e);
 }
 
 template <class E, class P>
 struct Functor<ReaderTK<E, P>> {
   template <class F, class A>
-  static ReaderT<E, P, ResultOf<F, A>> fmap(F&& f, const ReaderT<E, P, A>& x) {
+  [[nodiscard]] static ReaderT<E, P, ResultOf<F, A>> fmap(F&& f, const ReaderT<E, P, A>& x) {
     return {[f = std::decay_t<F>(std::forward<F>(f)), g = x.runReaderT](const E& e) {
       return Functor<P>::fmap(f, g(e));
     }};

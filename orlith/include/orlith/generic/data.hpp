@@ -45,6 +45,7 @@
 #include "orlith/text/show.hpp"
 #include "orlith/generic/type_record.hpp"
 #include "orlith/value/unit.hpp"
+#include "orlith/value/lifetime.hpp"
 
 namespace orlith {
 
@@ -63,18 +64,18 @@ class DataType;
 // a primitive type's "constructor" is just the value's printed form.
 class Constr {
  public:
-  const std::string& name() const noexcept { return name_; }
-  const std::vector<std::string>& fields() const noexcept { return fields_; }
-  Fixity fixity() const noexcept { return fixity_; }
-  const DataType& dataType() const noexcept { return *dataType_; }
-  bool isAlgebraic() const noexcept { return index_ > 0; }
+  [[nodiscard]] const std::string& name() const noexcept { return name_; }
+  [[nodiscard]] const std::vector<std::string>& fields() const noexcept { return fields_; }
+  [[nodiscard]] Fixity fixity() const noexcept { return fixity_; }
+  [[nodiscard]] const DataType& dataType() const noexcept { return *dataType_; }
+  [[nodiscard]] bool isAlgebraic() const noexcept { return index_ > 0; }
 
-  friend bool operator==(const Constr& a, const Constr& b) {
+  [[nodiscard]] friend bool operator==(const Constr& a, const Constr& b) {
     return a.dataType_ == b.dataType_ && a.index_ == b.index_ && a.name_ == b.name_;
   }
 
   // A primitive value's descriptor within a primitive data type.
-  static Constr primitive(const DataType& dt, std::string text) { return Constr(std::move(text), {}, Fixity::Prefix, 0, &dt); }
+  [[nodiscard]] static Constr primitive(const DataType& dt, std::string text) { return Constr(std::move(text), {}, Fixity::Prefix, 0, &dt); }
 
  private:
   friend class DataType;
@@ -105,11 +106,11 @@ class DataType {
   DataType(const DataType&) = delete;
   DataType& operator=(const DataType&) = delete;
 
-  const std::string& name() const noexcept { return name_; }
-  bool isAlgebraic() const noexcept { return algebraic_; }
-  const std::vector<Constr>& constrs() const noexcept { return constrs_; }
+  [[nodiscard]] const std::string& name() const noexcept { return name_; }
+  [[nodiscard]] bool isAlgebraic() const noexcept { return algebraic_; }
+  [[nodiscard]] const std::vector<Constr>& constrs() const noexcept { return constrs_; }
   // The constructor of index i (from 1).
-  const Constr& indexConstr(int i) const;
+  [[nodiscard]] const Constr& indexConstr(int i) const;
 
  private:
   std::string name_;
@@ -125,7 +126,7 @@ int constrIndex(const Constr& c);
 
 // The platform's error for taking the contents of an empty optional value, raised
 // from the reflection module (an index past the last child).
-ErrorCall emptyOptionalError();
+[[nodiscard]] ErrorCall emptyOptionalError();
 
 template <class T>
 struct Data;
@@ -137,15 +138,15 @@ concept DataT = requires(const T& x) {
 };
 
 template <class T>
-TypeRep typeRep() {
+[[nodiscard]] TypeRep typeRep() {
   return Data<T>::typeRep();
 }
 template <class T>
-Constr toConstr(const T& x) {
+[[nodiscard]] Constr toConstr(const T& x) {
   return Data<T>::toConstr(x);
 }
 template <class T>
-const DataType& dataTypeOf(const T& x) {
+[[nodiscard]] const DataType& dataTypeOf(const T& x) {
   return Data<T>::dataTypeOf(x);
 }
 
@@ -159,30 +160,30 @@ template <class T>
 struct DataDefaults {
   // Types without parameters match no cast.
   template <class TK, class R, class F>
-  static std::optional<R> dataCast1(F&&) {
+  [[nodiscard]] static std::optional<R> dataCast1(F&&) {
     return std::nullopt;
   }
   template <class TK, class R, class F>
-  static std::optional<R> dataCast2(F&&) {
+  [[nodiscard]] static std::optional<R> dataCast2(F&&) {
     return std::nullopt;
   }
 
   // Every child replaced by f(child), the constructor kept.
   template <class F>
-  static T gmapT(F&& f, const T& x) {
+  [[nodiscard]] static T gmapT(F&& f, const T& x) {
     return Data<T>::gfoldl([&f](auto c, const auto& y) { return c(f(y)); }, [](auto ctor) { return ctor; }, x);
   }
 
   // o(...o(o(r, f c1), f c2)..., f cn)
   template <class O, class R, class F>
-  static R gmapQl(O&& o, R r, F&& f, const T& x) {
+  [[nodiscard]] static R gmapQl(O&& o, R r, F&& f, const T& x) {
     return Data<T>::gfoldl([&](R acc, const auto& y) -> R { return o(std::move(acc), f(y)); },
                            [&r](auto) -> R { return std::move(r); }, x);
   }
 
   // o(f c1, o(f c2, ... o(f cn, r))); f is still called from the first child on.
   template <class O, class R, class F>
-  static R gmapQr(O&& o, R r, F&& f, const T& x) {
+  [[nodiscard]] static R gmapQr(O&& o, R r, F&& f, const T& x) {
     using Q = std::vector<std::decay_t<decltype(r)>>;
     Q parts = Data<T>::gfoldl([&](Q acc, const auto& y) -> Q { acc.push_back(f(y)); return acc; },
                               [](auto) { return Q{}; }, x);
@@ -191,7 +192,7 @@ struct DataDefaults {
   }
 
   template <class R, class F>
-  static std::vector<R> gmapQ(F&& f, const T& x) {
+  [[nodiscard]] static std::vector<R> gmapQ(F&& f, const T& x) {
     using Q = std::vector<R>;
     return Data<T>::gfoldl([&](Q acc, const auto& y) -> Q { acc.push_back(f(y)); return acc; },
                            [](auto) { return Q{}; }, x);
@@ -199,7 +200,7 @@ struct DataDefaults {
 
   // f of child i (from 0); an index past the children raises the empty-optional error.
   template <class R, class F>
-  static R gmapQi(std::int64_t i, F&& f, const T& x) {
+  [[nodiscard]] static R gmapQi(std::int64_t i, F&& f, const T& x) {
     struct Acc {
       std::int64_t at;
       std::optional<R> r;
@@ -217,7 +218,7 @@ struct DataDefaults {
 
   // Runs f on every child in order, effects sequenced by Monad<K>, and rebuilds.
   template <class K, class F>
-  static auto gmapM(F&& f, const T& x) -> Ap<K, T> {
+  [[nodiscard]] static auto gmapM(F&& f, const T& x) -> Ap<K, T> {
     using M = Monad<K>;
     return Data<T>::gfoldl(
         [&f](const auto& mc, const auto& y) {
@@ -231,19 +232,19 @@ struct DataDefaults {
   // Every result in which at least one child was transformed by f (f's failures
   // keep the child as it was); fails when no child could be transformed.
   template <class K, class F>
-  static auto gmapMp(F&& f, const T& x) -> Ap<K, T> {
+  [[nodiscard]] static auto gmapMp(F&& f, const T& x) -> Ap<K, T> {
     return gmapMpo<K, false>(std::forward<F>(f), x);
   }
   // As gmapMp, transforming exactly one child: the first one for which f succeeds
   // (every choice, in order, for a type with several results).
   template <class K, class F>
-  static auto gmapMo(F&& f, const T& x) -> Ap<K, T> {
+  [[nodiscard]] static auto gmapMo(F&& f, const T& x) -> Ap<K, T> {
     return gmapMpo<K, true>(std::forward<F>(f), x);
   }
 
  private:
   template <class K, bool once, class F>
-  static auto gmapMpo(F&& f, const T& x) -> Ap<K, T> {
+  [[nodiscard]] static auto gmapMpo(F&& f, const T& x) -> Ap<K, T> {
     using M = Monad<K>;
     using P = MonadPlus<K>;
     auto done = Data<T>::gfoldl(
@@ -267,35 +268,35 @@ struct DataDefaults {
 
 // Free forms of the slots.
 template <class T, class F>
-T gmapT(F&& f, const T& x) {
+[[nodiscard]] T gmapT(F&& f, const T& x) {
   return Data<T>::gmapT(std::forward<F>(f), x);
 }
 template <class T, class O, class R, class F>
-R gmapQl(O&& o, R r, F&& f, const T& x) {
+[[nodiscard]] R gmapQl(O&& o, R r, F&& f, const T& x) {
   return Data<T>::gmapQl(std::forward<O>(o), std::move(r), std::forward<F>(f), x);
 }
 template <class T, class O, class R, class F>
-R gmapQr(O&& o, R r, F&& f, const T& x) {
+[[nodiscard]] R gmapQr(O&& o, R r, F&& f, const T& x) {
   return Data<T>::gmapQr(std::forward<O>(o), std::move(r), std::forward<F>(f), x);
 }
 template <class R, class T, class F>
-std::vector<R> gmapQ(F&& f, const T& x) {
+[[nodiscard]] std::vector<R> gmapQ(F&& f, const T& x) {
   return Data<T>::template gmapQ<R>(std::forward<F>(f), x);
 }
 template <class R, class T, class F>
-R gmapQi(std::int64_t i, F&& f, const T& x) {
+[[nodiscard]] R gmapQi(std::int64_t i, F&& f, const T& x) {
   return Data<T>::template gmapQi<R>(i, std::forward<F>(f), x);
 }
 template <class K, class T, class F>
-Ap<K, T> gmapM(F&& f, const T& x) {
+[[nodiscard]] Ap<K, T> gmapM(F&& f, const T& x) {
   return Data<T>::template gmapM<K>(std::forward<F>(f), x);
 }
 template <class K, class T, class F>
-Ap<K, T> gmapMp(F&& f, const T& x) {
+[[nodiscard]] Ap<K, T> gmapMp(F&& f, const T& x) {
   return Data<T>::template gmapMp<K>(std::forward<F>(f), x);
 }
 template <class K, class T, class F>
-Ap<K, T> gmapMo(F&& f, const T& x) {
+[[nodiscard]] Ap<K, T> gmapMo(F&& f, const T& x) {
   return Data<T>::template gmapMo<K>(std::forward<F>(f), x);
 }
 
@@ -303,7 +304,7 @@ Ap<K, T> gmapMo(F&& f, const T& x) {
 
 // x itself when A is B, nothing otherwise.
 template <class B, class A>
-std::optional<B> cast(const A& x) {
+[[nodiscard]] std::optional<B> cast(const A& x) {
   if constexpr (std::is_same_v<A, B>) {
     return x;
   } else {
@@ -313,7 +314,7 @@ std::optional<B> cast(const A& x) {
 
 // f extended with the case g for B (a transformation: the result has x's type).
 template <class B, class F, class G>
-auto extT(F f, G g) {
+[[nodiscard]] auto extT(F f, G g) {
   return [f = std::move(f), g = std::move(g)](const auto& x) {
     using X = std::decay_t<decltype(x)>;
     if constexpr (std::is_same_v<X, B>) {
@@ -325,7 +326,7 @@ auto extT(F f, G g) {
 }
 // The query q extended with the case g for B.
 template <class B, class Q, class G>
-auto extQ(Q q, G g) {
+[[nodiscard]] auto extQ(Q q, G g) {
   return [q = std::move(q), g = std::move(g)](const auto& x) {
     using X = std::decay_t<decltype(x)>;
     if constexpr (std::is_same_v<X, B>) {
@@ -337,17 +338,17 @@ auto extQ(Q q, G g) {
 }
 // The identity extended with g for B; the constant query d extended with g for B.
 template <class B, class G>
-auto mkT(G g) {
+[[nodiscard]] auto mkT(G g) {
   return extT<B>([](const auto& x) { return x; }, std::move(g));
 }
 template <class B, class R, class G>
-auto mkQ(R d, G g) {
+[[nodiscard]] auto mkQ(R d, G g) {
   return extQ<B>([d = std::move(d)](const auto&) -> R { return d; }, std::move(g));
 }
 
 // f extended with g for every type TK applies to one argument (g is generic over it).
 template <class TK, class F, class G>
-auto ext1T(F f, G g) {
+[[nodiscard]] auto ext1T(F f, G g) {
   return [f = std::move(f), g = std::move(g)](const auto& x) {
     using X = std::decay_t<decltype(x)>;
     std::optional<X> r = Data<X>::template dataCast1<TK, X>([&](auto tag) -> X {
@@ -364,7 +365,7 @@ auto ext1T(F f, G g) {
   };
 }
 template <class TK, class R, class Q, class G>
-auto ext1Q(Q q, G g) {
+[[nodiscard]] auto ext1Q(Q q, G g) {
   return [q = std::move(q), g = std::move(g)](const auto& x) -> R {
     using X = std::decay_t<decltype(x)>;
     std::optional<R> r = Data<X>::template dataCast1<TK, R>([&](auto tag) -> R {
@@ -381,7 +382,7 @@ auto ext1Q(Q q, G g) {
   };
 }
 template <class TK2, class F, class G>
-auto ext2T(F f, G g) {
+[[nodiscard]] auto ext2T(F f, G g) {
   return [f = std::move(f), g = std::move(g)](const auto& x) {
     using X = std::decay_t<decltype(x)>;
     std::optional<X> r = Data<X>::template dataCast2<TK2, X>([&](auto ta, auto tb) -> X {
@@ -398,7 +399,7 @@ auto ext2T(F f, G g) {
   };
 }
 template <class TK2, class R, class Q, class G>
-auto ext2Q(Q q, G g) {
+[[nodiscard]] auto ext2Q(Q q, G g) {
   return [q = std::move(q), g = std::move(g)](const auto& x) -> R {
     using X = std::decay_t<decltype(x)>;
     std::optional<R> r = Data<X>::template dataCast2<TK2, R>([&](auto ta, auto tb) -> R {
@@ -433,12 +434,12 @@ auto onDeepStack(F&& fn) -> std::invoke_result_t<F&> {
 }
 
 template <class F, class T>
-T everywhereRec(const F& f, const T& x) {
+[[nodiscard]] T everywhereRec(const F& f, const T& x) {
   T y = Data<T>::gmapT([&f](const auto& c) { return everywhereRec(f, c); }, x);
   return f(y);
 }
 template <class O, class Q, class T>
-auto everythingRec(const O& o, const Q& q, const T& x) {
+[[nodiscard]] auto everythingRec(const O& o, const Q& q, const T& x) {
   using R = std::decay_t<decltype(q(x))>;
   return Data<T>::gmapQl(o, R(q(x)), [&](const auto& c) -> R { return everythingRec(o, q, c); }, x);
 }
@@ -447,28 +448,28 @@ void listifyRec(const P& p, const T& x, std::vector<B>& out) {
   if constexpr (std::is_same_v<T, B>) {
     if (p(x)) out.push_back(x);
   }
-  Data<T>::gmapQl([](Unit, Unit) { return Unit{}; }, Unit{},
-                  [&](const auto& c) {
-                    listifyRec<B>(p, c, out);
-                    return Unit{};
-                  },
-                  x);
+  (void)Data<T>::gmapQl([](Unit, Unit) { return Unit{}; }, Unit{},
+                        [&](const auto& c) {
+                          listifyRec<B>(p, c, out);
+                          return Unit{};
+                        },
+                        x);
 }
 }  // namespace detail
 
 // Bottom-up: f applied to every part of x after its children have been transformed.
 template <class F, class T>
-T everywhere(const F& f, const T& x) {
+[[nodiscard]] T everywhere(const F& f, const T& x) {
   return detail::onDeepStack([&] { return detail::everywhereRec(f, x); });
 }
 // q of x combined by o (left to right, x's own result first) with the results of its parts.
 template <class O, class Q, class T>
-auto everything(const O& o, const Q& q, const T& x) {
+[[nodiscard]] auto everything(const O& o, const Q& q, const T& x) {
   return detail::onDeepStack([&] { return detail::everythingRec(o, q, x); });
 }
 // Every part of type B that satisfies p, in pre-order.
 template <class B, class P, class T>
-std::vector<B> listify(const P& p, const T& x) {
+[[nodiscard]] std::vector<B> listify(const P& p, const T& x) {
   return detail::onDeepStack([&] {
     std::vector<B> out;
     detail::listifyRec<B>(p, x, out);
@@ -480,7 +481,7 @@ std::vector<B> listify(const P& p, const T& x) {
 
 namespace detail {
 template <class T>
-constexpr const char* primitiveTypeName() {
+[[nodiscard]] constexpr const char* primitiveTypeName() {
   if constexpr (std::is_same_v<T, char>) {
     return "Char8";
   } else if constexpr (std::is_same_v<T, char32_t>) {
@@ -496,7 +497,7 @@ constexpr const char* primitiveTypeName() {
 template <class T>
 struct DataLeaf : DataDefaults<T> {
   template <class Kf, class Zf>
-  static auto gfoldl(Kf&&, Zf&& z, const T& x) {
+  [[nodiscard]] static auto gfoldl(Kf&&, Zf&& z, const T& x) {
     return z(x);
   }
 };
@@ -506,14 +507,14 @@ struct DataLeaf : DataDefaults<T> {
 template <class T>
   requires((std::integral<T> && !std::same_as<T, bool>) || std::same_as<T, char32_t>)
 struct Data<T> : detail::DataLeaf<T> {
-  static TypeRep typeRep() { return mkTyConApp(platformTyCon(detail::primitiveTypeName<T>())); }
-  static const DataType& dataTypeOf(const T&) {
-    static const DataType dt(std::string("Prelude.") + detail::primitiveTypeName<T>());
-    return dt;
+  [[nodiscard]] static TypeRep typeRep() { return mkTyConApp(platformTyCon(detail::primitiveTypeName<T>())); }
+  [[nodiscard]] static const DataType& dataTypeOf(const T&) {
+    static const orlith::NeverDestroyed<DataType> dt(std::string("Prelude.") + detail::primitiveTypeName<T>());
+    return *dt;
   }
-  static Constr toConstr(const T& x) { return Constr::primitive(dataTypeOf(x), show(x)); }
+  [[nodiscard]] static Constr toConstr(const T& x) { return Constr::primitive(dataTypeOf(x), show(x)); }
   template <class Kf, class Zf>
-  static auto gunfold(Kf&&, Zf&& z, const Constr& c) -> decltype(z(T{})) {
+  [[nodiscard]] static auto gunfold(Kf&&, Zf&& z, const Constr& c) -> decltype(z(T{})) {
     constrIndex(c);  // raises for the primitive descriptors
     throw ErrorCall("gunfold: " + c.dataType().name() + " has no algebraic constructors");
   }
@@ -522,11 +523,11 @@ struct Data<T> : detail::DataLeaf<T> {
 // Text is a primitive type here (not a list of characters).
 template <>
 struct Data<std::string> : detail::DataLeaf<std::string> {
-  static TypeRep typeRep();
-  static const DataType& dataTypeOf(const std::string&);
-  static Constr toConstr(const std::string& x);
+  [[nodiscard]] static TypeRep typeRep();
+  [[nodiscard]] static const DataType& dataTypeOf(const std::string&);
+  [[nodiscard]] static Constr toConstr(const std::string& x);
   template <class Kf, class Zf>
-  static auto gunfold(Kf&&, Zf&& z, const Constr& c) -> decltype(z(std::string{})) {
+  [[nodiscard]] static auto gunfold(Kf&&, Zf&& z, const Constr& c) -> decltype(z(std::string{})) {
     constrIndex(c);
     throw ErrorCall("gunfold: " + c.dataType().name() + " has no algebraic constructors");
   }
@@ -534,22 +535,22 @@ struct Data<std::string> : detail::DataLeaf<std::string> {
 
 template <>
 struct Data<bool> : detail::DataLeaf<bool> {
-  static TypeRep typeRep();
-  static const DataType& dataTypeOf(const bool&);
-  static Constr toConstr(const bool& x);
+  [[nodiscard]] static TypeRep typeRep();
+  [[nodiscard]] static const DataType& dataTypeOf(const bool&);
+  [[nodiscard]] static Constr toConstr(const bool& x);
   template <class Kf, class Zf>
-  static auto gunfold(Kf&&, Zf&& z, const Constr& c) {
+  [[nodiscard]] static auto gunfold(Kf&&, Zf&& z, const Constr& c) {
     return z(constrIndex(c) == 2);
   }
 };
 
 template <>
 struct Data<Unit> : detail::DataLeaf<Unit> {
-  static TypeRep typeRep();
-  static const DataType& dataTypeOf(const Unit&);
-  static Constr toConstr(const Unit& x);
+  [[nodiscard]] static TypeRep typeRep();
+  [[nodiscard]] static const DataType& dataTypeOf(const Unit&);
+  [[nodiscard]] static Constr toConstr(const Unit& x);
   template <class Kf, class Zf>
-  static auto gunfold(Kf&&, Zf&& z, const Constr& c) {
+  [[nodiscard]] static auto gunfold(Kf&&, Zf&& z, const Constr& c) {
     constrIndex(c);
     return z(Unit{});
   }
@@ -558,26 +559,27 @@ struct Data<Unit> : detail::DataLeaf<Unit> {
 template <class A, class B>
 struct Data<std::pair<A, B>> : DataDefaults<std::pair<A, B>> {
   using T = std::pair<A, B>;
-  static TypeRep typeRep() { return mkTyConApp(platformTyCon("(,)", 2), {Data<A>::typeRep(), Data<B>::typeRep()}); }
-  static const DataType& dataTypeOf(const T&) {
-    static const DataType dt("Prelude.(,)", {{"(,)", {}, Fixity::Infix}});
-    return dt;
+  [[nodiscard]] static TypeRep typeRep() { return mkTyConApp(platformTyCon("(,)", 2), {Data<A>::typeRep(), Data<B>::typeRep()}); }
+  [[nodiscard]] static const DataType& dataTypeOf(const T&) {
+    static const orlith::NeverDestroyed<DataType> dt("Prelude.(,)",
+                                                     std::vector<ConstrSpec>{{"(,)", {}, Fixity::Infix}});
+    return *dt;
   }
-  static Constr toConstr(const T& x) { return dataTypeOf(x).indexConstr(1); }
-  static auto ctor() {
+  [[nodiscard]] static Constr toConstr(const T& x) { return dataTypeOf(x).indexConstr(1); }
+  [[nodiscard]] static auto ctor() {
     return [](const A& a) { return [a](const B& b) { return T(a, b); }; };
   }
   template <class Kf, class Zf>
-  static auto gfoldl(Kf&& k, Zf&& z, const T& x) {
+  [[nodiscard]] static auto gfoldl(Kf&& k, Zf&& z, const T& x) {
     return k(k(z(ctor()), x.first), x.second);
   }
   template <class Kf, class Zf>
-  static auto gunfold(Kf&& k, Zf&& z, const Constr& c) {
+  [[nodiscard]] static auto gunfold(Kf&& k, Zf&& z, const Constr& c) {
     constrIndex(c);
     return k(k(z(ctor()), Tag<A>{}), Tag<B>{});
   }
   template <class TK2, class R, class F>
-  static std::optional<R> dataCast2(F&& f) {
+  [[nodiscard]] static std::optional<R> dataCast2(F&& f) {
     if constexpr (std::is_same_v<Ap2<TK2, A, B>, T>) {
       return f(Tag<A>{}, Tag<B>{});
     } else {
@@ -589,29 +591,30 @@ struct Data<std::pair<A, B>> : DataDefaults<std::pair<A, B>> {
 template <class A>
 struct Data<std::optional<A>> : DataDefaults<std::optional<A>> {
   using T = std::optional<A>;
-  static TypeRep typeRep() { return mkTyConApp(platformTyCon("Maybe", 1), {Data<A>::typeRep()}); }
-  static const DataType& dataTypeOf(const T&) {
-    static const DataType dt("Prelude.Maybe", {{"Nothing", {}}, {"Just", {}}});
-    return dt;
+  [[nodiscard]] static TypeRep typeRep() { return mkTyConApp(platformTyCon("Maybe", 1), {Data<A>::typeRep()}); }
+  [[nodiscard]] static const DataType& dataTypeOf(const T&) {
+    static const orlith::NeverDestroyed<DataType> dt("Prelude.Maybe",
+                                                     std::vector<ConstrSpec>{{"Nothing", {}}, {"Just", {}}});
+    return *dt;
   }
-  static Constr toConstr(const T& x) { return dataTypeOf(x).indexConstr(x ? 2 : 1); }
-  static auto just() {
+  [[nodiscard]] static Constr toConstr(const T& x) { return dataTypeOf(x).indexConstr(x ? 2 : 1); }
+  [[nodiscard]] static auto just() {
     return [](const A& a) { return T(a); };
   }
   template <class Kf, class Zf>
-  static auto gfoldl(Kf&& k, Zf&& z, const T& x) {
+  [[nodiscard]] static auto gfoldl(Kf&& k, Zf&& z, const T& x) {
     using R = decltype(k(z(just()), *x));
     if (!x) return R(z(T()));
     return k(z(just()), *x);
   }
   template <class Kf, class Zf>
-  static auto gunfold(Kf&& k, Zf&& z, const Constr& c) {
+  [[nodiscard]] static auto gunfold(Kf&& k, Zf&& z, const Constr& c) {
     using R = decltype(k(z(just()), Tag<A>{}));
     if (constrIndex(c) == 1) return R(z(T()));
     return k(z(just()), Tag<A>{});
   }
   template <class TK, class R, class F>
-  static std::optional<R> dataCast1(F&& f) {
+  [[nodiscard]] static std::optional<R> dataCast1(F&& f) {
     if constexpr (std::is_same_v<Ap<TK, A>, T>) {
       return f(Tag<A>{});
     } else {
@@ -630,29 +633,30 @@ struct ListK {
 template <class A>
 struct Data<List<A>> : DataDefaults<List<A>> {
   using T = List<A>;
-  static TypeRep typeRep() { return mkTyConApp(platformTyCon("[]", 1), {Data<A>::typeRep()}); }
-  static const DataType& dataTypeOf(const T&) {
-    static const DataType dt("Prelude.[]", {{"[]", {}}, {":", {}, Fixity::Infix}});
-    return dt;
+  [[nodiscard]] static TypeRep typeRep() { return mkTyConApp(platformTyCon("[]", 1), {Data<A>::typeRep()}); }
+  [[nodiscard]] static const DataType& dataTypeOf(const T&) {
+    static const orlith::NeverDestroyed<DataType> dt("Prelude.[]",
+                                                     std::vector<ConstrSpec>{{"[]", {}}, {":", {}, Fixity::Infix}});
+    return *dt;
   }
-  static Constr toConstr(const T& x) { return dataTypeOf(x).indexConstr(x.null() ? 1 : 2); }
-  static auto cons() {
+  [[nodiscard]] static Constr toConstr(const T& x) { return dataTypeOf(x).indexConstr(x.null() ? 1 : 2); }
+  [[nodiscard]] static auto cons() {
     return [](const A& h) { return [h](const T& t) { return T::cons(h, t); }; };
   }
   template <class Kf, class Zf>
-  static auto gfoldl(Kf&& k, Zf&& z, const T& x) {
+  [[nodiscard]] static auto gfoldl(Kf&& k, Zf&& z, const T& x) {
     using R = decltype(k(k(z(cons()), x.head()), x));
     if (x.null()) return R(z(T()));
     return k(k(z(cons()), x.head()), x.tail());
   }
   template <class Kf, class Zf>
-  static auto gunfold(Kf&& k, Zf&& z, const Constr& c) {
+  [[nodiscard]] static auto gunfold(Kf&& k, Zf&& z, const Constr& c) {
     using R = decltype(k(k(z(cons()), Tag<A>{}), Tag<T>{}));
     if (constrIndex(c) == 1) return R(z(T()));
     return k(k(z(cons()), Tag<A>{}), Tag<T>{});
   }
   template <class TK, class R, class F>
-  static std::optional<R> dataCast1(F&& f) {
+  [[nodiscard]] static std::optional<R> dataCast1(F&& f) {
     if constexpr (std::is_same_v<Ap<TK, A>, T>) {
       return f(Tag<A>{});
     } else {
@@ -666,26 +670,26 @@ struct Data<List<A>> : DataDefaults<List<A>> {
 template <class A>
 struct Data<std::vector<A>> : DataDefaults<std::vector<A>> {
   using T = std::vector<A>;
-  static TypeRep typeRep() { return mkTyConApp(platformTyCon("Vector", 1), {Data<A>::typeRep()}); }
-  static const DataType& dataTypeOf(const T&) {
-    static const DataType dt("Platform.Vector", {{"fromList", {}}});
-    return dt;
+  [[nodiscard]] static TypeRep typeRep() { return mkTyConApp(platformTyCon("Vector", 1), {Data<A>::typeRep()}); }
+  [[nodiscard]] static const DataType& dataTypeOf(const T&) {
+    static const orlith::NeverDestroyed<DataType> dt("Platform.Vector", std::vector<ConstrSpec>{{"fromList", {}}});
+    return *dt;
   }
-  static Constr toConstr(const T& x) { return dataTypeOf(x).indexConstr(1); }
-  static auto ctor() {
+  [[nodiscard]] static Constr toConstr(const T& x) { return dataTypeOf(x).indexConstr(1); }
+  [[nodiscard]] static auto ctor() {
     return [](const List<A>& xs) { return xs.toVector(); };
   }
   template <class Kf, class Zf>
-  static auto gfoldl(Kf&& k, Zf&& z, const T& x) {
+  [[nodiscard]] static auto gfoldl(Kf&& k, Zf&& z, const T& x) {
     return k(z(ctor()), List<A>::fromVector(x));
   }
   template <class Kf, class Zf>
-  static auto gunfold(Kf&& k, Zf&& z, const Constr& c) {
+  [[nodiscard]] static auto gunfold(Kf&& k, Zf&& z, const Constr& c) {
     constrIndex(c);
     return k(z(ctor()), Tag<List<A>>{});
   }
   template <class TK, class R, class F>
-  static std::optional<R> dataCast1(F&& f) {
+  [[nodiscard]] static std::optional<R> dataCast1(F&& f) {
     if constexpr (std::is_same_v<Ap<TK, A>, T>) {
       return f(Tag<A>{});
     } else {

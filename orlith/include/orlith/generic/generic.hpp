@@ -45,7 +45,7 @@ template <class T>
 concept GenericType = DescribedStruct<T> || IsVariant<T>::value || std::is_same_v<T, Void>;
 
 template <class T>
-constexpr std::size_t fieldCount() {
+[[nodiscard]] constexpr std::size_t fieldCount() {
   return std::tuple_size_v<std::remove_cvref_t<decltype(Describe<T>::fields)>>;
 }
 
@@ -55,7 +55,7 @@ using FieldType =
     std::remove_cvref_t<decltype(std::declval<const T&>().*std::get<I>(Describe<T>::fields))>;
 
 template <class T, std::size_t I>
-const FieldType<T, I>& field(const T& t) noexcept {
+[[nodiscard]] const FieldType<T, I>& field(const T& t) noexcept {
   return t.*std::get<I>(Describe<T>::fields);
 }
 
@@ -81,7 +81,7 @@ template <class T, std::size_t Lo, std::size_t Hi>
 struct IsAlts<Alts<T, Lo, Hi>> : std::true_type {};
 
 template <class T>
-constexpr std::size_t alternativeCount() {
+[[nodiscard]] constexpr std::size_t alternativeCount() {
   if constexpr (std::is_same_v<T, Void>) {
     return 0;
   } else {
@@ -91,7 +91,7 @@ constexpr std::size_t alternativeCount() {
 
 // The view of a whole value.
 template <GenericType T>
-auto from(const T& t) noexcept {
+[[nodiscard]] auto from(const T& t) noexcept {
   if constexpr (DescribedStruct<T>) {
     return Fields<T, 0, fieldCount<T>()>{&t};
   } else {

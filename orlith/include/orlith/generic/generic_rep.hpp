@@ -40,7 +40,7 @@ namespace orlith {
 
 template <class A>
 struct U1 {
-  friend constexpr bool operator==(U1, U1) noexcept { return true; }
+  [[nodiscard]] friend constexpr bool operator==(U1, U1) noexcept { return true; }
 };
 struct U1K {
   template <class A>
@@ -74,7 +74,7 @@ struct Functor<V1K> {
 template <class A>
 struct Par1 {
   A unPar1;
-  friend bool operator==(const Par1&, const Par1&) = default;
+  [[nodiscard]] friend bool operator==(const Par1&, const Par1&) = default;
 };
 struct Par1K {
   template <class A>
@@ -91,7 +91,7 @@ struct Functor<Par1K> {
 template <class P, class A>
 struct Rec1 {
   Ap<P, A> unRec1;
-  friend bool operator==(const Rec1&, const Rec1&) = default;
+  [[nodiscard]] friend bool operator==(const Rec1&, const Rec1&) = default;
 };
 template <class P>
 struct Rec1K {
@@ -109,7 +109,7 @@ struct Functor<Rec1K<P>> {
 template <class C, class A>
 struct K1 {
   C unK1;
-  friend bool operator==(const K1&, const K1&) = default;
+  [[nodiscard]] friend bool operator==(const K1&, const K1&) = default;
 };
 template <class C>
 struct K1K {
@@ -127,7 +127,7 @@ struct Functor<K1K<C>> {
 template <class I, class R, class A>
 struct M1 {
   Ap<R, A> unM1;
-  friend bool operator==(const M1&, const M1&) = default;
+  [[nodiscard]] friend bool operator==(const M1&, const M1&) = default;
 };
 template <class I, class R>
 struct M1K {
@@ -147,7 +147,7 @@ struct Prod1 {
   Lazy<Ap<R, A>> left;
   Lazy<Ap<S, A>> right;
   // Forces both halves.
-  friend bool operator==(const Prod1& a, const Prod1& b) {
+  [[nodiscard]] friend bool operator==(const Prod1& a, const Prod1& b) {
     return a.left.force() == b.left.force() && a.right.force() == b.right.force();
   }
 };
@@ -171,9 +171,9 @@ struct Functor<Prod1K<R, S>> {
 template <class R, class S, class A>
 struct Sum1 {
   Either<Ap<R, A>, Ap<S, A>> value;
-  static Sum1 l1(Ap<R, A> r) { return {Either<Ap<R, A>, Ap<S, A>>::left(std::move(r))}; }
-  static Sum1 r1(Ap<S, A> s) { return {Either<Ap<R, A>, Ap<S, A>>::right(std::move(s))}; }
-  friend bool operator==(const Sum1&, const Sum1&) = default;
+  [[nodiscard]] static Sum1 l1(Ap<R, A> r) { return {Either<Ap<R, A>, Ap<S, A>>::left(std::move(r))}; }
+  [[nodiscard]] static Sum1 r1(Ap<S, A> s) { return {Either<Ap<R, A>, Ap<S, A>>::right(std::move(s))}; }
+  [[nodiscard]] friend bool operator==(const Sum1&, const Sum1&) = default;
 };
 template <class R, class S>
 struct Sum1K {
@@ -193,7 +193,7 @@ struct Functor<Sum1K<R, S>> {
 template <class P, class R, class A>
 struct Comp1 {
   Ap<P, Ap<R, A>> unComp1;
-  friend bool operator==(const Comp1&, const Comp1&) = default;
+  [[nodiscard]] friend bool operator==(const Comp1&, const Comp1&) = default;
 };
 template <class P, class R>
 struct Comp1K {
@@ -261,7 +261,7 @@ struct FieldOf<ParField> {
     return {a};
   }
   template <class A>
-  static const A& fromRep(const Par1<A>& r) {
+  [[nodiscard]] static const A& fromRep(const Par1<A>& r) {
     return r.unPar1;
   }
 };
@@ -275,7 +275,7 @@ struct FieldOf<RecField<P>> {
     return {a};
   }
   template <class A>
-  static const Ap<P, A>& fromRep(const Rec1<P, A>& r) {
+  [[nodiscard]] static const Ap<P, A>& fromRep(const Rec1<P, A>& r) {
     return r.unRec1;
   }
 };
@@ -305,7 +305,7 @@ struct FieldOf<ConstField<T>> {
     return {a};
   }
   template <class A>
-  static const T& fromRep(const K1<T, A>& r) {
+  [[nodiscard]] static const T& fromRep(const K1<T, A>& r) {
     return r.unK1;
   }
 };

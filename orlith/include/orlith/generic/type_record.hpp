@@ -20,7 +20,7 @@ struct TypeRecord {
   std::string_view name;
   std::string_view module;
   std::string_view package;
-  friend constexpr bool operator==(const TypeRecord&, const TypeRecord&) = default;
+  [[nodiscard]] friend constexpr bool operator==(const TypeRecord&, const TypeRecord&) = default;
 };
 
 template <class T>
@@ -29,11 +29,11 @@ template <class T>
 struct ConstructorRecordOf;
 
 template <class T>
-constexpr TypeRecord typeRecord() {
+[[nodiscard]] constexpr TypeRecord typeRecord() {
   return TypeRecordOf<T>::value;
 }
 template <class T>
-constexpr TypeRecord constructorRecord() {
+[[nodiscard]] constexpr TypeRecord constructorRecord() {
   return ConstructorRecordOf<T>::value;
 }
 
@@ -46,16 +46,16 @@ struct TyCon {
   std::string package;
   int arity = 0;
 
-  friend bool operator==(const TyCon&, const TyCon&) = default;
+  [[nodiscard]] friend bool operator==(const TyCon&, const TyCon&) = default;
 };
 
 struct TypeRep {
   TyCon con;
   std::vector<TypeRep> args;
 
-  friend bool operator==(const TypeRep&, const TypeRep&) = default;
+  [[nodiscard]] friend bool operator==(const TypeRep&, const TypeRep&) = default;
 
-  std::string show() const {
+  [[nodiscard]] std::string show() const {
     std::string out = con.name;
     for (const TypeRep& a : args) {
       out += ' ';
@@ -65,13 +65,13 @@ struct TypeRep {
   }
 };
 
-inline TypeRep mkTyConApp(TyCon con, std::vector<TypeRep> args = {}) { return TypeRep{std::move(con), std::move(args)}; }
+[[nodiscard]] inline TypeRep mkTyConApp(TyCon con, std::vector<TypeRep> args = {}) { return TypeRep{std::move(con), std::move(args)}; }
 
 // The module and package of the platform's own types.
 inline constexpr const char* platformPackage = "platform";
 inline constexpr const char* platformTypesModule = "Platform.Types";
 
-inline TyCon platformTyCon(std::string name, int arity = 0) {
+[[nodiscard]] inline TyCon platformTyCon(std::string name, int arity = 0) {
   return TyCon{std::move(name), platformTypesModule, platformPackage, arity};
 }
 

@@ -17,6 +17,7 @@
 
 #include "orlith/text/show.hpp"
 #include "orlith/value/unit.hpp"
+#include "orlith/value/lifetime.hpp"
 
 namespace orlith {
 
@@ -27,7 +28,7 @@ struct Name {
   std::string module;
   std::string occName;
 
-  friend bool operator==(const Name&, const Name&) = default;
+  [[nodiscard]] friend bool operator==(const Name&, const Name&) = default;
 };
 
 struct Expr {
@@ -42,7 +43,7 @@ struct Expr {
   // The operands moved into a fresh vector (an initializer list would copy them).
   template <class... E>
     requires(std::same_as<std::remove_cvref_t<E>, Expr> && ...)
-  static std::vector<Expr> operands(E&&... es) {
+  [[nodiscard]] static std::vector<Expr> operands(E&&... es) {
     std::vector<Expr> v;
     v.reserve(sizeof...(E));
     (v.push_back(std::forward<E>(es)), ...);
@@ -50,30 +51,30 @@ struct Expr {
   }
 
   // The name of a Var or Con (an empty name for other kinds).
-  const Name& name() const noexcept {
-    static const Name none{};
-    return nameRef ? *nameRef : none;
+  [[nodiscard]] const Name& name() const noexcept {
+    static const orlith::NeverDestroyed<Name> none;
+    return nameRef ? *nameRef : *none;
   }
 
-  static Expr var(Name n) { return var(std::make_shared<const Name>(std::move(n))); }
-  static Expr con(Name n) { return con(std::make_shared<const Name>(std::move(n))); }
-  static Expr var(std::shared_ptr<const Name> n) { return Expr{Kind::Var, std::move(n), {}, 0, {}}; }
-  static Expr con(std::shared_ptr<const Name> n) { return Expr{Kind::Con, std::move(n), {}, 0, {}}; }
-  static Expr integer(std::int64_t v) { return Expr{Kind::IntegerLit, {}, std::to_string(v), 0, {}}; }
+  [[nodiscard]] static Expr var(Name n) { return var(std::make_shared<const Name>(std::move(n))); }
+  [[nodiscard]] static Expr con(Name n) { return con(std::make_shared<const Name>(std::move(n))); }
+  [[nodiscard]] static Expr var(std::shared_ptr<const Name> n) { return Expr{Kind::Var, std::move(n), {}, 0, {}}; }
+  [[nodiscard]] static Expr con(std::shared_ptr<const Name> n) { return Expr{Kind::Con, std::move(n), {}, 0, {}}; }
+  [[nodiscard]] static Expr integer(std::int64_t v) { return Expr{Kind::IntegerLit, {}, std::to_string(v), 0, {}}; }
   // The unsigned value of a word (never negative).
-  static Expr word(std::uint64_t v) { return Expr{Kind::IntegerLit, {}, std::to_string(v), 0, {}}; }
-  static Expr integerDigits(std::string digits) { return Expr{Kind::IntegerLit, {}, std::move(digits), 0, {}}; }
-  static Expr string(std::string s) { return Expr{Kind::StringLit, {}, std::move(s), 0, {}}; }
-  static Expr character_(char32_t c) { return Expr{Kind::CharLit, {}, {}, c, {}}; }
-  static Expr app(Expr f, Expr x) { return Expr{Kind::App, {}, {}, 0, operands(std::move(f), std::move(x))}; }
+  [[nodiscard]] static Expr word(std::uint64_t v) { return Expr{Kind::IntegerLit, {}, std::to_string(v), 0, {}}; }
+  [[nodiscard]] static Expr integerDigits(std::string digits) { return Expr{Kind::IntegerLit, {}, std::move(digits), 0, {}}; }
+  [[nodiscard]] static Expr string(std::string s) { return Expr{Kind::StringLit, {}, std::move(s), 0, {}}; }
+  [[nodiscard]] static Expr character_(char32_t c) { return Expr{Kind::CharLit, {}, {}, c, {}}; }
+  [[nodiscard]] static Expr app(Expr f, Expr x) { return Expr{Kind::App, {}, {}, 0, operands(std::move(f), std::move(x))}; }
   // The source text `l op r`; op is a name (a variable or a constructor).
-  static Expr infixApp(Expr l, Expr op, Expr r) {
+  [[nodiscard]] static Expr infixApp(Expr l, Expr op, Expr r) {
     return Expr{Kind::InfixApp, {}, {}, 0, operands(std::move(l), std::move(op), std::move(r))};
   }
-  static Expr list(std::vector<Expr> xs) { return Expr{Kind::List, {}, {}, 0, std::move(xs)}; }
-  static Expr tuple(std::vector<Expr> xs) { return Expr{Kind::Tuple, {}, {}, 0, std::move(xs)}; }
+  [[nodiscard]] static Expr list(std::vector<Expr> xs) { return Expr{Kind::List, {}, {}, 0, std::move(xs)}; }
+  [[nodiscard]] static Expr tuple(std::vector<Expr> xs) { return Expr{Kind::Tuple, {}, {}, 0, std::move(xs)}; }
 
-  friend bool operator==(const Expr& a, const Expr& b) {
+  [[nodiscard]] friend bool operator==(const Expr& a, const Expr& b) {
     return a.kind == b.kind && a.name() == b.name() && a.text == b.text && a.character == b.character &&
            a.items == b.items;
   }
@@ -82,11 +83,11 @@ struct Expr {
 // An expression marked as typed: rendering capabilities hand these out from their typed form.
 struct TypedExpr {
   Expr expr;
-  friend bool operator==(const TypedExpr&, const TypedExpr&) = default;
+  [[nodiscard]] friend bool operator==(const TypedExpr&, const TypedExpr&) = default;
 };
 
 // Prints an expression as source text, names qualified by their module.
-std::string pprint(const Expr& e);
+[[nodiscard]] std::string pprint(const Expr& e);
 
 template <class T>
 struct Lift;  // specialise with static Expr lift(const T&)
@@ -97,20 +98,20 @@ concept LiftType = requires(const T& x) {
 };
 
 template <class T>
-Expr lift(const T& x) {
+[[nodiscard]] Expr lift(const T& x) {
   return Lift<T>::lift(x);
 }
 template <class T>
-TypedExpr liftTyped(const T& x) {
+[[nodiscard]] TypedExpr liftTyped(const T& x) {
   return TypedExpr{Lift<T>::lift(x)};
 }
 
-inline Name conName(std::string occ) { return Name{"con", "", "", std::move(occ)}; }
+[[nodiscard]] inline Name conName(std::string occ) { return Name{"con", "", "", std::move(occ)}; }
 
 template <class T>
   requires(std::integral<T> && !std::same_as<T, bool> && !detail::isCharType<T>)
 struct Lift<T> {
-  static Expr lift(T x) {
+  [[nodiscard]] static Expr lift(T x) {
     if constexpr (std::is_unsigned_v<T>) {
       return Expr::word(static_cast<std::uint64_t>(x));
     } else {
@@ -120,32 +121,32 @@ struct Lift<T> {
 };
 template <>
 struct Lift<bool> {
-  static Expr lift(bool x) { return Expr::con(conName(x ? "True" : "False")); }
+  [[nodiscard]] static Expr lift(bool x) { return Expr::con(conName(x ? "True" : "False")); }
 };
 template <class C>
   requires detail::isCharType<C>
 struct Lift<C> {
-  static Expr lift(C c) {
+  [[nodiscard]] static Expr lift(C c) {
     return Expr::character_(std::same_as<C, char> ? static_cast<unsigned char>(c) : static_cast<char32_t>(c));
   }
 };
 template <>
 struct Lift<std::string> {
-  static Expr lift(const std::string& s) { return Expr::string(s); }
+  [[nodiscard]] static Expr lift(const std::string& s) { return Expr::string(s); }
 };
 template <>
 struct Lift<Unit> {
-  static Expr lift(Unit) { return Expr::con(conName("()")); }
+  [[nodiscard]] static Expr lift(Unit) { return Expr::con(conName("()")); }
 };
 template <class A, class B>
 struct Lift<std::pair<A, B>> {
-  static Expr lift(const std::pair<A, B>& p) {
+  [[nodiscard]] static Expr lift(const std::pair<A, B>& p) {
     return Expr::tuple(Expr::operands(Lift<A>::lift(p.first), Lift<B>::lift(p.second)));
   }
 };
 template <class A>
 struct Lift<std::vector<A>> {
-  static Expr lift(const std::vector<A>& xs) {
+  [[nodiscard]] static Expr lift(const std::vector<A>& xs) {
     std::vector<Expr> items;
     items.reserve(xs.size());
     for (const A& x : xs) items.push_back(Lift<A>::lift(x));
@@ -154,7 +155,7 @@ struct Lift<std::vector<A>> {
 };
 template <class A>
 struct Lift<std::optional<A>> {
-  static Expr lift(const std::optional<A>& x) {
+  [[nodiscard]] static Expr lift(const std::optional<A>& x) {
     return x ? Expr::app(Expr::con(conName("Just")), Lift<A>::lift(*x)) : Expr::con(conName("Nothing"));
   }
 };

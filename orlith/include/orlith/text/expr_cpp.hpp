@@ -32,8 +32,8 @@ class CppNames {
   CppNames& merge(const CppNames& o);
 
   // The callee of n; std::invalid_argument when the table has none.
-  const std::string& callee(const Name& n) const;
-  const std::string& list() const noexcept;
+  [[nodiscard]] const std::string& callee(const Name& n) const;
+  [[nodiscard]] const std::string& list() const noexcept;
 
  private:
   struct Table;
@@ -42,10 +42,10 @@ class CppNames {
 
 // The names that the platform's own renderings use (`True`, `False`, `()`, `Just`,
 // `Nothing`) mapped to standard C++.
-CppNames baseCppNames();
+[[nodiscard]] CppNames baseCppNames();
 
 // The C++ source of an expression; throws std::invalid_argument for a name missing
 // from the table or a literal that no 64-bit integer holds.
-std::string toCpp(const Expr& e, const CppNames& names);
+[[nodiscard]] std::string toCpp(const Expr& e, const CppNames& names);
 
 }  // namespace orlith

@@ -26,22 +26,22 @@ struct Lexeme {
   std::string text;  // String: the UTF-8 contents; Punc, Ident, Symbol: the text; Number: the digits
   char32_t character = 0;  // Char
 
-  friend bool operator==(const Lexeme&, const Lexeme&) = default;
+  [[nodiscard]] friend bool operator==(const Lexeme&, const Lexeme&) = default;
 };
 
 namespace lex {
 
-inline bool isIdentStart(char c) noexcept {
+[[nodiscard]] inline bool isIdentStart(char c) noexcept {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
 }
-inline bool isIdentChar(char c) noexcept {
+[[nodiscard]] inline bool isIdentChar(char c) noexcept {
   return isIdentStart(c) || (c >= '0' && c <= '9') || c == '\'';
 }
-inline bool isDigit(char c) noexcept { return c >= '0' && c <= '9'; }
-inline bool isSymbolChar(char c) noexcept {
+[[nodiscard]] inline bool isDigit(char c) noexcept { return c >= '0' && c <= '9'; }
+[[nodiscard]] inline bool isSymbolChar(char c) noexcept {
   return std::string_view("!#$%&*+./<=>?@\\^|-~:").find(c) != std::string_view::npos;
 }
-inline bool isPuncChar(char c) noexcept { return std::string_view(",;()[]{}`").find(c) != std::string_view::npos; }
+[[nodiscard]] inline bool isPuncChar(char c) noexcept { return std::string_view(",;()[]{}`").find(c) != std::string_view::npos; }
 
 namespace detail {
 // The contents of a string literal (`in` starts after the opening quote and ends up after
@@ -56,16 +56,16 @@ bool readStringLiteral(std::string_view& in, std::u32string& out);
 bool lexOne(std::string_view& in, Lexeme& out);
 
 // The lexer as a parser: one result, or none.
-Parser<Lexeme> lexeme();
+[[nodiscard]] Parser<Lexeme> lexeme();
 
 // The identifier `name` as a whole lexeme (so "fromListX" is not "fromList").
-Parser<Unit> ident(std::string name);
+[[nodiscard]] Parser<Unit> ident(std::string name);
 
 // The punctuation character c.
-Parser<Unit> punc(char c);
+[[nodiscard]] Parser<Unit> punc(char c);
 
 // The symbol s as a whole lexeme.
-Parser<Unit> symbol(std::string s);
+[[nodiscard]] Parser<Unit> symbol(std::string s);
 
 }  // namespace lex
 }  // namespace orlith

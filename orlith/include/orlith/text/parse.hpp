@@ -47,9 +47,9 @@ class Sink {
 };
 
 // White space: blank, tab, newline, carriage return, form feed, vertical tab.
-inline bool isSpace(char c) noexcept { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+[[nodiscard]] inline bool isSpace(char c) noexcept { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
-inline std::string_view dropSpaces(std::string_view in) noexcept {
+[[nodiscard]] inline std::string_view dropSpaces(std::string_view in) noexcept {
   std::size_t n = 0;
   while (n < in.size() && isSpace(in[n])) ++n;
   return in.substr(n);
@@ -91,8 +91,10 @@ struct ParseThread {
   ParseMemo* memo = nullptr;    // see parens
 };
 
+// Constant-initialized and without a destructor: usable all through the thread's life,
+// also from destructors that run after the thread's other thread-locals are gone.
 inline ParseThread& parseThread() noexcept {
-  thread_local ParseThread t;
+  thread_local constinit ParseThread t;
   return t;
 }
 
@@ -175,7 +177,7 @@ class Parser {
 
 // Every (result, rest) of p on `in`, at most `limit` of them.
 template <class T>
-std::vector<std::pair<T, std::string_view>> runParser(const Parser<T>& p, std::string_view in, int prec = 0,
+[[nodiscard]] std::vector<std::pair<T, std::string_view>> runParser(const Parser<T>& p, std::string_view in, int prec = 0,
                                                        std::size_t limit = static_cast<std::size_t>(-1)) {
   std::vector<std::pair<T, std::string_view>> out;
   if (limit == 0) return out;
@@ -212,13 +214,13 @@ struct ParseMemo {
   ParseMemo(const ParseMemo&) = delete;
   ParseMemo& operator=(const ParseMemo&) = delete;
 
-  bool covers(std::string_view s) const noexcept {
+  [[nodiscard]] bool covers(std::string_view s) const noexcept {
     const auto b = reinterpret_cast<std::uintptr_t>(s.data());
     return b >= begin && b + s.size() == end;
   }
 
   // The results of (parser, position); null when there is no entry.
-  const Range* find(const void* parser, const char* at) noexcept;
+  [[nodiscard]] const Range* find(const void* parser, const char* at) noexcept;
 
   // The entry's range; an entry already there stays.
   Range add(const void* parser, const char* at, Range range);
@@ -234,7 +236,7 @@ struct ParseMemo {
 };
 
 // Skips white space and one "(": the text inside, if there is one.
-inline std::optional<std::string_view> openParen(std::string_view in) noexcept {
+[[nodiscard]] inline std::optional<std::string_view> openParen(std::string_view in) noexcept {
   in = dropSpaces(in);
   if (in.empty() || in[0] != '(') return std::nullopt;
   return in.substr(1);
@@ -355,18 +357,18 @@ struct Parens {
 namespace parse {
 
 template <class T>
-Parser<T> pure(T x) {
+[[nodiscard]] Parser<T> pure(T x) {
   return Parser<T>([x = std::move(x)](std::string_view in, int, Sink<T> k) { return k(T(x), in); });
 }
 
 template <class T>
-Parser<T> failure() {
+[[nodiscard]] Parser<T> failure() {
   return Parser<T>([](std::string_view, int, Sink<T>) { return true; });
 }
 
 // f applied to every result.
 template <class F, class A, class B = std::invoke_result_t<const F&, A&&>>
-Parser<B> map(F f, Parser<A> p) {
+[[nodiscard]] Parser<B> map(F f, Parser<A> p) {
   return Parser<B>([f = std::move(f), p = std::move(p)](std::string_view in, int prec, Sink<B> k) {
     return p.run(in, prec, [&](A&& a, std::string_view rest) { return k(f(std::move(a)), rest); });
   });
@@ -374,7 +376,7 @@ Parser<B> map(F f, Parser<A> p) {
 
 // Keeps the results for which `keep(const A&)` holds.
 template <class A, class F>
-Parser<A> filter(F keep, Parser<A> p) {
+[[nodiscard]] Parser<A> filter(F keep, Parser<A> p) {
   return Parser<A>([keep = std::move(keep), p = std::move(p)](std::string_view in, int prec, Sink<A> k) {
     return p.run(in, prec, [&](A&& a, std::string_view rest) { return !keep(std::as_const(a)) || k(std::move(a), rest); });
   });
@@ -382,7 +384,7 @@ Parser<A> filter(F keep, Parser<A> p) {
 
 // For each result a of p, the results of f(a), a parser, on the rest.
 template <class A, class F, class PB = std::invoke_result_t<const F&, A&&>>
-PB bind(Parser<A> p, F f) {
+[[nodiscard]] PB bind(Parser<A> p, F f) {
   using B = typename PB::value_type;
   return PB([p = std::move(p), f = std::move(f)](std::string_view in, int prec, Sink<B> k) {
     return p.run(in, prec, [&](A&& a, std::string_view rest) { return f(std::move(a)).run(rest, prec, k); });
@@ -391,7 +393,7 @@ PB bind(Parser<A> p, F f) {
 
 // Pairs of a result of p and a result of q on p's rest.
 template <class A, class B>
-Parser<std::pair<A, B>> seq(Parser<A> p, Parser<B> q) {
+[[nodiscard]] Parser<std::pair<A, B>> seq(Parser<A> p, Parser<B> q) {
   using R = std::pair<A, B>;
   return Parser<R>([p = std::move(p), q = std::move(q)](std::string_view in, int prec, Sink<R> k) {
     return p.run(in, prec, [&](A&& a, std::string_view rest) {
@@ -402,7 +404,7 @@ Parser<std::pair<A, B>> seq(Parser<A> p, Parser<B> q) {
 
 // p then q, keeping q's result.
 template <class A, class B>
-Parser<B> thenRight(Parser<A> p, Parser<B> q) {
+[[nodiscard]] Parser<B> thenRight(Parser<A> p, Parser<B> q) {
   return Parser<B>([p = std::move(p), q = std::move(q)](std::string_view in, int prec, Sink<B> k) {
     return p.run(in, prec, [&](A&&, std::string_view rest) { return q.run(rest, prec, k); });
   });
@@ -410,7 +412,7 @@ Parser<B> thenRight(Parser<A> p, Parser<B> q) {
 
 // p then q, keeping p's result.
 template <class A, class B>
-Parser<A> thenLeft(Parser<A> p, Parser<B> q) {
+[[nodiscard]] Parser<A> thenLeft(Parser<A> p, Parser<B> q) {
   return Parser<A>([p = std::move(p), q = std::move(q)](std::string_view in, int prec, Sink<A> k) {
     return p.run(in, prec, [&](A&& a, std::string_view rest) {
       return q.run(rest, prec, [&](B&&, std::string_view rest2) { return k(A(a), rest2); });
@@ -420,7 +422,7 @@ Parser<A> thenLeft(Parser<A> p, Parser<B> q) {
 
 // Symmetric choice: every result of p, then every result of q, on the same input.
 template <class T>
-Parser<T> choice(Parser<T> p, Parser<T> q) {
+[[nodiscard]] Parser<T> choice(Parser<T> p, Parser<T> q) {
   return Parser<T>([p = std::move(p), q = std::move(q)](std::string_view in, int prec, Sink<T> k) {
     return p.run(in, prec, k) && q.run(in, prec, k);
   });
@@ -428,7 +430,7 @@ Parser<T> choice(Parser<T> p, Parser<T> q) {
 
 // Left-biased choice: q runs only when p yields no result at all on this input.
 template <class T>
-Parser<T> leftChoice(Parser<T> p, Parser<T> q) {
+[[nodiscard]] Parser<T> leftChoice(Parser<T> p, Parser<T> q) {
   return Parser<T>([p = std::move(p), q = std::move(q)](std::string_view in, int prec, Sink<T> k) {
     bool any = false;
     bool more = p.run(in, prec, [&](T&& x, std::string_view rest) {
@@ -442,7 +444,7 @@ Parser<T> leftChoice(Parser<T> p, Parser<T> q) {
 
 // At most the first n results of p.
 template <class T>
-Parser<T> firstN(std::size_t n, Parser<T> p) {
+[[nodiscard]] Parser<T> firstN(std::size_t n, Parser<T> p) {
   return Parser<T>([n, p = std::move(p)](std::string_view in, int prec, Sink<T> k) {
     if (n == 0) return true;
     std::size_t seen = 0;
@@ -460,7 +462,7 @@ Parser<T> firstN(std::size_t n, Parser<T> p) {
 
 // One character (byte) satisfying pred.
 template <class F>
-Parser<char> satisfy(F pred) {
+[[nodiscard]] Parser<char> satisfy(F pred) {
   return Parser<char>([pred = std::move(pred)](std::string_view in, int, Sink<char> k) {
     if (in.empty() || !pred(in[0])) return true;
     return k(char(in[0]), in.substr(1));
@@ -468,17 +470,17 @@ Parser<char> satisfy(F pred) {
 }
 
 // Any one character.
-Parser<char> anyChar();
+[[nodiscard]] Parser<char> anyChar();
 
 // The character c.
-Parser<char> char_(char c);
+[[nodiscard]] Parser<char> char_(char c);
 
 // Exactly the text s.
-Parser<std::string> text(std::string s);
+[[nodiscard]] Parser<std::string> text(std::string s);
 
 // The longest run of characters satisfying pred (possibly empty); one result.
 template <class F>
-Parser<std::string> munch(F pred) {
+[[nodiscard]] Parser<std::string> munch(F pred) {
   return Parser<std::string>([pred = std::move(pred)](std::string_view in, int, Sink<std::string> k) {
     std::size_t n = 0;
     while (n < in.size() && pred(in[n])) ++n;
@@ -488,7 +490,7 @@ Parser<std::string> munch(F pred) {
 
 // As munch, but fails on an empty run.
 template <class F>
-Parser<std::string> munch1(F pred) {
+[[nodiscard]] Parser<std::string> munch1(F pred) {
   return Parser<std::string>([pred = std::move(pred)](std::string_view in, int, Sink<std::string> k) {
     std::size_t n = 0;
     while (n < in.size() && pred(in[n])) ++n;
@@ -498,18 +500,18 @@ Parser<std::string> munch1(F pred) {
 }
 
 // Skips white space; always succeeds once.
-Parser<Unit> skipSpaces();
+[[nodiscard]] Parser<Unit> skipSpaces();
 
 // Succeeds only at the end of the input.
-Parser<Unit> eof();
+[[nodiscard]] Parser<Unit> eof();
 
 // The rest of the input, without consuming it.
-Parser<std::string> look();
+[[nodiscard]] Parser<std::string> look();
 
 // All lengths: zero repetitions of p, then one, then two, ... each as a result.
 // A repetition that consumes nothing ends that branch, so it cannot loop.
 template <class A>
-Parser<std::vector<A>> many(Parser<A> p) {
+[[nodiscard]] Parser<std::vector<A>> many(Parser<A> p) {
   using V = std::vector<A>;
   return Parser<V>([p = std::move(p)](std::string_view in, int prec, Sink<V> k) {
     std::vector<std::pair<V, std::string_view>> states{{V{}, in}}, next;
@@ -537,7 +539,7 @@ Parser<std::vector<A>> many(Parser<A> p) {
 
 // All lengths from one repetition up.
 template <class A>
-Parser<std::vector<A>> many1(Parser<A> p) {
+[[nodiscard]] Parser<std::vector<A>> many1(Parser<A> p) {
   using V = std::vector<A>;
   return filter([](const V& xs) { return !xs.empty(); }, many(std::move(p)));
 }
@@ -545,7 +547,7 @@ Parser<std::vector<A>> many1(Parser<A> p) {
 // Greedy: repeats p while it succeeds, taking p's first result each time, and yields only
 // the longest run (never backtracking into a shorter one).
 template <class A>
-Parser<std::vector<A>> manyGreedy(Parser<A> p) {
+[[nodiscard]] Parser<std::vector<A>> manyGreedy(Parser<A> p) {
   using V = std::vector<A>;
   return Parser<V>([p = std::move(p)](std::string_view in, int prec, Sink<V> k) {
     V acc;
@@ -566,13 +568,13 @@ Parser<std::vector<A>> manyGreedy(Parser<A> p) {
 
 // The results of p, or `x` without consuming anything (both, as a symmetric choice).
 template <class T>
-Parser<T> option(T x, Parser<T> p) {
+[[nodiscard]] Parser<T> option(T x, Parser<T> p) {
   return choice(std::move(p), pure(std::move(x)));
 }
 
 // A recursive parser: `f(self)` builds the parser from a handle to itself.
 template <class T, class F>
-Parser<T> fix(F f) {
+[[nodiscard]] Parser<T> fix(F f) {
   auto holder = std::make_shared<Parser<T>>(failure<T>());
   std::weak_ptr<Parser<T>> weak = holder;
   Parser<T> self([weak](std::string_view in, int prec, Sink<T> k) {
@@ -586,11 +588,11 @@ Parser<T> fix(F f) {
 // ---- precedences ----
 
 // The current precedence, consuming nothing.
-Parser<int> currentPrec();
+[[nodiscard]] Parser<int> currentPrec();
 
 // p at precedence n; fails when the current precedence is above n.
 template <class T>
-Parser<T> prec(int n, Parser<T> p) {
+[[nodiscard]] Parser<T> prec(int n, Parser<T> p) {
   return Parser<T>([n, p = std::move(p)](std::string_view in, int cur, Sink<T> k) {
     return cur > n || p.run(in, n, k);
   });
@@ -598,25 +600,25 @@ Parser<T> prec(int n, Parser<T> p) {
 
 // p one precedence level up (an argument position).
 template <class T>
-Parser<T> step(Parser<T> p) {
+[[nodiscard]] Parser<T> step(Parser<T> p) {
   return Parser<T>([p = std::move(p)](std::string_view in, int cur, Sink<T> k) { return p.run(in, cur + 1, k); });
 }
 
 // p at precedence 0.
 template <class T>
-Parser<T> reset(Parser<T> p) {
+[[nodiscard]] Parser<T> reset(Parser<T> p) {
   return Parser<T>([p = std::move(p)](std::string_view in, int, Sink<T> k) { return p.run(in, 0, k); });
 }
 
 // p at precedence n, whatever the current one.
 template <class T>
-Parser<T> atPrec(int n, Parser<T> p) {
+[[nodiscard]] Parser<T> atPrec(int n, Parser<T> p) {
   return Parser<T>([n, p = std::move(p)](std::string_view in, int, Sink<T> k) { return p.run(in, n, k); });
 }
 
 // Mandatory parentheses: "(" p ")", p at precedence 0, white space allowed before each.
 template <class T>
-Parser<T> paren(Parser<T> p) {
+[[nodiscard]] Parser<T> paren(Parser<T> p) {
   return Parser<T>([p = std::move(p)](std::string_view in, int, Sink<T> k) {
     in = dropSpaces(in);
     if (in.empty() || in[0] != '(') return true;
@@ -632,7 +634,7 @@ Parser<T> paren(Parser<T> p) {
 // parentheses (precedence reset to 0 inside), and so on. Results come by the number of
 // pairs around p, fewest first, each number in p's order.
 template <class T>
-Parser<T> parens(Parser<T> p) {
+[[nodiscard]] Parser<T> parens(Parser<T> p) {
   return Parser<T>(::orlith::detail::Parens<T>{std::move(p)});
 }
 

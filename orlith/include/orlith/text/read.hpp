@@ -19,6 +19,7 @@
 #include "orlith/text/lex.hpp"
 #include "orlith/text/parse.hpp"
 #include "orlith/value/unit.hpp"
+#include "orlith/value/lifetime.hpp"
 
 namespace orlith {
 
@@ -34,7 +35,7 @@ inline constexpr const char* readNoParseMessage = "Prelude.read: no parse";
 inline constexpr const char* readAmbiguousMessage = "Prelude.read: ambiguous parse";
 
 template <class T>
-Parser<T> readPrec() {
+[[nodiscard]] Parser<T> readPrec() {
   return Read<T>::readPrec();
 }
 
@@ -44,7 +45,7 @@ Parser<T> readPrec() {
 // by p at precedence 0, in any number of parentheses. The elements are read in a loop,
 // so a long list does not deepen the stack.
 template <class A>
-Parser<std::vector<A>> listOf(Parser<A> p) {
+[[nodiscard]] Parser<std::vector<A>> listOf(Parser<A> p) {
   using V = std::vector<A>;
   auto body = Parser<V>([p = std::move(p)](std::string_view in, int, Sink<V> k) {
     in = dropSpaces(in);
@@ -88,7 +89,7 @@ Parser<std::vector<A>> listOf(Parser<A> p) {
 
 // A pair "(a,b)", components by pa and pb at precedence 0, in any number of parentheses.
 template <class A, class B>
-Parser<std::pair<A, B>> pairOf(Parser<A> pa, Parser<B> pb) {
+[[nodiscard]] Parser<std::pair<A, B>> pairOf(Parser<A> pa, Parser<B> pb) {
   using R = std::pair<A, B>;
   auto body = Parser<R>([pa = std::move(pa), pb = std::move(pb)](std::string_view in, int, Sink<R> k) {
     return pa.run(in, 0, [&](A&& a, std::string_view rest) {
@@ -102,20 +103,20 @@ Parser<std::pair<A, B>> pairOf(Parser<A> pa, Parser<B> pb) {
 
 // The list-of-pairs form "[(a,b),...]".
 template <class A, class B>
-Parser<std::vector<std::pair<A, B>>> pairListOf(Parser<A> pa, Parser<B> pb) {
+[[nodiscard]] Parser<std::vector<std::pair<A, B>>> pairListOf(Parser<A> pa, Parser<B> pb) {
   return listOf(pairOf(std::move(pa), std::move(pb)));
 }
 
 // A constructor form: any number of parentheses around `p`, which is tried only at
 // precedence 10 or below (so at 11 the form needs parentheses).
 template <class T>
-Parser<T> readData(Parser<T> p) {
+[[nodiscard]] Parser<T> readData(Parser<T> p) {
   return parse::parens(parse::prec(10, std::move(p)));
 }
 
 // "name x" with x read by rp one level up (precedence 11 inside readData), then cons(x).
 template <class A, class F, class T = std::invoke_result_t<const F&, A&&>>
-Parser<T> readUnaryWith(Parser<A> rp, std::string name, F cons) {
+[[nodiscard]] Parser<T> readUnaryWith(Parser<A> rp, std::string name, F cons) {
   return parse::thenRight(lex::ident(std::move(name)), parse::map(std::move(cons), parse::step(std::move(rp))));
 }
 
@@ -123,7 +124,7 @@ Parser<T> readUnaryWith(Parser<A> rp, std::string name, F cons) {
 
 // Every (value, rest) of p on text at precedence d.
 template <class T>
-std::vector<std::pair<T, std::string>> toReadS(const Parser<T>& p, int d, std::string_view text) {
+[[nodiscard]] std::vector<std::pair<T, std::string>> toReadS(const Parser<T>& p, int d, std::string_view text) {
   std::vector<std::pair<T, std::string>> out;
   p.run(text, d, [&](T&& x, std::string_view rest) {
     out.emplace_back(std::move(x), std::string(rest));
@@ -135,7 +136,7 @@ std::vector<std::pair<T, std::string>> toReadS(const Parser<T>& p, int d, std::s
 // A parser from a reader `f(int d, std::string_view text)` giving (value, rest) pairs;
 // a rest must be a suffix of the text (others are dropped).
 template <class T, class F>
-Parser<T> fromReadS(F f) {
+[[nodiscard]] Parser<T> fromReadS(F f) {
   return Parser<T>([f = std::move(f)](std::string_view in, int d, Sink<T> k) {
     for (auto& [x, rest] : f(d, in)) {
       std::string_view r(rest);
@@ -154,29 +155,29 @@ concept HasOwnReadList = requires {
 };
 
 template <class T>
-Parser<std::vector<T>> readListPrec() {
+[[nodiscard]] Parser<std::vector<T>> readListPrec() {
   if constexpr (HasOwnReadList<T>) {
     return Read<T>::readListPrec();
   } else {
-    static const Parser<std::vector<T>> p = listOf(readPrec<T>());
-    return p;
+    static const orlith::NeverDestroyed<Parser<std::vector<T>>> p(listOf(readPrec<T>()));
+    return *p;
   }
 }
 
 template <class T>
-std::vector<std::pair<T, std::string>> readsPrec(int d, std::string_view text) {
+[[nodiscard]] std::vector<std::pair<T, std::string>> readsPrec(int d, std::string_view text) {
   return toReadS(readPrec<T>(), d, text);
 }
 
 template <class T>
-std::vector<std::pair<std::vector<T>, std::string>> readList(std::string_view text) {
+[[nodiscard]] std::vector<std::pair<std::vector<T>, std::string>> readList(std::string_view text) {
   return toReadS(readListPrec<T>(), 0, text);
 }
 
 // The value that the whole text reads as through p at precedence 0 (white space allowed
 // after it); ErrorCall for no reading or more than one.
 template <class T>
-T readWith(const Parser<T>& p, std::string_view text) {
+[[nodiscard]] T readWith(const Parser<T>& p, std::string_view text) {
   std::optional<T> found;
   int count = 0;
   p.run(text, 0, [&](T&& x, std::string_view rest) {
@@ -190,7 +191,7 @@ T readWith(const Parser<T>& p, std::string_view text) {
 }
 
 template <class T>
-T read(std::string_view text) {
+[[nodiscard]] T read(std::string_view text) {
   return readWith(readPrec<T>(), text);
 }
 
@@ -223,7 +224,7 @@ bool readIntegral(std::string_view in, int prec, Sink<T> k) {
 }
 
 template <class T>
-Parser<T> integralParser() {
+[[nodiscard]] Parser<T> integralParser() {
   return parse::parens(Parser<T>([](std::string_view in, int prec, Sink<T> k) { return readIntegral<T>(in, prec, k); }));
 }
 }  // namespace detail
@@ -231,9 +232,9 @@ Parser<T> integralParser() {
 template <class T>
   requires(std::integral<T> && !std::same_as<T, bool> && !std::same_as<T, char> && !std::same_as<T, char32_t>)
 struct Read<T> {
-  static Parser<T> readPrec() {
-    static const Parser<T> p = detail::integralParser<T>();
-    return p;
+  [[nodiscard]] static Parser<T> readPrec() {
+    static const orlith::NeverDestroyed<Parser<T>> p(detail::integralParser<T>());
+    return *p;
   }
 };
 
@@ -241,55 +242,56 @@ struct Read<T> {
 
 template <>
 struct Read<bool> {
-  static Parser<bool> readPrec();
+  [[nodiscard]] static Parser<bool> readPrec();
 };
 
 template <>
 struct Read<Unit> {
-  static Parser<Unit> readPrec();
+  [[nodiscard]] static Parser<Unit> readPrec();
 };
 
 // Characters: 'c'; a list of them is a string literal (or the bracketed list form).
 template <>
 struct Read<char32_t> {
-  static Parser<char32_t> readPrec();
-  static Parser<std::vector<char32_t>> readListPrec();
+  [[nodiscard]] static Parser<char32_t> readPrec();
+  [[nodiscard]] static Parser<std::vector<char32_t>> readListPrec();
 };
 
 // A char is a byte of UTF-8 text: reading one accepts a character literal below U+0080.
 template <>
 struct Read<char> {
-  static Parser<char> readPrec();
-  static Parser<std::vector<char>> readListPrec();
+  [[nodiscard]] static Parser<char> readPrec();
+  [[nodiscard]] static Parser<std::vector<char>> readListPrec();
 };
 
 template <>
 struct Read<std::string> {
-  static Parser<std::string> readPrec();
+  [[nodiscard]] static Parser<std::string> readPrec();
 };
 
 template <class A, class B>
 struct Read<std::pair<A, B>> {
-  static Parser<std::pair<A, B>> readPrec() {
-    static const Parser<std::pair<A, B>> p = pairOf(orlith::readPrec<A>(), orlith::readPrec<B>());
-    return p;
+  [[nodiscard]] static Parser<std::pair<A, B>> readPrec() {
+    static const orlith::NeverDestroyed<Parser<std::pair<A, B>>> p(
+        pairOf(orlith::readPrec<A>(), orlith::readPrec<B>()));
+    return *p;
   }
 };
 
 template <class A>
 struct Read<std::vector<A>> {
-  static Parser<std::vector<A>> readPrec() { return readListPrec<A>(); }
+  [[nodiscard]] static Parser<std::vector<A>> readPrec() { return readListPrec<A>(); }
 };
 
 // "Nothing", or "Just x" with x at precedence 11.
 template <class A>
 struct Read<std::optional<A>> {
-  static Parser<std::optional<A>> readPrec() {
+  [[nodiscard]] static Parser<std::optional<A>> readPrec() {
     using O = std::optional<A>;
-    static const Parser<O> p = parse::parens(parse::choice(
+    static const orlith::NeverDestroyed<Parser<O>> p(parse::parens(parse::choice(
         parse::map([](Unit) { return O{}; }, lex::ident("Nothing")),
-        parse::prec(10, readUnaryWith(orlith::readPrec<A>(), "Just", [](A&& x) { return O(std::move(x)); }))));
-    return p;
+        parse::prec(10, readUnaryWith(orlith::readPrec<A>(), "Just", [](A&& x) { return O(std::move(x)); })))));
+    return *p;
   }
 };
 

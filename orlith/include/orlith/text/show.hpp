@@ -31,7 +31,7 @@ void showsPrec(int prec, const T& x, std::string& out) {
 }
 
 template <class T>
-std::string show(const T& x) {
+[[nodiscard]] std::string show(const T& x) {
   std::string out;
   Show<T>::showsPrec(0, x, out);
   return out;

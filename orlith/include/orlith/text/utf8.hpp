@@ -46,10 +46,10 @@ inline char32_t decodeUtf8At(std::string_view s, std::size_t& i) {
   return b0;
 }
 
-inline constexpr bool isSurrogate(char32_t c) noexcept { return c >= 0xD800 && c <= 0xDFFF; }
+[[nodiscard]] inline constexpr bool isSurrogate(char32_t c) noexcept { return c >= 0xD800 && c <= 0xDFFF; }
 
 // Whether s is well-formed UTF-8 throughout.
-inline bool isUtf8(std::string_view s) {
+[[nodiscard]] inline bool isUtf8(std::string_view s) {
   for (std::size_t i = 0; i < s.size();) {
     if (static_cast<unsigned char>(s[i]) < 0x80) {
       ++i;
@@ -68,7 +68,7 @@ void forEachCodePointLenient(std::string_view s, F&& f) {
   for (std::size_t i = 0; i < s.size();) f(decodeUtf8At(s, i));
 }
 
-inline std::u32string decodeUtf8Lenient(std::string_view s) {
+[[nodiscard]] inline std::u32string decodeUtf8Lenient(std::string_view s) {
   std::u32string out;
   out.reserve(s.size());
   std::size_t i = 0;
@@ -95,7 +95,7 @@ inline void appendUtf8(std::string& out, char32_t c) {
   }
 }
 
-inline std::string encodeUtf8(std::u32string_view cps) {
+[[nodiscard]] inline std::string encodeUtf8(std::u32string_view cps) {
   std::string out;
   out.reserve(cps.size());
   for (char32_t c : cps) appendUtf8(out, c);

@@ -14,7 +14,7 @@ template <class A>
 struct Complex {
   A real;
   A imag;
-  friend bool operator==(const Complex&, const Complex&) = default;
+  [[nodiscard]] friend bool operator==(const Complex&, const Complex&) = default;
 };
 
 struct ComplexK {
@@ -25,7 +25,7 @@ struct ComplexK {
 template <>
 struct Functor<ComplexK> {
   template <class F, class A>
-  static Complex<ResultOf<F, A>> fmap(F&& f, const Complex<A>& x) {
+  [[nodiscard]] static Complex<ResultOf<F, A>> fmap(F&& f, const Complex<A>& x) {
     auto re = std::invoke(f, x.real);
     auto im = std::invoke(f, x.imag);
     return {std::move(re), std::move(im)};

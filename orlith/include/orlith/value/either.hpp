@@ -17,22 +17,22 @@ namespace orlith {
 template <class L, class R>
 class Either {
  public:
-  static Either left(L l) { return Either(std::in_place_index<0>, std::move(l)); }
-  static Either right(R r) { return Either(std::in_place_index<1>, std::move(r)); }
+  [[nodiscard]] static Either left(L l) { return Either(std::in_place_index<0>, std::move(l)); }
+  [[nodiscard]] static Either right(R r) { return Either(std::in_place_index<1>, std::move(r)); }
 
-  bool isLeft() const noexcept { return v_.index() == 0; }
-  bool isRight() const noexcept { return v_.index() == 1; }
+  [[nodiscard]] bool isLeft() const noexcept { return v_.index() == 0; }
+  [[nodiscard]] bool isRight() const noexcept { return v_.index() == 1; }
 
   // The held value of that side; asking for the other side throws std::bad_variant_access.
-  const L& fromLeft() const { return std::get<0>(v_); }
-  const R& fromRight() const { return std::get<1>(v_); }
+  [[nodiscard]] const L& fromLeft() const { return std::get<0>(v_); }
+  [[nodiscard]] const R& fromRight() const { return std::get<1>(v_); }
   L& fromLeft() { return std::get<0>(v_); }
   R& fromRight() { return std::get<1>(v_); }
 
-  const L* leftIf() const noexcept { return std::get_if<0>(&v_); }
-  const R* rightIf() const noexcept { return std::get_if<1>(&v_); }
+  [[nodiscard]] const L* leftIf() const noexcept { return std::get_if<0>(&v_); }
+  [[nodiscard]] const R* rightIf() const noexcept { return std::get_if<1>(&v_); }
 
-  friend bool operator==(const Either&, const Either&) = default;
+  [[nodiscard]] friend bool operator==(const Either&, const Either&) = default;
 
  private:
   template <std::size_t I, class A>
@@ -42,7 +42,7 @@ class Either {
 
 // Case analysis: f on a left value, g on a right one.
 template <class F, class G, class L, class R>
-auto either(F&& f, G&& g, const Either<L, R>& e) {
+[[nodiscard]] auto either(F&& f, G&& g, const Either<L, R>& e) {
   if (const L* l = e.leftIf()) return std::invoke(f, *l);
   return std::invoke(g, e.fromRight());
 }
@@ -56,7 +56,7 @@ struct EitherK {
 template <class L>
 struct Functor<EitherK<L>> {
   template <class F, class A>
-  static Either<L, ResultOf<F, A>> fmap(F&& f, const Either<L, A>& x) {
+  [[nodiscard]] static Either<L, ResultOf<F, A>> fmap(F&& f, const Either<L, A>& x) {
     if (const L* l = x.leftIf()) return Either<L, ResultOf<F, A>>::left(*l);
     return Either<L, ResultOf<F, A>>::right(std::invoke(f, x.fromRight()));
   }
@@ -64,11 +64,11 @@ struct Functor<EitherK<L>> {
 template <class L>
 struct Applicative<EitherK<L>> : Functor<EitherK<L>> {
   template <class A>
-  static Either<L, A> pure(A a) {
+  [[nodiscard]] static Either<L, A> pure(A a) {
     return Either<L, A>::right(std::move(a));
   }
   template <class F, class A, class B>
-  static Either<L, ResultOf<F, A, B>> liftA2(F&& f, const Either<L, A>& x, const Either<L, B>& y) {
+  [[nodiscard]] static Either<L, ResultOf<F, A, B>> liftA2(F&& f, const Either<L, A>& x, const Either<L, B>& y) {
     using C = ResultOf<F, A, B>;
     if (const L* l = x.leftIf()) return Either<L, C>::left(*l);
     if (const L* l = y.leftIf()) return Either<L, C>::left(*l);
@@ -78,7 +78,7 @@ struct Applicative<EitherK<L>> : Functor<EitherK<L>> {
 template <class L>
 struct Monad<EitherK<L>> : Applicative<EitherK<L>> {
   template <class A, class F>
-  static ResultOf<F, A> bind(const Either<L, A>& m, F&& f) {
+  [[nodiscard]] static ResultOf<F, A> bind(const Either<L, A>& m, F&& f) {
     if (const L* l = m.leftIf()) return ResultOf<F, A>::left(*l);
     return std::invoke(f, m.fromRight());
   }
@@ -88,7 +88,7 @@ struct Monad<EitherK<L>> : Applicative<EitherK<L>> {
 template <>
 struct MonadFail<EitherK<std::string>> {
   template <class A>
-  static Either<std::string, A> fail(std::string message) {
+  [[nodiscard]] static Either<std::string, A> fail(std::string message) {
     return Either<std::string, A>::left(std::move(message));
   }
 };

@@ -22,18 +22,18 @@ struct SrcLoc {
   int endLine = 0;
   int endCol = 0;
 
-  friend bool operator==(const SrcLoc&, const SrcLoc&) = default;
+  [[nodiscard]] friend bool operator==(const SrcLoc&, const SrcLoc&) = default;
 };
 
 struct CallStack {
   std::vector<SrcLoc> entries;
 
-  friend bool operator==(const CallStack&, const CallStack&) = default;
+  [[nodiscard]] friend bool operator==(const CallStack&, const CallStack&) = default;
 };
 
 // Prints the record as "CallStack (from HasCallStack):" followed by one line per
 // entry: "  function, called at file:line:col in package:module".
-inline std::string prettyCallStack(const CallStack& cs) {
+[[nodiscard]] inline std::string prettyCallStack(const CallStack& cs) {
   std::string out = "CallStack (from HasCallStack):";
   for (const SrcLoc& e : cs.entries) {
     out += "\n  " + e.function + ", called at " + e.file + ":" + std::to_string(e.startLine) + ":" +
@@ -47,16 +47,16 @@ class ErrorCall : public std::exception {
   explicit ErrorCall(std::string message, std::optional<CallStack> callStack = std::nullopt)
       : message_(std::move(message)), callStack_(std::move(callStack)) {}
 
-  const char* what() const noexcept override { return message_.c_str(); }
-  const std::string& message() const noexcept { return message_; }
-  const std::optional<CallStack>& callStack() const noexcept { return callStack_; }
+  [[nodiscard]] const char* what() const noexcept override { return message_.c_str(); }
+  [[nodiscard]] const std::string& message() const noexcept { return message_; }
+  [[nodiscard]] const std::optional<CallStack>& callStack() const noexcept { return callStack_; }
 
   // The message followed by the printed call-stack record, when there is one.
-  std::string describe() const {
+  [[nodiscard]] std::string describe() const {
     return callStack_ ? message_ + "\n" + prettyCallStack(*callStack_) : message_;
   }
 
-  friend bool operator==(const ErrorCall& a, const ErrorCall& b) {
+  [[nodiscard]] friend bool operator==(const ErrorCall& a, const ErrorCall& b) {
     return a.message_ == b.message_ && a.callStack_ == b.callStack_;
   }
 
@@ -67,7 +67,7 @@ class ErrorCall : public std::exception {
 
 // The error raised from one documented site: message plus a one-entry record
 // naming the function "error".
-inline ErrorCall errorAt(std::string message, std::string package, std::string module, std::string file,
+[[nodiscard]] inline ErrorCall errorAt(std::string message, std::string package, std::string module, std::string file,
                          int line, int startCol, int endCol) {
   return ErrorCall(std::move(message),
                    CallStack{{SrcLoc{"error", std::move(package), std::move(module), std::move(file), line,

@@ -29,6 +29,7 @@
 
 #include "orlith/capability/invoke.hpp"
 #include "orlith/value/error.hpp"
+#include "orlith/value/lifetime.hpp"
 
 namespace orlith {
 
@@ -53,8 +54,8 @@ class CellBase {
   void retain() const noexcept { refs_.fetch_add(1, std::memory_order_relaxed); }
   inline static void release(const CellBase* cell) noexcept;
 
-  CellState state() const noexcept { return stateOf(word_.load(std::memory_order_acquire)); }
-  bool settled() const noexcept {
+  [[nodiscard]] CellState state() const noexcept { return stateOf(word_.load(std::memory_order_acquire)); }
+  [[nodiscard]] bool settled() const noexcept {
     CellState s = state();
     return s == CellState::Done || s == CellState::Failed;
   }
@@ -74,7 +75,7 @@ class CellBase {
 
  private:
   friend struct Forcer;
-  static CellState stateOf(std::uint32_t word) noexcept { return static_cast<CellState>(word & 3); }
+  [[nodiscard]] static CellState stateOf(std::uint32_t word) noexcept { return static_cast<CellState>(word & 3); }
 
   mutable std::atomic<std::uint32_t> refs_{1};
   // The state in the low two bits; while Running, the claiming thread's number above them.
@@ -83,30 +84,17 @@ class CellBase {
 };
 
 // Releasing: a cell whose count drops to zero is destroyed by a loop that owns
-// this thread's pending list, so destroying one cell that held the last reference
-// to another only queues that other cell. The list is kept per thread and reused.
-// A thread's thread-locals are destroyed before the values in static storage that
-// outlive them (at exit, the main thread's before the program's statics); a drain
-// that runs after that keeps a list of its own. `active` and `spareGone` have no
-// destructor, so they stay readable then.
+// a pending list, so destroying one cell that held the last reference to another
+// only queues that other cell. The list is kept per thread and reused (PerThread:
+// a drain that runs after the thread's list is destroyed, as values in static
+// storage are released at exit, keeps a list of its own). `active` has no
+// destructor, so it stays readable then.
 struct Releaser {
   using List = std::vector<const CellBase*>;
-  struct Spare {
-    List list;
-    ~Spare() { spareGone() = true; }
-  };
   // The list of the drain running on this thread, or null.
   static List*& active() noexcept {
     thread_local constinit List* list = nullptr;
     return list;
-  }
-  static bool& spareGone() noexcept {
-    thread_local constinit bool gone = false;
-    return gone;
-  }
-  static List& spare() {
-    thread_local Spare s;
-    return s.list;
   }
 };
 
@@ -117,16 +105,16 @@ inline void CellBase::release(const CellBase* cell) noexcept {
     active->push_back(cell);
     return;
   }
-  Releaser::List own;
-  Releaser::List& pending = Releaser::spareGone() ? own : Releaser::spare();
-  active = &pending;
-  delete cell;
-  while (!pending.empty()) {
-    const CellBase* next = pending.back();
-    pending.pop_back();
-    delete next;
-  }
-  active = nullptr;
+  PerThread<Releaser::List, Releaser>::with([&](Releaser::List& pending) {
+    active = &pending;
+    delete cell;
+    while (!pending.empty()) {
+      const CellBase* next = pending.back();
+      pending.pop_back();
+      delete next;
+    }
+    active = nullptr;
+  });
 }
 
 // Forcing: a depth-first walk over declared inputs with an explicit stack. A cell
@@ -135,9 +123,21 @@ inline void CellBase::release(const CellBase* cell) noexcept {
 // threads wait for it to settle. Meeting a cell that this thread claimed in an
 // enclosing force is a loop.
 struct Forcer {
-  static std::uint32_t threadNumber() {
-    static std::atomic<std::uint32_t> next{1};
-    thread_local std::uint32_t mine = next.fetch_add(1, std::memory_order_relaxed) & 0x3FFFFFFF;
+  // The number a thread stamps on the cells it claims, drawn on first use. A thread
+  // that runs work for another thread while that one waits for it (runOnLargeStack)
+  // takes the waiting thread's number, so that meeting a cell the waiting thread
+  // claimed is a loop there too rather than a wait for a thread that waits back.
+  static std::uint32_t& threadNumberSlot() noexcept {
+    thread_local constinit std::uint32_t mine = 0;
+    return mine;
+  }
+  static std::uint32_t threadNumber() noexcept {
+    std::uint32_t& mine = threadNumberSlot();
+    if (mine == 0) {
+      static constinit std::atomic<std::uint32_t> next{1};
+      do mine = next.fetch_add(1, std::memory_order_relaxed) & 0x3FFFFFFF;
+      while (mine == 0);
+    }
     return mine;
   }
 
@@ -163,23 +163,21 @@ struct Forcer {
     bool claimed;
   };
 
-  // The walk's stack and the scratch list of inputs are kept per thread and reused,
-  // so forcing allocates nothing once they have grown. A force nested inside a
-  // computation works above the enclosing walk's entries and leaves them as it
-  // found them.
-  static std::vector<Entry>& workStack() {
-    thread_local std::vector<Entry> stack;
-    return stack;
-  }
-  static std::vector<const CellBase*>& inputScratch() {
-    thread_local std::vector<const CellBase*> list;
-    return list;
-  }
+  // The walk's stack and the scratch list of inputs are kept per thread and reused
+  // (PerThread), so forcing allocates nothing once they have grown. A force nested
+  // inside a computation works above the enclosing walk's entries and leaves them as
+  // it found them.
+  struct Scratch {
+    std::vector<Entry> work;
+    std::vector<const CellBase*> inputs;
+  };
 
   static void force(const CellBase* root) {
+    PerThread<Scratch, Forcer>::with([root](Scratch& s) { walk(root, s.work, s.inputs); });
+  }
+
+  static void walk(const CellBase* root, std::vector<Entry>& work, std::vector<const CellBase*>& inputs) {
     const std::uint32_t runningByMe = static_cast<std::uint32_t>(CellState::Running) | (threadNumber() << 2);
-    std::vector<const CellBase*>& inputs = inputScratch();
-    std::vector<Entry>& work = workStack();
     const std::size_t base = work.size();
     work.push_back({root, false});
     try {
@@ -305,21 +303,21 @@ class Lazy {
   using value_type = T;
 
   // An already evaluated value.
-  static Lazy value(T v) { return Lazy(new detail::ValueCell<T>(std::in_place, std::move(v))); }
+  [[nodiscard]] static Lazy value(T v) { return Lazy(new detail::ValueCell<T>(std::in_place, std::move(v))); }
   template <class... Args>
-  static Lazy emplace(Args&&... args) {
+  [[nodiscard]] static Lazy emplace(Args&&... args) {
     return Lazy(new detail::ValueCell<T>(std::in_place, std::forward<Args>(args)...));
   }
 
   // A computation f() run at most once, on first force.
   template <class F>
-  static Lazy defer(F f) {
+  [[nodiscard]] static Lazy defer(F f) {
     return Lazy(new detail::DeferCell<T, std::decay_t<F>>(std::move(f)));
   }
 
   // f(inputs.force()...), run at most once; the inputs are forced first without recursion.
   template <class F, class... A>
-  static Lazy deferOn(F f, Lazy<A>... inputs) {
+  [[nodiscard]] static Lazy deferOn(F f, Lazy<A>... inputs) {
     return Lazy(new detail::DeferOnCell<T, std::decay_t<F>, A...>(std::move(f), std::move(inputs)...));
   }
 
@@ -342,10 +340,10 @@ class Lazy {
     cell_->force();
     return cell_->get();
   }
-  bool isEvaluated() const noexcept { return cell_->state() == detail::CellState::Done; }
-  bool isFailed() const noexcept { return cell_->state() == detail::CellState::Failed; }
+  [[nodiscard]] bool isEvaluated() const noexcept { return cell_->state() == detail::CellState::Done; }
+  [[nodiscard]] bool isFailed() const noexcept { return cell_->state() == detail::CellState::Failed; }
   // The very same cell.
-  bool sameCell(const Lazy& o) const noexcept { return cell_ == o.cell_; }
+  [[nodiscard]] bool sameCell(const Lazy& o) const noexcept { return cell_ == o.cell_; }
 
  private:
   template <class, class, class...>
@@ -446,9 +444,12 @@ struct RefResult {
 
 // Runs fn() on a thread with a large stack and hands back its result or rethrows its
 // exception. For work whose recursion depth user code decides, such as a lazy right
-// fold whose function forces the rest of the fold. The stack is up to `stackBytes`
-// of address space (pages committed only as used), cut to what the process may map
-// (detail::StackReservation); std::bad_alloc when not even 64 MiB can be had.
+// fold whose function forces the rest of the fold. While the caller waits, the thread
+// counts as the caller for deferred values: forcing one that the caller is computing
+// is a loop (ErrorCall "<<loop>>"), as it would be on the caller's own stack. The
+// stack is up to `stackBytes` of address space (pages committed only as used), cut to
+// what the process may map (detail::StackReservation); std::bad_alloc when not even
+// 64 MiB can be had.
 template <class F>
 [[nodiscard]] auto runOnLargeStack(F&& fn, std::size_t stackBytes = std::size_t{16} << 30)
     -> std::invoke_result_t<F&> {
@@ -459,8 +460,11 @@ template <class F>
     std::conditional_t<std::is_void_v<R>, bool, std::optional<std::conditional_t<std::is_reference_v<R>, Ref, R>>>
         result{};
     std::exception_ptr error;
+    std::uint32_t claimer;
     static void* entry(void* p) {
       Job* job = static_cast<Job*>(p);
+      // The caller waits for this thread: cells either of them claims are the caller's.
+      detail::Forcer::threadNumberSlot() = job->claimer;
       try {
         if constexpr (std::is_void_v<R>) {
           (*job->fn)();
@@ -474,7 +478,7 @@ template <class F>
       }
       return nullptr;
     }
-  } job{&fn, {}, nullptr};
+  } job{&fn, {}, nullptr, detail::Forcer::threadNumber()};
 
   const detail::StackReservation stack(stackBytes);
   pthread_attr_t attr;

@@ -26,13 +26,13 @@ class List {
   using value_type = T;
 
   List() noexcept = default;
-  static List cons(T head, List tail) {
+  [[nodiscard]] static List cons(T head, List tail) {
     List r;
     r.p_ = new Cell{{1}, std::move(head), std::exchange(tail.p_, nullptr)};
     return r;
   }
   // The elements in order (built from the back, so no cell is copied).
-  static List fromVector(std::vector<T> xs) {
+  [[nodiscard]] static List fromVector(std::vector<T> xs) {
     List r;
     for (std::size_t i = xs.size(); i-- > 0;) r = cons(std::move(xs[i]), std::move(r));
     return r;
@@ -50,7 +50,7 @@ class List {
       }
       last_ = c;
     }
-    List finish() && {
+    [[nodiscard]] List finish() && {
       last_ = nullptr;
       return std::move(list_);
     }
@@ -75,12 +75,12 @@ class List {
   ~List() { releaseChain(p_); }
   void swap(List& o) noexcept { std::swap(p_, o.p_); }
 
-  bool null() const noexcept { return p_ == nullptr; }
-  const T& head() const {
+  [[nodiscard]] bool null() const noexcept { return p_ == nullptr; }
+  [[nodiscard]] const T& head() const {
     if (!p_) throw std::out_of_range("head of an empty list");
     return p_->head;
   }
-  List tail() const {
+  [[nodiscard]] List tail() const {
     if (!p_) throw std::out_of_range("tail of an empty list");
     List r;
     r.p_ = p_->tail;
@@ -96,7 +96,7 @@ class List {
     using reference = const T&;
     using pointer = const T*;
     const_iterator() = default;
-    const T& operator*() const { return c_->head; }
+    [[nodiscard]] const T& operator*() const { return c_->head; }
     const T* operator->() const { return &c_->head; }
     const_iterator& operator++() {
       c_ = c_->tail;
@@ -107,24 +107,24 @@ class List {
       c_ = c_->tail;
       return o;
     }
-    friend bool operator==(const const_iterator&, const const_iterator&) = default;
+    [[nodiscard]] friend bool operator==(const const_iterator&, const const_iterator&) = default;
 
    private:
     friend class List;
     explicit const_iterator(const Cell* c) : c_(c) {}
     const Cell* c_ = nullptr;
   };
-  const_iterator begin() const { return const_iterator(p_); }
-  const_iterator end() const { return const_iterator(); }
+  [[nodiscard]] const_iterator begin() const { return const_iterator(p_); }
+  [[nodiscard]] const_iterator end() const { return const_iterator(); }
 
-  std::size_t size() const {
+  [[nodiscard]] std::size_t size() const {
     std::size_t n = 0;
     for (const Cell* c = p_; c; c = c->tail) ++n;
     return n;
   }
-  std::vector<T> toVector() const { return std::vector<T>(begin(), end()); }
+  [[nodiscard]] std::vector<T> toVector() const { return std::vector<T>(begin(), end()); }
 
-  friend bool operator==(const List& a, const List& b) {
+  [[nodiscard]] friend bool operator==(const List& a, const List& b) {
     const Cell* x = a.p_;
     const Cell* y = b.p_;
     for (; x && y && x != y; x = x->tail, y = y->tail) {

@@ -30,8 +30,8 @@ template <class A>
 class NeedSource {
  public:
   virtual const A& get() const = 0;
-  virtual Lazy<A> share() const = 0;
-  virtual bool evaluated() const noexcept = 0;
+  [[nodiscard]] virtual Lazy<A> share() const = 0;
+  [[nodiscard]] virtual bool evaluated() const noexcept = 0;
 
  protected:
   NeedSource() = default;
@@ -46,7 +46,7 @@ template <class A, bool ByRef>
 class Outcome {
  public:
   template <class F>
-  const A& getOr(F&& compute) const {
+  [[nodiscard]] const A& getOr(F&& compute) const {
     if (error_) std::rethrow_exception(error_);
     if (!ready()) {
       try {
@@ -66,14 +66,14 @@ class Outcome {
       return *value_;
     }
   }
-  bool ready() const noexcept {
+  [[nodiscard]] bool ready() const noexcept {
     if constexpr (ByRef) {
       return ref_ != nullptr;
     } else {
       return value_.has_value();
     }
   }
-  const A& value() const noexcept {
+  [[nodiscard]] const A& value() const noexcept {
     if constexpr (ByRef) {
       return *ref_;
     } else {
@@ -114,7 +114,7 @@ class Need {
   }
 
   // Whether get() would give the value without computing anything.
-  ORLITH_FLATTEN bool isEvaluated() const noexcept {
+  [[nodiscard]] ORLITH_FLATTEN bool isEvaluated() const noexcept {
     switch (kind_) {
       case Kind::Value:
         return true;
@@ -127,7 +127,7 @@ class Need {
   }
 
   // An owning handle to the same input; evaluating either evaluates both.
-  Lazy<A> share() const {
+  [[nodiscard]] Lazy<A> share() const {
     switch (kind_) {
       case Kind::Value:
         return Lazy<A>::value(*static_cast<const A*>(p_));
@@ -156,14 +156,14 @@ class Thunk final : public detail::NeedSource<A> {
   explicit Thunk(F f) : f_(std::move(f)) {}
   // Moves are for handing a fresh thunk out of a function, before anything views it.
   Thunk(Thunk&& o) noexcept(std::is_nothrow_move_constructible_v<F>) : detail::NeedSource<A>(), f_(std::move(o.f_)) {}
-  Need<A> need() const noexcept { return Need<A>(static_cast<const detail::NeedSource<A>&>(*this)); }
+  [[nodiscard]] Need<A> need() const noexcept { return Need<A>(static_cast<const detail::NeedSource<A>&>(*this)); }
 
   const A& get() const override {
     if (shared_) return shared_->force();
     return out_.getOr([this]() -> decltype(auto) { return orlith::invoke(f_); });
   }
-  bool evaluated() const noexcept override { return shared_ ? shared_->isEvaluated() : out_.ready(); }
-  Lazy<A> share() const override {
+  [[nodiscard]] bool evaluated() const noexcept override { return shared_ ? shared_->isEvaluated() : out_.ready(); }
+  [[nodiscard]] Lazy<A> share() const override {
     if (out_.ready()) return Lazy<A>::value(out_.value());
     if (!shared_) shared_.emplace(Lazy<A>::defer([f = f_]() -> A { return orlith::invoke(f); }));
     return *shared_;
@@ -186,14 +186,14 @@ class Mapped final : public detail::NeedSource<B> {
   Mapped(const F& f, Need<A> in) : f_(f), in_(in) {}
   // Moves are for handing a fresh view out of a function, before anything views it.
   Mapped(Mapped&& o) noexcept : detail::NeedSource<B>(), f_(o.f_), in_(o.in_) {}
-  Need<B> need() const noexcept { return Need<B>(static_cast<const detail::NeedSource<B>&>(*this)); }
+  [[nodiscard]] Need<B> need() const noexcept { return Need<B>(static_cast<const detail::NeedSource<B>&>(*this)); }
 
   const B& get() const override {
     if (shared_) return shared_->force();
     return out_.getOr([this]() -> decltype(auto) { return orlith::invoke(f_, in_.get()); });
   }
-  bool evaluated() const noexcept override { return shared_ ? shared_->isEvaluated() : out_.ready(); }
-  Lazy<B> share() const override {
+  [[nodiscard]] bool evaluated() const noexcept override { return shared_ ? shared_->isEvaluated() : out_.ready(); }
+  [[nodiscard]] Lazy<B> share() const override {
     if (out_.ready()) return Lazy<B>::value(out_.value());
     if (!shared_) {
       shared_.emplace(Lazy<B>::deferOn([f = f_](const A& a) -> B { return orlith::invoke(f, a); }, in_.share()));
@@ -250,7 +250,7 @@ concept NeedCallable = std::is_invocable_v<const F&, Need<A>, Need<More>...> ||
 // `static M mappendNeed(Need<M>, Need<M>)` to leave an operand unevaluated; by
 // default both operands are evaluated, the left one first.
 template <class M>
-M mappendNeed(Need<M> a, Need<M> b) {
+[[nodiscard]] M mappendNeed(Need<M> a, Need<M> b) {
   if constexpr (requires { { Monoid<M>::mappendNeed(a, b) } -> std::convertible_to<M>; }) {
     return Monoid<M>::mappendNeed(a, b);
   } else {

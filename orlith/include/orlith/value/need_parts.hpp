@@ -22,7 +22,7 @@ struct IsNeed<Need<T>> : std::true_type {};
 // A view of one part of a splitter's or router's result: the part may be the value
 // itself, a reference to it, a `Lazy` or a `Need`. The part must outlive the view.
 template <class B, class T>
-ORLITH_FLATTEN inline Need<B> needOf(const T& part) {
+[[nodiscard]] ORLITH_FLATTEN inline Need<B> needOf(const T& part) {
   if constexpr (std::is_same_v<T, Need<B>>) {
     return part;
   } else if constexpr (std::is_same_v<T, Lazy<B>>) {
@@ -72,7 +72,7 @@ using LazyTriple = std::tuple<Lazy<A>, Lazy<B>, Lazy<C>>;
 
 // A part as an owning deferred value: a `Lazy` is kept, a view shared, a value wrapped.
 template <class B, class T>
-Lazy<B> lazyOf(const T& part) {
+[[nodiscard]] Lazy<B> lazyOf(const T& part) {
   if constexpr (std::is_same_v<T, Lazy<B>>) {
     return part;
   } else {

@@ -43,8 +43,8 @@ class Ordering {
     return false;
   }
 
-  friend constexpr bool operator==(const Ordering&, const Ordering&) noexcept = default;
-  friend constexpr std::strong_ordering operator<=>(const Ordering&, const Ordering&) noexcept = default;
+  [[nodiscard]] friend constexpr bool operator==(const Ordering&, const Ordering&) noexcept = default;
+  [[nodiscard]] friend constexpr std::strong_ordering operator<=>(const Ordering&, const Ordering&) noexcept = default;
 };
 
 inline constexpr Ordering Ordering::LT{Ordering::Value::LT};
@@ -71,5 +71,5 @@ std::basic_ostream<Char, Traits>& operator<<(std::basic_ostream<Char, Traits>& o
 
 template <>
 struct std::hash<orlith::Ordering> {
-  std::size_t operator()(orlith::Ordering o) const noexcept { return static_cast<std::size_t>(o.value); }
+  [[nodiscard]] std::size_t operator()(orlith::Ordering o) const noexcept { return static_cast<std::size_t>(o.value); }
 };

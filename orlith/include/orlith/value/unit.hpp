@@ -7,8 +7,8 @@
 namespace orlith {
 
 struct Unit {
-  friend constexpr bool operator==(Unit, Unit) noexcept { return true; }
-  friend constexpr std::strong_ordering operator<=>(Unit, Unit) noexcept { return std::strong_ordering::equal; }
+  [[nodiscard]] friend constexpr bool operator==(Unit, Unit) noexcept { return true; }
+  [[nodiscard]] friend constexpr std::strong_ordering operator<=>(Unit, Unit) noexcept { return std::strong_ordering::equal; }
 };
 
 inline constexpr Unit unit{};

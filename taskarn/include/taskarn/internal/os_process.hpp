@@ -37,7 +37,7 @@ class CancelToken;
 class ProcessHandle {
  public:
   [[nodiscard]] pid_t pid() const noexcept;
-  friend bool operator==(const ProcessHandle& a, const ProcessHandle& b) { return a.st_ == b.st_; }
+  [[nodiscard]] friend bool operator==(const ProcessHandle& a, const ProcessHandle& b) { return a.st_ == b.st_; }
 
  private:
   friend struct internal::ProcessHandleAccess;
@@ -90,7 +90,7 @@ void checkLaunchable(std::string_view fun, const CmdSpec& cmd, const std::option
 [[nodiscard]] std::pair<Handle, Handle> createPipePair();
 
 struct ProcessHandleAccess {
-  static const std::shared_ptr<ProcState>& state(const ProcessHandle& h) { return h.st_; }
+  [[nodiscard]] static const std::shared_ptr<ProcState>& state(const ProcessHandle& h) { return h.st_; }
   [[nodiscard]] static ProcessHandle make(std::shared_ptr<ProcState> st) { return ProcessHandle(std::move(st)); }
 };
 

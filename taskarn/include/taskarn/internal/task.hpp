@@ -39,7 +39,7 @@ class CancelToken {
 
 // Thrown inside a task whose cancellation was delivered at a wait.
 struct Cancelled : std::exception {
-  const char* what() const noexcept override { return "thread cancelled"; }
+  [[nodiscard]] const char* what() const noexcept override { return "thread cancelled"; }
 };
 
 // Sleeps for `micros` microseconds unless the token is cancelled first (then

@@ -1,0 +1,33 @@
+# Test of readme_blocks.awk (cmake -P): extracts page.md and compares the manifest and
+# every generated program with the expected files beside this script.
+#   -DAWK=<awk> -DSCRIPT=<readme_blocks.awk> -DOUT=<scratch directory>
+set(here ${CMAKE_CURRENT_LIST_DIR})
+file(REMOVE_RECURSE ${OUT})
+file(MAKE_DIRECTORY ${OUT})
+execute_process(COMMAND ${AWK} -v page=page.md -v out=${OUT} -f ${SCRIPT} ${here}/page.md
+  OUTPUT_FILE ${OUT}/manifest RESULT_VARIABLE result)
+if(NOT result STREQUAL "0")
+  message(FATAL_ERROR "the extractor ended with ${result}")
+endif()
+set(failed FALSE)
+file(GLOB produced RELATIVE ${OUT} ${OUT}/*)
+file(GLOB expected RELATIVE ${here} ${here}/*.expected)
+list(TRANSFORM expected REPLACE "\\.expected$" "")
+list(SORT produced)
+list(SORT expected)
+if(NOT produced STREQUAL expected)
+  message(NOTICE "files: ${produced}, expected ${expected}")
+  set(failed TRUE)
+endif()
+foreach(file IN LISTS expected)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${OUT}/${file} ${here}/${file}.expected
+    RESULT_VARIABLE differ)
+  if(differ)
+    file(READ ${OUT}/${file} text)
+    message(NOTICE "${file} differs from ${file}.expected:\n${text}")
+    set(failed TRUE)
+  endif()
+endforeach()
+if(failed)
+  message(FATAL_ERROR "the extracted blocks are not the expected ones")
+endif()
