@@ -373,6 +373,16 @@ namespace {
   return 0;
 }
 
+// Whether a comma-separated list of controllers ("cpu,memory") names `name`.
+[[nodiscard]] bool namesController(std::string_view list, std::string_view name) {
+  for (;;) {
+    const std::size_t comma = std::min(list.find(','), list.size());
+    if (list.substr(0, comma) == name) return true;
+    if (comma == list.size()) return false;
+    list.remove_prefix(comma + 1);
+  }
+}
+
 }  // namespace
 
 std::uint64_t cgroupMemoryHeadroom(std::string_view membership, const std::string& root) {
@@ -386,10 +396,10 @@ std::uint64_t cgroupMemoryHeadroom(std::string_view membership, const std::strin
     const std::size_t c2 = c1 == std::string_view::npos ? c1 : line.find(':', c1 + 1);
     if (c2 == std::string_view::npos) continue;
     const std::string_view id = line.substr(0, c1);
-    const std::string controllers = "," + std::string(line.substr(c1 + 1, c2 - c1 - 1)) + ",";
+    const std::string_view controllers = line.substr(c1 + 1, c2 - c1 - 1);
     std::string path(line.substr(c2 + 1));
-    const bool v2 = id == "0" && controllers == ",,";
-    if (!v2 && controllers.find(",memory,") == std::string::npos) continue;
+    const bool v2 = id == "0" && controllers.empty();
+    if (!v2 && !namesController(controllers, "memory")) continue;
     const std::string base = v2 ? root : root + "/memory";
     const char* limitFile = v2 ? "/memory.max" : "/memory.limit_in_bytes";
     const char* usageFile = v2 ? "/memory.current" : "/memory.usage_in_bytes";

@@ -245,10 +245,10 @@ struct Divisible<orlith::SettableStateVarK> : orlith::Contravariant<orlith::Sett
     auto parts = std::make_shared<const std::tuple<H, X, Y>>(std::move(h), std::move(x), std::move(y));
     return orlith::settableStateVar<A>([parts](Need<A> v) {
       return Action([parts, in = v.share()]() -> Unit {
-        const auto& [h, x, y] = *parts;
-        auto&& p = detail::split<A>(h, Need<A>(in));
-        operand(x)(detail::firstOf<B>(p)).run();
-        return operand(y)(detail::secondOf<C>(p)).run();
+        const auto& [splitter, left, right] = *parts;
+        auto&& p = detail::split<A>(splitter, Need<A>(in));
+        operand(left)(detail::firstOf<B>(p)).run();
+        return operand(right)(detail::secondOf<C>(p)).run();
       });
     });
   }

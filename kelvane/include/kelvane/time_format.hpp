@@ -46,6 +46,7 @@
 #include <vector>
 
 #include "kelvane/time.hpp"
+#include "orlith/value/error.hpp"  // readTime throws orlith::ErrorCall
 
 namespace kelvane {
 

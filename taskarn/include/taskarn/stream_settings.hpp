@@ -290,3 +290,8 @@ template <StreamType T>
 }
 
 }  // namespace taskarn
+
+// The settings above take a ProcessConfig, which holds settings: the one header that
+// defines it comes last, so that including this header alone gives a complete type
+// wherever a setting is made or used.
+#include "taskarn/config.hpp"

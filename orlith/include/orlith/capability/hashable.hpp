@@ -31,7 +31,7 @@ inline constexpr std::int64_t defaultSalt = static_cast<std::int64_t>(0xcbf29ce4
 // FNV-1 over a byte range, starting from the salt.
 [[nodiscard]] constexpr std::int64_t hashBytes(std::int64_t salt, std::string_view bytes) noexcept {
   std::uint64_t s = static_cast<std::uint64_t>(salt);
-  for (unsigned char c : bytes) s = (s * fnvPrime) ^ c;
+  for (char c : bytes) s = (s * fnvPrime) ^ static_cast<unsigned char>(c);
   return static_cast<std::int64_t>(s);
 }
 
