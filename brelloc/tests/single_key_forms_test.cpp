@@ -1,5 +1,6 @@
 // Single-key operations: each hashes the key once, also on the empty map; operand
-// orders and kept key objects of the in-place forms; alignment of over-aligned keys.
+// orders and kept key objects of the in-place forms; alignment of over-aligned keys;
+// a map built from a braced list.
 #include <gmock/gmock.h>
 
 #include <functional>
@@ -115,3 +116,15 @@ TEST(Alignment, OverAlignedKeysAndValuesAreAlignedInEveryNodeKind) {
 }
 
 }  // namespace
+
+// A braced list builds the map as fromList does: a later pair for a key replaces an
+// earlier one.
+TEST(BracedList, BuildsTheMapLaterPairsWinning) {
+  using Map = brelloc::HashMap<std::string, int>;
+  const Map m{{"a", 1}, {"b", 2}, {"a", 3}};
+  EXPECT_EQ(brelloc::size(m), 2);
+  EXPECT_EQ(brelloc::lookup("a", m), std::optional<int>(3));
+  EXPECT_EQ(brelloc::lookup("b", m), std::optional<int>(2));
+  EXPECT_EQ(m, (brelloc::fromList<std::string, int>({{"a", 1}, {"b", 2}, {"a", 3}})));
+  EXPECT_TRUE(Map{}.empty());
+}
