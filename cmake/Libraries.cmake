@@ -144,6 +144,8 @@ function(libs_add_test lib name)
   # start of a large test binary.
   set_target_properties(${exe} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
   target_link_libraries(${exe} PRIVATE ${lib}::${lib} GTest::gtest_main GTest::gmock rapidcheck)
+  # Test helpers that every library's tests share.
+  target_include_directories(${exe} PRIVATE ${PROJECT_SOURCE_DIR}/orlith/tests/support)
   if(NOT arg_OPTIMIZED)
     target_compile_options(${exe} PRIVATE ${libs_test_options})
   endif()

@@ -5,6 +5,8 @@
 // case runs in a child process that must exit cleanly.
 #include <gtest/gtest.h>
 
+#include "late_use.hpp"
+
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -42,45 +44,18 @@ struct Use {
 };
 const Use uses[] = {{"lookup", &looksUpDeferredValues}, {"read", &readsAMap}};
 
-// Runs `use` from its destructor; a wrong result exits with status 2.
-struct Late {
-  bool (*use)() = nullptr;
-  ~Late() {
-    if (use && !use()) std::_Exit(2);
-  }
-};
-
-Late constructedBeforeMain;
-
 }  // namespace
 
 TEST(MapLifetimeDeathTest, UsedFromLateDestructors) {
-  enum Place { StaticAfterThreadLocals, ThreadLocalMadeFirst, GlobalBeforeMain };
-  for (Place place : {StaticAfterThreadLocals, ThreadLocalMadeFirst, GlobalBeforeMain}) {
+  for (orlith_test::LatePlace place : orlith_test::latePlaces) {
     for (const Use& use : uses) {
-      SCOPED_TRACE(std::string(use.name) + " in place " + std::to_string(place));
-      EXPECT_EXIT(
-          {
-            if (place == ThreadLocalMadeFirst) {
-              std::thread([run = use.run] {
-                thread_local Late late;
-                late.use = run;
-                if (!run()) std::_Exit(3);
-              }).join();
-            } else if (place == StaticAfterThreadLocals) {
-              if (!use.run()) std::_Exit(3);
-              static Late late;
-              late.use = use.run;
-            } else {
-              if (!use.run()) std::_Exit(3);
-              constructedBeforeMain.use = use.run;
-            }
-            std::exit(0);
-          },
-          ::testing::ExitedWithCode(0), "");
+      SCOPED_TRACE(std::string(use.name) + " from " + orlith_test::placeName(place));
+      EXPECT_EXIT(orlith_test::exitAfterLateUse(place, use.run), ::testing::ExitedWithCode(0), "");
     }
   }
 }
+
+namespace {
 
 // A deferred value whose lazy right fold forces the value itself at some entry is a
 // loop wherever that entry is: near the front the fold runs on the calling thread,
@@ -108,6 +83,8 @@ std::vector<std::size_t> positionsWithoutLoop() {
   }
   return wrong;
 }
+
+}  // namespace
 
 TEST(MapLifetimeDeathTest, FoldThatForcesItsOwnValueIsALoopAtAnyDepth) {
   EXPECT_EXIT(

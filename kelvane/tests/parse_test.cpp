@@ -14,7 +14,9 @@
 
 #include "kelvane/time_format.hpp"
 #include "orlith/value/error.hpp"
+#include "orlith/value/lifetime.hpp"
 
+#include "late_use.hpp"
 #include "support.hpp"
 
 using namespace kelvane;
@@ -295,43 +297,23 @@ std::vector<std::string> parsesToCompare() {
   return out;
 }
 
-// Parses again when destroyed, and ends the process with status 3 when the
-// results differ from those it was given.
-struct ParsesWhenDestroyed {
-  std::vector<std::string> want;
-  ~ParsesWhenDestroyed() {
-    if (parsesToCompare() != want) std::_Exit(3);
-  }
-};
+// What the parses gave in main, for the late ones to compare with: never destroyed, so
+// still there for the destructors that run last.
+orlith::NeverDestroyed<std::vector<std::string>> parsedInMain;
+
+bool parsesAsInMain() { return parsesToCompare() == *parsedInMain; }
 
 }  // namespace
 
-// At exit the thread-locals of the exiting thread go first, then the objects
-// in static storage: a parse from a static's destructor runs after them.
-TEST(ParseTimeDeathTest, FromTheDestructorOfAStatic) {
-  const std::vector<std::string> want = parsesToCompare();
-  ASSERT_EQ(want[0], "2016-12-31 23:00:00.5 UTC");
-  EXPECT_EXIT(
-      {
-        static ParsesWhenDestroyed late{want};
-        (void)parsesToCompare();  // the thread parses once before exit
-        std::exit(0);
-      },
-      ::testing::ExitedWithCode(0), "");
-}
-
-// A thread_local made before the thread's first parse is destroyed after
-// whatever that parse left on the thread.
-TEST(ParseTimeDeathTest, FromTheDestructorOfAThreadLocal) {
-  const std::vector<std::string> want = parsesToCompare();
-  EXPECT_EXIT(
-      {
-        std::thread([&want] {
-          thread_local ParsesWhenDestroyed late{want};
-          (void)late;
-          (void)parsesToCompare();
-        }).join();
-        std::exit(0);
-      },
-      ::testing::ExitedWithCode(0), "");
+// Parses from destructors that run late: a static's (after the thread-locals of the
+// exiting thread are gone), a thread_local's made before the thread's first parse
+// (destroyed after whatever that parse left on the thread), a global's constructed
+// before main.
+TEST(ParseTimeDeathTest, FromDestructorsThatRunLate) {
+  *parsedInMain = parsesToCompare();
+  ASSERT_EQ((*parsedInMain)[0], "2016-12-31 23:00:00.5 UTC");
+  for (orlith_test::LatePlace place : orlith_test::latePlaces) {
+    SCOPED_TRACE(orlith_test::placeName(place));
+    EXPECT_EXIT(orlith_test::exitAfterLateUse(place, &parsesAsInMain), ::testing::ExitedWithCode(0), "");
+  }
 }

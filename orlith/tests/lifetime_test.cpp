@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "late_use.hpp"
+
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -40,59 +42,14 @@ struct Use {
 };
 const Use uses[] = {{"forcing", &forcesDeferredValues}, {"reading", &readsNestedList}};
 
-// Runs `use` from its destructor; a wrong result exits with status 2.
-struct Late {
-  bool (*use)() = nullptr;
-  ~Late() {
-    if (use && !use()) std::_Exit(2);
-  }
-};
-
-// Constructed before main, so destroyed after every static the library builds on first use.
-Late constructedBeforeMain;
-
 }  // namespace
 
-TEST(LifetimeDeathTest, StaticDestructorUsesTheLibraryAfterTheThreadLocalsAreGone) {
-  for (const Use& use : uses) {
-    SCOPED_TRACE(use.name);
-    EXPECT_EXIT(
-        {
-          if (!use.run()) std::_Exit(3);  // the thread's reusable state now exists
-          static Late late;
-          late.use = use.run;
-          std::exit(0);
-        },
-        ::testing::ExitedWithCode(0), "");
-  }
-}
-
-TEST(LifetimeDeathTest, ThreadLocalDestructorMadeBeforeTheFirstUseUsesTheLibrary) {
-  for (const Use& use : uses) {
-    SCOPED_TRACE(use.name);
-    EXPECT_EXIT(
-        {
-          std::thread([run = use.run] {
-            thread_local Late late;  // destroyed after what the library makes on this thread
-            late.use = run;
-            if (!run()) std::_Exit(3);
-          }).join();
-          std::exit(0);
-        },
-        ::testing::ExitedWithCode(0), "");
-  }
-}
-
-TEST(LifetimeDeathTest, GlobalConstructedBeforeMainUsesTheLibraryInItsDestructor) {
-  for (const Use& use : uses) {
-    SCOPED_TRACE(use.name);
-    EXPECT_EXIT(
-        {
-          if (!use.run()) std::_Exit(3);  // builds the library's cached parsers
-          constructedBeforeMain.use = use.run;
-          std::exit(0);
-        },
-        ::testing::ExitedWithCode(0), "");
+TEST(LifetimeDeathTest, UsedFromDestructorsThatRunLate) {
+  for (orlith_test::LatePlace place : orlith_test::latePlaces) {
+    for (const Use& use : uses) {
+      SCOPED_TRACE(std::string(use.name) + " from " + orlith_test::placeName(place));
+      EXPECT_EXIT(orlith_test::exitAfterLateUse(place, use.run), ::testing::ExitedWithCode(0), "");
+    }
   }
 }
 
