@@ -1,10 +1,10 @@
 #pragma once
 #include "orlith/cxx20.hpp"
 // Contravariant mapping of the shared wrapper and representation types, when what
-// they wrap has it: Proxy and U1 (nothing to map), Rec1, M1, Backwards, Reverse
-// and IdentityT (the wrapped consumer mapped), the functor products FProduct and
-// Prod1 (each half mapped when it is first forced), and the compositions Compose
-// and Comp1 of a functor outside and a consumer type inside.
+// they wrap has it: Proxy and U1 (nothing to map), Rec1, M1, Backwards and Reverse
+// (the wrapped consumer mapped), the functor products FProduct and Prod1 (each half
+// mapped when it is first forced), and the compositions Compose and Comp1 of a
+// functor outside and a consumer type inside. IdentityT's is in transformers.hpp.
 #include <utility>
 
 #include "orlith/consumer/consumers.hpp"
