@@ -124,6 +124,24 @@ function(libs_add_library name)
   endif()
 endfunction()
 
+# GoogleTest's and GoogleMock's headers take about three seconds of every test file's
+# compile. They are precompiled once for all the test programs of the tree (twice where
+# some compile OPTIMIZED, with other flags), each program reusing the header of the
+# object library that has the same flags.
+function(libs_test_pch name)
+  if(TARGET ${name})
+    return()
+  endif()
+  file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/${name}.cpp CONTENT "// the test programs' precompiled header\n")
+  add_library(${name} OBJECT ${PROJECT_BINARY_DIR}/${name}.cpp)
+  set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+  target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock)
+  target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+  if(ARGN)
+    target_compile_options(${name} PRIVATE ${ARGN})
+  endif()
+endfunction()
+
 # libs_add_test(<lib> <name> <source>... [OPTIMIZED] [TEST_ARGS <arg>...])
 # One GoogleTest binary <lib>_<name> linked with the library, GoogleTest, GoogleMock and
 # rapidcheck and compiled with LIBS_TEST_OPTIONS, or like the library when OPTIMIZED;
@@ -137,7 +155,15 @@ endfunction()
 function(libs_add_test lib name)
   cmake_parse_arguments(PARSE_ARGV 2 arg "OPTIMIZED" "" "TEST_ARGS")
   set(exe ${lib}_${name})
+  if(arg_OPTIMIZED)
+    set(pch libs_test_pch_optimized)
+    libs_test_pch(${pch})
+  else()
+    set(pch libs_test_pch)
+    libs_test_pch(${pch} ${libs_test_options})
+  endif()
   add_executable(${exe} ${arg_UNPARSED_ARGUMENTS})
+  target_precompile_headers(${exe} REUSE_FROM ${pch})
   # CTest starts the binary once per test. Linked position-dependent, it applies next to
   # no relocations as it starts (those of the libraries' symbols): under the sanitizers,
   # whose check records fill tens of megabytes of data with addresses, that halves the

@@ -3,6 +3,9 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 jobs=$(nproc)
 # Let ccache reuse objects across clones of the repository.
 export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
+# The test programs include a precompiled header, which ccache caches only when told
+# that the header's macros and time stamps do not change a compile's output.
+export CCACHE_SLOPPINESS=pch_defines,time_macros
 
 # configure DIR [cmake args...]
 configure() {
