@@ -24,6 +24,13 @@ build=0
 cmake --build "$root/build" -j "$jobs" || build=$?
 tests=0
 [ "$build" -ne 0 ] || (cd "$root/build" && ctest --output-on-failure -j "$jobs") || tests=$?
+# The install check needs only the plain tree: it runs while the sanitized build ends.
+install_log="$root/build/check_install.log"
+install_check=""
+if [ "$build" -eq 0 ] && [ "$tests" -eq 0 ]; then
+  "$root/scripts/check_install.sh" build >"$install_log" 2>&1 &
+  install_check=$!
+fi
 san=0
 wait "$san_build" || san=$?
 cat "$root/build-san/build.log"
@@ -36,4 +43,7 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 (cd "$root/build-san" && ctest --output-on-failure -j "$jobs")
 unset ASAN_OPTIONS UBSAN_OPTIONS
 
-"$root/scripts/check_install.sh" build
+installed=0
+wait "$install_check" || installed=$?
+cat "$install_log"
+exit "$installed"
