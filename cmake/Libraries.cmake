@@ -124,10 +124,11 @@ function(libs_add_library name)
   endif()
 endfunction()
 
-# GoogleTest's, GoogleMock's and rapidcheck's headers take three to four seconds of a
-# test file's compile. They are precompiled once for all the test programs of the tree
-# (twice where some compile OPTIMIZED, with other flags), each program reusing the header
-# of the object library that has the same flags.
+# GoogleTest's and GoogleMock's headers take about three seconds of every test file's
+# compile. They are precompiled once for all the test programs of the tree (twice where
+# some compile OPTIMIZED, with other flags), each program reusing the header of the
+# object library that has the same flags. (rapidcheck's, which a quarter of the test
+# files include, made the whole no quicker.)
 function(libs_test_pch name)
   if(TARGET ${name})
     return()
@@ -135,8 +136,8 @@ function(libs_test_pch name)
   file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/${name}.cpp CONTENT "// the test programs' precompiled header\n")
   add_library(${name} OBJECT ${PROJECT_BINARY_DIR}/${name}.cpp)
   set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
-  target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock rapidcheck)
-  target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h> <rapidcheck.h> <rapidcheck/gtest.h>)
+  target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock)
+  target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
   if(ARGN)
     target_compile_options(${name} PRIVATE ${ARGN})
   endif()
