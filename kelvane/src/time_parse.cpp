@@ -28,6 +28,7 @@
 // thread_local too.
 #include <algorithm>
 #include <array>
+#include <new>
 #include <optional>
 #include <vector>
 
@@ -206,7 +207,8 @@ class Tokens {
       end_[-1].next = Token::Next::Plain;
       end_[-1].nextChar = t.ch;
     }
-    *end_++ = t;
+    ::new (static_cast<void*>(end_)) Token(t);  // the place holds no token until now
+    ++end_;
   }
   // Marks the last token as the end of the format.
   void finish() noexcept {
