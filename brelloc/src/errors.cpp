@@ -2,7 +2,7 @@
 
 namespace brelloc::internal {
 
-const char* const packageId = "brelloc-0.1.0";
+constinit const char* const packageId = "brelloc-0.1.0";
 
 namespace {
 constexpr const char* mapModule = "Brelloc.HashMap.Internal";

@@ -383,7 +383,7 @@ class DeadEnds {
 
 // Where every search starts. Not const, so that starting copies it rather
 // than clearing a whole state in place (which costs more on each call).
-State start;
+constinit State start;
 
 class Matcher {
  public:
