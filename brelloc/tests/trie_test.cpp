@@ -241,7 +241,32 @@ TEST(Insert, NewKeyComparesNothingAndKeyExistsReplacesByPosition) {
   EXPECT_TRUE(comparisons().empty());
   EXPECT_EQ(brelloc::lookup(key(6, 4), l), 40);
   EXPECT_EQ(bi::view(l).child(1).key().tag, 5);
-  // Outside the contract: rejected rather than read out of range.
-  EXPECT_THROW((void)brelloc::insertKeyExists(7, 5, key(5, 2), 1, c), std::invalid_argument);
-  EXPECT_THROW((void)brelloc::insertKeyExists(-1, 1, key(1, 2), 1, two), std::invalid_argument);
+}
+
+// The forms that take a position refuse one the node does not have, rather than read
+// or write out of range; the last position the collision has is still taken.
+TEST(Insert, KeyExistsFormsRefuseAPositionTheNodeDoesNotHave) {
+  Map c = brelloc::singleton(key(5, 1), 1);
+  for (int id : {2, 3}) c = brelloc::insertNewKey(5, key(5, id), id, c);
+  ASSERT_EQ(bi::view(checked(c)).kind(), Kind::Collision);
+  const Map two = brelloc::insert(key(6, 4), 4, brelloc::singleton(key(5, 1), 1));
+  struct Case {
+    const char* what;
+    std::int64_t position;
+    std::uint64_t hash;
+    const Map& map;
+  };
+  for (const Case& t : {Case{"the collision's size", 3, 5, c}, Case{"beyond the collision's size", 7, 5, c},
+                        Case{"before the collision's first pair", -1, 5, c}, Case{"a clear bit", -1, 1, two}}) {
+    SCOPED_TRACE(t.what);
+    EXPECT_THROW((void)brelloc::insertKeyExists(t.position, t.hash, key(t.hash, 2), 1, t.map), std::invalid_argument);
+    EXPECT_THROW((void)brelloc::deleteKeyExists(t.position, t.hash, key(t.hash, 2), t.map), std::invalid_argument);
+  }
+  Map replaced = brelloc::insertKeyExists(2, 5, key(5, 3, 9), 30, c);
+  auto last = bi::view(checked(replaced));
+  EXPECT_EQ(last.key(2).tag, 9);
+  EXPECT_EQ(last.value(2).force(), 30);
+  Map removed = brelloc::deleteKeyExists(2, 5, key(5, 3), c);
+  EXPECT_EQ(brelloc::size(checked(removed)), 2);
+  EXPECT_FALSE(brelloc::member(key(5, 3), removed));
 }
