@@ -1,6 +1,8 @@
 # Shared by build.sh, test.sh and bench.sh: configure and build one tree.
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-jobs=$(nproc)
+# Jobs for the builds and the tests: every core, or CMAKE_BUILD_PARALLEL_LEVEL when set
+# (the variable that cmake --build reads for its own default).
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 # Let ccache reuse objects across clones of the repository.
 export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 # The test programs include a precompiled header, which ccache caches only when told
