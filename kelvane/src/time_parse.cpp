@@ -193,12 +193,34 @@ struct Token {
   int width = -1;
   const NumberSpec* number = nullptr;
   // The most input this token and those after it can read, and the most
-  // when no number takes a sign; unbounded (none) past white space or a name.
+  // when no number takes a sign; unbounded past white space or a name. Set
+  // by measureRest.
   std::size_t mostRead = 0;
   std::size_t mostReadUnsigned = 0;
 };
 
 constexpr std::size_t unbounded = SIZE_MAX;
+
+// Tells each of the count tokens how much input it and those after it can read.
+void measureRest(Token* tokens, std::size_t count) noexcept {
+  std::size_t most = 0;
+  std::size_t mostUnsigned = 0;
+  for (Token* t = tokens + count; t != tokens;) {
+    --t;
+    std::size_t own = unbounded;
+    std::size_t sign = 0;
+    if (t->kind == Token::Kind::Plain) {
+      own = 1;
+    } else if (t->kind == Token::Kind::Spec && t->number) {
+      own = static_cast<std::size_t>(t->width) + (t->ch == 'S' ? 13 : 0);  // a fraction: '.' and 12 digits
+      sign = t->number->sign ? 1 : 0;
+    }
+    mostUnsigned = own == unbounded || mostUnsigned > unbounded - own ? unbounded : mostUnsigned + own;
+    most = mostUnsigned == unbounded || most > unbounded - own - sign ? unbounded : most + own + sign;
+    t->mostRead = most;
+    t->mostReadUnsigned = mostUnsigned;
+  }
+}
 
 // The tokens of one format: in place for the usual short formats (the place
 // left uninitialised until used), on the heap beyond that. A token added
@@ -218,28 +240,11 @@ class Tokens {
     ::new (static_cast<void*>(end_)) Token(t);  // the place holds no token until now
     ++end_;
   }
-  // Marks the last token as the end of the format and tells each token how
-  // much input the rest of the format can read.
+  // Marks the last token as the end of the format.
   void finish() noexcept {
     if (end_ != begin_) end_[-1].next = Token::Next::End;
-    std::size_t most = 0;
-    std::size_t mostUnsigned = 0;
-    for (Token* t = end_; t != begin_;) {
-      --t;
-      std::size_t own = unbounded;
-      std::size_t sign = 0;
-      if (t->kind == Token::Kind::Plain) {
-        own = 1;
-      } else if (t->kind == Token::Kind::Spec && t->number) {
-        own = static_cast<std::size_t>(t->width) + (t->ch == 'S' ? 13 : 0);  // a fraction: '.' and 12 digits
-        sign = t->number->sign ? 1 : 0;
-      }
-      mostUnsigned = own == unbounded || mostUnsigned > unbounded - own ? unbounded : mostUnsigned + own;
-      most = mostUnsigned == unbounded || most > unbounded - own - sign ? unbounded : most + own + sign;
-      t->mostRead = most;
-      t->mostReadUnsigned = mostUnsigned;
-    }
   }
+  Token* data() noexcept { return begin_; }
   const Token* data() const noexcept { return begin_; }
   std::size_t size() const noexcept { return static_cast<std::size_t>(end_ - begin_); }
 
@@ -432,7 +437,7 @@ State start;
 
 class Matcher {
  public:
-  Matcher(const TimeLocale& locale, const Token* tokens, std::size_t count, std::string_view input,
+  Matcher(const TimeLocale& locale, Token* tokens, std::size_t count, std::string_view input,
           bool completeOnly)
       : locale_(locale),
         tokens_(tokens),
@@ -493,6 +498,10 @@ class Matcher {
   // exactly that much stay, the many that leave more are dropped here.)
   bool tooMuchLeft(std::size_t t, std::size_t i) {
     if (!completeOnly_ || t >= count_ || i >= spaceFrom_) return false;
+    if (!measured_) [[unlikely]] {
+      measureRest(tokens_, count_);
+      measured_ = true;
+    }
     const std::size_t left = spaceFrom_ - i;
     const Token& tok = tokens_[t];
     return left > tok.mostRead || (left > tok.mostReadUnsigned && i >= signsEnd());
@@ -747,12 +756,13 @@ class Matcher {
   };
 
   const TimeLocale& locale_;
-  const Token* tokens_;
+  Token* tokens_;  // their bounds measured at the first need
   std::size_t count_;
   std::string_view input_;
   bool completeOnly_;
   std::size_t spaceFrom_;  // only white space from here on
   std::size_t signsEnd_ = unbounded;
+  bool measured_ = false;
   std::size_t matches_ = 0;
   std::vector<Alt> alts_;     // the ways of the specifier at hand
   std::vector<Frame> frames_;  // the open branch points, innermost last
