@@ -277,19 +277,21 @@ void BM_parseTimeNoMatch(benchmark::State& state) {
   }
 }
 
-// The longest searches: n adjacent fields of one specifier against digits
-// one more than they can all take, so no way matches and every branch point
-// (token, position) in reach is explored once. Run one per benchmark program
-// under /usr/bin/time -v to see the memory such a call takes.
+// The longest searches: n adjacent fields of one specifier and an "x", read
+// by readsTime from digits one more than the fields can all take, so no way
+// matches and every branch point (token, position) in reach is explored once
+// (parseTime would drop at once every way that leaves more digits than the
+// rest of the format can read). Run one per benchmark program under
+// /usr/bin/time -v to see the memory such a call takes.
 void longNoMatch(benchmark::State& state, const char* spec, int fields, std::size_t digits) {
   std::string format;
   for (int k = 0; k < fields; ++k) format += spec;
   const std::string input(digits, '1');
-  const TimeLocale& l = defaultLocale();
+  const TimeReader<UTCTime> reads = readsTime<UTCTime>(defaultLocale(), format + "x");
   for (auto _ : state) {
-    std::optional<UTCTime> t = parseTime<UTCTime>(l, format, input);
-    if (t) state.SkipWithError("the input matched");
-    benchmark::DoNotOptimize(t);
+    auto found = reads(input);
+    if (!found.empty()) state.SkipWithError("the input matched");
+    benchmark::DoNotOptimize(found);
   }
 }
 void BM_parseTimeLongYears(benchmark::State& state) { longNoMatch(state, "%Y", 4000, 16001); }
@@ -319,9 +321,9 @@ void BM_parseTimeSmallNoMatchAfterLong(benchmark::State& state) {
 
 BENCHMARK(BM_parseTime)->Name("parse/parseTime")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_parseTimeNoMatch)->Name("parse/parseTime30DaysNoMatch")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_parseTimeLongYears)->Name("parse/parseTime4000YearsNoMatch")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_parseTimeLongYears)->Name("parse/readsTime4000YearsNoMatch")->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_parseTimeLongEpochSeconds)
-    ->Name("parse/parseTime1000EpochSecondsNoMatch")
+    ->Name("parse/readsTime1000EpochSecondsNoMatch")
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 BENCHMARK(BM_parseTimeSmallNoMatch)->Name("parse/parseTimeSmallNoMatch")->Unit(benchmark::kMillisecond);

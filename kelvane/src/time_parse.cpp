@@ -10,7 +10,8 @@
 // order tried. Ways that cannot go on are dropped at once: one that leaves a
 // character other than the plain character the format wants next, or, where
 // only complete matches count, one that leaves more than white space at the
-// end of the format. The search keeps its stacks in vectors rather than on
+// end of the format, or more input than the rest of the format can read
+// (each token knows how much that is). The search keeps its stacks in vectors rather than on
 // the call stack, so a long format cannot overflow it.
 //
 // Whether the rest of the format matches from a token at an input position
@@ -19,8 +20,9 @@
 // remembered, and a later way that would reach it is dropped: on input that
 // matches nowhere each branch point is explored once, and the search takes
 // time polynomial in the format and input lengths rather than exponential.
-// What is remembered is a bit per (token, position), kept for the positions
-// each token was reached at.
+// What is remembered is a bit per failed (token, position), in words of 64
+// positions found by hashing, so it grows with the points that failed, not
+// with the format's length times the input's.
 //
 // Everything a search uses belongs to that call: nothing stays on the thread
 // between calls, so a call costs what its own format and input cost, and a
@@ -190,7 +192,35 @@ struct Token {
   char nextChar = 0;
   int width = -1;
   const NumberSpec* number = nullptr;
+  // The most input this token and those after it can read, and the most
+  // when no number takes a sign; unbounded past white space or a name. Set
+  // by measureRest.
+  std::size_t mostRead = 0;
+  std::size_t mostReadUnsigned = 0;
 };
+
+constexpr std::size_t unbounded = SIZE_MAX;
+
+// Tells each of the count tokens how much input it and those after it can read.
+void measureRest(Token* tokens, std::size_t count) noexcept {
+  std::size_t most = 0;
+  std::size_t mostUnsigned = 0;
+  for (Token* t = tokens + count; t != tokens;) {
+    --t;
+    std::size_t own = unbounded;
+    std::size_t sign = 0;
+    if (t->kind == Token::Kind::Plain) {
+      own = 1;
+    } else if (t->kind == Token::Kind::Spec && t->number) {
+      own = static_cast<std::size_t>(t->width) + (t->ch == 'S' ? 13 : 0);  // a fraction: '.' and 12 digits
+      sign = t->number->sign ? 1 : 0;
+    }
+    mostUnsigned = own == unbounded || mostUnsigned > unbounded - own ? unbounded : mostUnsigned + own;
+    most = mostUnsigned == unbounded || most > unbounded - own - sign ? unbounded : most + own + sign;
+    t->mostRead = most;
+    t->mostReadUnsigned = mostUnsigned;
+  }
+}
 
 // The tokens of one format: in place for the usual short formats (the place
 // left uninitialised until used), on the heap beyond that. A token added
@@ -214,6 +244,7 @@ class Tokens {
   void finish() noexcept {
     if (end_ != begin_) end_[-1].next = Token::Next::End;
   }
+  Token* data() noexcept { return begin_; }
   const Token* data() const noexcept { return begin_; }
   std::size_t size() const noexcept { return static_cast<std::size_t>(end_ - begin_); }
 
@@ -341,44 +372,63 @@ void applyAlt(char spec, const Alt& alt, TimeFields& f) {
 }
 
 // The branch points (token, input position) from which the format matches
-// nowhere: a flat table of a bit per input position for each token that can
-// branch, made at the first such point, so a search that never fails pays
-// nothing for it.
+// nowhere: for each token, a bit per input position from the first to the
+// last position it failed at, in a window of words that widens as it needs
+// (at least doubling, so widening costs O(1) a mark). The windows are made
+// at the first mark, so a search that never fails allocates nothing, and
+// their size follows the positions at which each token failed, not the
+// input's length: a token reached at a few positions costs a few words.
 class DeadEnds {
  public:
-  DeadEnds(std::size_t tokens, std::size_t positions) : tokens_(tokens), positions_(positions) {}
+  DeadEnds(std::size_t tokens, std::size_t positions) : tokens_(tokens), blocks_((positions + 63) / 64) {}
 
   bool contains(std::size_t t, std::size_t i) const noexcept {
-    if (bits_.empty() || row_[t] == none) return false;
-    const std::size_t k = row_[t] * positions_ + i;
-    return ((bits_[k / 64] >> (k % 64)) & 1) != 0;
+    if (rows_.empty()) return false;
+    const Row& r = rows_[t];
+    const std::size_t w = i / 64 - r.first;  // wraps below the window
+    return w < r.words.size() && ((r.words[w] >> (i % 64)) & 1) != 0;
   }
 
-  // Marks (t, i); branches(t) tells the tokens that can branch (t among them).
-  template <class Branches>
-  void insert(std::size_t t, std::size_t i, Branches branches) {
-    if (bits_.empty()) [[unlikely]]
-      make(branches);
-    const std::size_t k = row_[t] * positions_ + i;
-    bits_[k / 64] |= std::uint64_t{1} << (k % 64);
+  void insert(std::size_t t, std::size_t i) {
+    if (rows_.empty()) [[unlikely]]
+      rows_.resize(tokens_);
+    Row& r = rows_[t];
+    const std::size_t block = i / 64;
+    if (block - r.first >= r.words.size()) [[unlikely]]
+      widen(r, block);
+    r.words[block - r.first] |= std::uint64_t{1} << (i % 64);
   }
 
  private:
-  static constexpr std::size_t none = SIZE_MAX;
+  // One token's marks: word k holds the positions from 64 * (first + k).
+  struct Row {
+    std::size_t first = 0;
+    std::vector<std::uint64_t> words;
+  };
 
-  template <class Branches>
-  [[gnu::noinline]] void make(Branches branches) {
-    row_.assign(tokens_, none);
-    std::size_t rows = 0;
-    for (std::size_t k = 0; k < tokens_; ++k)
-      if (branches(k)) row_[k] = rows++;
-    bits_.assign((rows * positions_ + 63) / 64, 0);
+  // Widens r's window to hold block: to at least twice its size toward
+  // block, within the input.
+  [[gnu::noinline]] void widen(Row& r, std::size_t block) const {
+    const std::size_t n = r.words.size();
+    std::size_t first = block;
+    std::size_t last = block + 1;
+    if (n > 0) {
+      first = std::min(first, r.first);
+      last = std::max(last, r.first + n);
+      if (block < r.first)
+        first = std::min(first, last > 2 * n ? last - 2 * n : 0);
+      else
+        last = std::max(last, std::min(first + 2 * n, blocks_));
+    }
+    std::vector<std::uint64_t> words(last - first, 0);
+    if (n > 0) std::copy(r.words.begin(), r.words.end(), words.begin() + static_cast<std::ptrdiff_t>(r.first - first));
+    r.first = first;
+    r.words = std::move(words);
   }
 
   std::size_t tokens_;
-  std::size_t positions_;
-  std::vector<std::size_t> row_;  // each token's row, or none
-  std::vector<std::uint64_t> bits_;
+  std::size_t blocks_;
+  std::vector<Row> rows_;  // one per token, and one for the end
 };
 
 // Where every search starts. Not const, so that starting copies it rather
@@ -387,7 +437,7 @@ constinit State start;
 
 class Matcher {
  public:
-  Matcher(const TimeLocale& locale, const Token* tokens, std::size_t count, std::string_view input,
+  Matcher(const TimeLocale& locale, Token* tokens, std::size_t count, std::string_view input,
           bool completeOnly)
       : locale_(locale),
         tokens_(tokens),
@@ -439,16 +489,33 @@ class Matcher {
     return false;
   }
 
-  void markDead(std::size_t t, std::size_t i) {
-    dead_.insert(t, i, [this](std::size_t k) { return branches(k); });
+  void markDead(std::size_t t, std::size_t i) { dead_.insert(t, i); }
+
+  // Whether, where only complete matches count, the format from token t on
+  // cannot read all the input from i that is not trailing white space: more
+  // is left than it can read, or than it can read without signs and no sign
+  // is left. (On digits, %Y x n reads at most 4n; the few ways that leave
+  // exactly that much stay, the many that leave more are dropped here.)
+  bool tooMuchLeft(std::size_t t, std::size_t i) {
+    if (!completeOnly_ || t >= count_ || i >= spaceFrom_) return false;
+    if (!measured_) [[unlikely]] {
+      measureRest(tokens_, count_);
+      measured_ = true;
+    }
+    const std::size_t left = spaceFrom_ - i;
+    const Token& tok = tokens_[t];
+    return left > tok.mostRead || (left > tok.mostReadUnsigned && i >= signsEnd());
   }
 
-  // Whether token k may be a branch point: a specifier, unless it is a
-  // number read whole in place (a %S may still branch on its fraction).
-  bool branches(std::size_t k) const {
-    if (k >= count_) return false;
-    const Token& tok = tokens_[k];
-    return tok.kind == Token::Kind::Spec && !(tok.number && onlyLongest(tok) && tok.ch != 'S');
+  // Where the input's last sign ('+' or '-') before its trailing white space
+  // ends (0 for none), found at the first need.
+  std::size_t signsEnd() {
+    if (signsEnd_ == unbounded) {
+      std::size_t k = spaceFrom_;
+      while (k > 0 && input_[k - 1] != '+' && input_[k - 1] != '-') --k;
+      signsEnd_ = k;
+    }
+    return signsEnd_;
   }
 
   // Whether a match of token tok that leaves the input at i can go on.
@@ -506,7 +573,7 @@ class Matcher {
           continue;
         }
       }
-      if (dead_.contains(t, i)) return false;
+      if (tooMuchLeft(t, i) || dead_.contains(t, i)) return false;
       alts_.clear();
       if (!branch(i, tok)) return false;
       // The ways that can go on, leaving no branch point known to fail: the
@@ -514,7 +581,8 @@ class Matcher {
       const std::size_t floor = waiting_.size();
       std::size_t first = alts_.size();
       for (std::size_t a = alts_.size(); a-- > 0;) {
-        if (!viable(tok, alts_[a].i) || dead_.contains(t + 1, alts_[a].i)) continue;
+        if (!viable(tok, alts_[a].i) || tooMuchLeft(t + 1, alts_[a].i) || dead_.contains(t + 1, alts_[a].i))
+          continue;
         if (first != alts_.size()) waiting_.push_back(alts_[first]);
         first = a;
       }
@@ -688,11 +756,13 @@ class Matcher {
   };
 
   const TimeLocale& locale_;
-  const Token* tokens_;
+  Token* tokens_;  // their bounds measured at the first need
   std::size_t count_;
   std::string_view input_;
   bool completeOnly_;
   std::size_t spaceFrom_;  // only white space from here on
+  std::size_t signsEnd_ = unbounded;
+  bool measured_ = false;
   std::size_t matches_ = 0;
   std::vector<Alt> alts_;     // the ways of the specifier at hand
   std::vector<Frame> frames_;  // the open branch points, innermost last

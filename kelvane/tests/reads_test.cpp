@@ -105,6 +105,71 @@ TEST(ParseTime, WaysThatFailedAreNotFollowedAgain) {
   EXPECT_EQ(printed(parseTime<Day>(l, repeated("%d", 60) + " x", repeated("12", 60) + "x")), "1970-01-12");
 }
 
+// Where only complete matches count, a way that leaves more input than the
+// rest of the format can read is dropped. These inputs are exactly as long as
+// their formats can read: with a sign, a fraction, a width, a plain
+// character, or trailing white space, which need not be read.
+TEST(ParseTime, InputsAsLongAsTheFormatCanReadStillParse) {
+  struct Case {
+    const char* format;
+    const char* input;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"%d%Y", "11-1111", "-1111-01-11 00:00:00"},
+      {"%Y%m%d", "+20240229", "2024-02-29 00:00:00"},
+      {"%Y%m%d", "-20240229", "-2024-02-29 00:00:00"},
+      {"%6Y%m", "+12345612", "123456-12-01 00:00:00"},
+      {"%d%S", "0159.123456789012", "1970-01-01 00:00:59.123456789012"},
+      {"%Y%m%d", "20240229 \n", "2024-02-29 00:00:00"},
+      {"%Y%%%d", "2024%29", "2024-01-29 00:00:00"},
+      {"%Y %d", "2024   29", "2024-01-29 00:00:00"},
+      {"%Y%m%d", "202402290", "none"},  // one digit more than it can read
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(printed(parseTime<LocalTime>(defaultLocale(), c.format, c.input)), c.want) << c.format << " / " << c.input;
+}
+
+namespace {
+
+// The months that k month-name fields read from all of `left` letters, one
+// per way, in the order tried (the locale's names of lengths `lengths`, in
+// its order): the last field's month.
+void everyNameRun(const std::vector<int>& lengths, int k, int left, std::vector<int>& out) {
+  for (std::size_t m = 0; m < lengths.size(); ++m) {
+    const int rest = left - lengths[m];
+    if (rest < 0) continue;
+    if (k == 1) {
+      if (rest == 0) out.push_back(static_cast<int>(m) + 1);
+    } else {
+      everyNameRun(lengths, k - 1, rest, out);
+    }
+  }
+}
+
+}  // namespace
+
+// Month names of 1, 2 and n letters against runs of one letter and an "x":
+// the ways that fail meet at (field, position) points n - 1 positions above
+// points from which the format still matches (one field too many read two
+// letters), so what is remembered of one position must not be taken for
+// another. Every match is found, in order.
+TEST(ReadsTime, FailuresFarApartKeepEveryMatchInOrder) {
+  for (const int n : {63, 64, 65, 130}) {
+    TimeLocale l = defaultLocale();
+    l.months = {{std::string(static_cast<std::size_t>(n), 'a'), "l"}, {"aa", "t"}, {"a", "o"}};
+    for (const int k : {4, 12}) {
+      const int letters = k + 1 + (n - 1);  // one field reads two letters, one n
+      std::vector<int> want;
+      everyNameRun({n, 2, 1}, k, letters, want);
+      std::vector<int> got;
+      for (const auto& [d, rest] : readsTime<Day>(l, repeated("%B", k) + "x")(std::string(static_cast<std::size_t>(letters), 'a') + "x"))
+        got.push_back(std::get<1>(toGregorian(d)));
+      EXPECT_EQ(got, want) << k << " fields, names of " << n << " letters";
+    }
+  }
+}
+
 TEST(ReadsTime, ResultsShareOneCopyOfTheInput) {
   const std::string trailing(std::size_t{1} << 20, 'x');
   const auto rs = readsTime<Day>(defaultLocale(), repeated("%d", 12))(std::string(24, '1') + trailing);
@@ -151,12 +216,12 @@ void everyWay(const std::vector<int>& specs, std::size_t k, const std::string& r
 
 }  // namespace
 
-// Digit strings read by runs of number fields, where many ways fail at the
-// same (field, position) and are cut short the second time: the matches and
-// their order are those of following every way afresh.
+// Digit strings, with minus signs, read by runs of number fields, where many
+// ways fail at the same (field, position) and are cut short the second time:
+// the matches and their order are those of following every way afresh.
 RC_GTEST_PROP(ReadsTime, RememberingFailuresKeepsEveryMatchInOrder, ()) {
   const auto specs = *rc::gen::container<std::vector<int>>(*rc::gen::inRange(1, 7), rc::gen::inRange(0, 6));
-  const auto digits = *rc::gen::container<std::string>(*rc::gen::inRange(0, 15), rc::gen::elementOf(std::string("0112359")));
+  const auto digits = *rc::gen::container<std::string>(*rc::gen::inRange(0, 15), rc::gen::elementOf(std::string("0112359-")));
   const std::string input = digits + (*rc::gen::arbitrary<bool>() ? "x" : "");
   std::string format;
   for (int s : specs) format += std::string("%") + "YmdHMS"[s];
@@ -179,42 +244,60 @@ RC_GTEST_PROP(ReadsTime, RememberingFailuresKeepsEveryMatchInOrder, ()) {
 #endif
 #endif
 
-// What the search remembers of its failures is about a bit per (token,
-// position): a thousand years against four thousand digits, which has about
-// three million branch points, fits in 48 MiB more than the process had. Run
-// in a child so that the address-space limit stays there.
+// What the search remembers of its failures grows with the branch points it
+// reached, not with the format's length times the input's: each case runs in
+// a child whose address space may grow by 48 MiB only. A thousand years
+// against four thousand digits reach about three million branch points, and
+// every one fails; twenty thousand years against a megabyte that has an "x"
+// at its third character fail at once; twenty thousand years against eighty
+// thousand digits parse, after failing at each token's three positions short
+// of four digits each. (A table of a bit per token and input position would
+// take 2.5 GB and 200 MB for the last two.)
 TEST(ParseTime, FailuresAreRememberedCompactly) {
 #ifdef READS_TEST_ASAN
   GTEST_SKIP() << "the address sanitizer reserves terabytes of shadow memory, so no address-space limit can be set";
 #else
-  const std::string format = repeated("%Y", 1000);
-  const std::string digits(4000, '1');
-  const pid_t pid = ::fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    long pages = 0;
-    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
-      if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
-      std::fclose(f);
+  struct Case {
+    std::string format;
+    std::string input;
+    const char* want;  // the one complete parse, or "none"
+    bool reads;        // also readsTime of the format and a "y", which no input holds
+  };
+  const std::vector<Case> cases = {
+      {repeated("%Y", 1000), std::string(4000, '1') + "x", "none", true},
+      {repeated("%Y", 1000), std::string(4000, '1'), "1111-01-01", false},
+      {repeated("%Y", 20000), "12x" + std::string(std::size_t{1} << 20, '1'), "none", true},
+      {repeated("%Y", 20000), std::string(80000, '1'), "1111-01-01", false},
+  };
+  for (std::size_t k = 0; k < cases.size(); ++k) {
+    const Case& c = cases[k];
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      long pages = 0;
+      if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
+        std::fclose(f);
+      }
+      const rlim_t limit =
+          static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (rlim_t{48} << 20);
+      const rlimit lim{limit, limit};
+      if (pages == 0 || ::setrlimit(RLIMIT_AS, &lim) != 0) ::_exit(3);
+      int status = 1;
+      try {
+        const TimeLocale& l = defaultLocale();
+        if (printed(parseTime<Day>(l, c.format, c.input)) == c.want &&
+            (!c.reads || readsTime<Day>(l, c.format + "y")(c.input).empty()))
+          status = 0;
+      } catch (const std::bad_alloc&) {
+        status = 2;
+      }
+      ::_exit(status);
     }
-    const rlim_t limit = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (rlim_t{48} << 20);
-    const rlimit lim{limit, limit};
-    if (pages == 0 || ::setrlimit(RLIMIT_AS, &lim) != 0) ::_exit(3);
-    int status = 1;
-    try {
-      const TimeLocale& l = defaultLocale();
-      // Every digit count fails on the "x"; four digits each is the one match of the digits alone.
-      if (!parseTime<Day>(l, format, digits + "x") && printed(parseTime<Day>(l, format, digits)) == "1111-01-01" &&
-          readsTime<Day>(l, format + "x")(digits).empty())
-        status = 0;
-    } catch (const std::bad_alloc&) {
-      status = 2;
-    }
-    ::_exit(status);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "case " << k << " ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "case " << k << ": 1 wrong result, 2 std::bad_alloc, 3 no limit set";
   }
-  int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: wrong result, 2: std::bad_alloc, 3: no limit set";
 #endif
 }
