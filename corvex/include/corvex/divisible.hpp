@@ -14,7 +14,9 @@
 //   Decidable<K>::choose<A>(h, x, y)  h: A -> Either (b, c); Left to x, Right to y
 //
 // A splitter's or router's parts may be values, references, `Lazy` or `Need`
-// views, or `Mapped`/`Thunk` deferrals; they are handed on unevaluated. An operand
+// views, or `Mapped`/`Thunk` deferrals of the operand's input type, handed on
+// unevaluated and uncopied, or values of any type that converts to it, converted
+// at most once, when the operand evaluates its input (`orlith::partNeed`). An operand
 // may be given as a `Lazy` consumer, evaluated only where the operation runs it.
 #include <functional>
 #include <tuple>
@@ -72,8 +74,8 @@ using OperandInput = orlith::InputOf<typename OperandType<std::decay_t<X>>::type
 // The two sides of a router's answer, as views.
 template <class B, class C, class E, class OnLeft, class OnRight>
 decltype(auto) route(const E& e, OnLeft&& onLeft, OnRight&& onRight) {
-  if (const auto* l = e.leftIf()) return onLeft(orlith::needOf<B>(*l));
-  return onRight(orlith::needOf<C>(*e.rightIf()));
+  if (const auto* l = e.leftIf()) return onLeft(orlith::partNeed<B>(*l).need());
+  return onRight(orlith::partNeed<C>(*e.rightIf()).need());
 }
 
 template <DivisibleTag K, class A, class H, class X, class Y>
