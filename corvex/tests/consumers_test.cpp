@@ -3,6 +3,13 @@
 #include <gtest/gtest.h>
 #include <rapidcheck/gtest.h>
 
+#include <functional>
+#include <random>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
 #include "support.hpp"
 
 using namespace corvex;
@@ -169,7 +176,7 @@ TEST(OpChoose, RoutesWithoutTheMonoid) {
   auto c = Decidable<OpK<V>>::choose<int>(routeSign(log), tag(1), tag(2));
   EXPECT_EQ(c(-5), (V{1, 5}));
   EXPECT_EQ(c(5), (V{2, 5}));
-  EXPECT_THROW(Decidable<OpK<V>>::lose<int>(toVoid)(1), Boom);
+  EXPECT_THROW((void)Decidable<OpK<V>>::lose<int>(toVoid)(1), Boom);
 }
 
 TEST(SettableStateVar, ApplyingRunsNothingRunningGoesLeftThenRight) {
@@ -286,4 +293,158 @@ RC_GTEST_PROP(Laws, OpOverAListMonoid, (int v)) {
   RC_ASSERT(l(v) == r(v));
   RC_ASSERT(Decidable<OpK<V>>::choose<int>(inLeft, m, Decidable<OpK<V>>::lose<Void>(absurdOf))(v) == m(v));
   RC_ASSERT(Decidable<OpK<V>>::choose<int>(inRight, Decidable<OpK<V>>::lose<Void>(absurdOf), m)(v) == m(v));
+}
+
+// Parts that only convert to the operand's input type, and parts that must not be copied.
+namespace {
+struct Rec {
+  int a;
+  int b;
+  std::string s;
+};
+Ordering order(const auto& l, const auto& r) { return l < r ? Ordering::LT : l == r ? Ordering::EQ : Ordering::GT; }
+
+// A value that counts its copies, and a key that counts its conversions into one.
+struct Counted {
+  int n;
+  static inline int copies = 0;
+  explicit Counted(int v) : n(v) {}
+  Counted(const Counted& o) : n(o.n) { ++copies; }
+  Counted(Counted&&) noexcept = default;
+};
+struct Key {
+  int n;
+  static inline int conversions = 0;
+  operator Counted() const {
+    ++conversions;
+    return Counted(n);
+  }
+};
+}  // namespace
+
+TEST(ConvertedParts, AnswerAsThePlainConsumer) {
+  using S = std::string;
+  using orlith::defaultComparison;
+  using orlith::defaultEquivalence;
+  using orlith::predicate;
+  using Check = std::function<bool(const Rec&, const Rec&)>;
+  auto cref = [](const Rec& r) { return std::cref(r.s); };
+  // Each case: the consumer built on converted parts against the same answer computed directly.
+  const std::vector<std::pair<const char*, Check>> cases = {
+      {"comparison, c_str() part as std::string",
+       [c = Divisible<ComparisonK>::divide<Rec>([](const Rec& r) { return std::pair(r.a, r.s.c_str()); },
+                                                defaultComparison<int>(), defaultComparison<S>())](const Rec& u, const Rec& v) {
+         return c(u, v) == order(std::tie(u.a, u.s), std::tie(v.a, v.s));
+       }},
+      {"comparison, nested pair with a reference as pair<int, string>, int as long",
+       [c = Divisible<ComparisonK>::divide<Rec>(
+            [cref](const Rec& r) { return std::pair(r.a, std::pair(r.b, cref(r))); }, defaultComparison<long>(),
+            divided<ComparisonK>(defaultComparison<int>(), defaultComparison<S>()))](const Rec& u, const Rec& v) {
+         return c(u, v) == order(std::tie(u.a, u.b, u.s), std::tie(v.a, v.b, v.s));
+       }},
+      {"comparison, choose with a c_str() side and a converting pair side",
+       [c = Decidable<ComparisonK>::choose<Rec>(
+            [cref](const Rec& r) {
+              using E = Either<const char*, std::pair<int, std::reference_wrapper<const S>>>;
+              return r.a == 0 ? E::left(r.s.c_str()) : E::right(std::pair(r.b, cref(r)));
+            },
+            defaultComparison<S>(), divided<ComparisonK>(defaultComparison<long>(), defaultComparison<S>()))](
+           const Rec& u, const Rec& v) {
+         auto key = [](const Rec& r) { return std::tuple(r.a != 0, r.a == 0 ? 0 : r.b, r.s); };
+         return c(u, v) == order(key(u), key(v));
+       }},
+      {"comparison, contramap through a reference to an int, as long",
+       [c = orlith::contramap<ComparisonK, Rec>([](const Rec& r) -> const int& { return r.a; },
+                                                defaultComparison<long>())](const Rec& u, const Rec& v) {
+         return c(u, v) == order(u.a, v.a);
+       }},
+      {"equivalence, choose with a c_str() side and a converting pair side",
+       [e = Decidable<EquivalenceK>::choose<Rec>(
+            [cref](const Rec& r) {
+              using E = Either<const char*, std::pair<int, std::reference_wrapper<const S>>>;
+              return r.a == 0 ? E::left(r.s.c_str()) : E::right(std::pair(r.b, cref(r)));
+            },
+            defaultEquivalence<S>(), divided<EquivalenceK>(defaultEquivalence<long>(), defaultEquivalence<S>()))](
+           const Rec& u, const Rec& v) {
+         bool same = (u.a == 0) == (v.a == 0) && u.s == v.s && (u.a == 0 || u.b == v.b);
+         return e(u, v) == same;
+       }},
+      {"equivalence, contramap through a projection to an int, as long",
+       [e = orlith::contramap<EquivalenceK, Rec>(orlith::projection([](const Rec& r) -> const int& { return r.b; }),
+                                                 defaultEquivalence<long>())](const Rec& u, const Rec& v) {
+         return e(u, v) == (u.b == v.b);
+       }},
+      {"predicate, c_str() and a nested pair with a reference as pair<long, string>",
+       [p = Divisible<PredicateK>::divide<Rec>(
+            [cref](const Rec& r) { return std::pair(r.s.c_str(), std::pair(r.a, cref(r))); },
+            predicate<S>([](const S& s) { return s.size() > 20; }),
+            divided<PredicateK>(predicate<long>([](long a) { return a != 1; }),
+                                predicate<S>([](const S& s) { return s.back() != 'c'; })))](const Rec& u, const Rec&) {
+         return p(u) == (u.s.size() > 20 && u.a != 1 && u.s.back() != 'c');
+       }},
+      {"predicate, choose with a converting int side",
+       [p = Decidable<PredicateK>::choose<Rec>(
+            [](const Rec& r) { return r.a == 0 ? Either<int, const char*>::left(r.b) : Either<int, const char*>::right(r.s.c_str()); },
+            predicate<long>([](long b) { return b == 2; }),
+            predicate<S>([](const S& s) { return s.front() == 'a'; }))](const Rec& u, const Rec&) {
+         return p(u) == (u.a == 0 ? u.b == 2 : u.s.front() == 'a');
+       }},
+  };
+  // Strings too long to be kept inside the std::string object, over a small alphabet so that ties are common.
+  std::mt19937 gen(33);
+  auto rec = [&gen] {
+    int a = static_cast<int>(gen() % 3);
+    int b = static_cast<int>(gen() % 3);
+    return Rec{a, b, std::string(20 + gen() % 2, static_cast<char>('a' + gen() % 3))};
+  };
+  for (const auto& [name, check] : cases) {
+    int wrong = 0;
+    for (int i = 0; i < 2000; ++i) {
+      Rec u = rec();
+      Rec v = gen() % 4 == 0 ? u : rec();
+      if (!check(u, v)) ++wrong;
+    }
+    EXPECT_EQ(wrong, 0) << name;
+  }
+}
+
+TEST(ConvertedParts, ExactPartsAreNotCopiedAConvertedOneIsMadeOnceWhenRead) {
+  using orlith::Lazy;
+  struct In {
+    Counted c;
+    Lazy<Counted> l;
+    int v;
+    int k;
+  };
+  auto cmp = orlith::comparison<Counted>([](const Counted& x, const Counted& y) { return order(x.n, y.n); });
+  // By reference, then a Lazy of the type, then a value of the type beside a Key that converts to it.
+  auto third = Divisible<ComparisonK>::divide<In>(
+      [](const In& in) { return std::pair<Counted, Key>(std::piecewise_construct, std::tuple(in.v), std::tuple(Key{in.k})); },
+      cmp, cmp);
+  auto second = Divisible<ComparisonK>::divide<In>([](const In& in) { return std::pair(in.l, std::cref(in)); }, cmp, third);
+  auto c = Divisible<ComparisonK>::divide<In>([](const In& in) { return std::pair(std::cref(in.c), std::cref(in)); }, cmp,
+                                              second);
+  In u{Counted(1), Lazy<Counted>::value(Counted(2)), 3, 7};
+  In w{Counted(1), Lazy<Counted>::value(Counted(2)), 4, 7};
+  Counted::copies = 0;
+  Key::conversions = 0;
+  EXPECT_EQ(c(u, w), Ordering::LT);  // decided by the value part: the Keys are never read
+  EXPECT_EQ(Key::conversions, 0);
+  EXPECT_EQ(c(u, u), Ordering::EQ);  // every part read, each Key converted once
+  EXPECT_EQ(Key::conversions, 2);
+  EXPECT_EQ(Counted::copies, 0);
+
+  // A converted part arrives unconverted and is converted once, however often it is read; a routed
+  // reference is not copied.
+  using E = Either<Key, std::reference_wrapper<const Counted>>;
+  auto twice = orlith::predicate<Counted>(
+      [](Need<Counted> x) { return !x.isEvaluated() && x.get().n == 7 && &x.get() == &x.get() && x.isEvaluated(); });
+  auto routed = Decidable<PredicateK>::choose<In>(
+      [](const In& in) { return in.v == 3 ? E::left(Key{in.k}) : E::right(std::cref(in.c)); }, twice,
+      orlith::predicate<Counted>([](const Counted& x) { return x.n == 1; }));
+  Key::conversions = 0;
+  EXPECT_TRUE(routed(u));
+  EXPECT_EQ(Key::conversions, 1);
+  EXPECT_TRUE(routed(w));
+  EXPECT_EQ(Counted::copies, 0);
 }

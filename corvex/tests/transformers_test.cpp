@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <rapidcheck/gtest.h>
 
+#include "corvex/compose.hpp"
 #include "corvex/transformers.hpp"
 #include "support.hpp"
 
@@ -254,4 +255,51 @@ RC_GTEST_PROP(TransformerLaws, StateTOverPredicate, (int t, int v, std::string s
   auto absurdOf = [](const Void& x) -> const Void& { return x; };
   RC_ASSERT(Decidable<StrictSK>::choose<int>(inLeft, m, Decidable<StrictSK>::lose<Void>(absurdOf)).runStateT(s)(in) ==
             m.runStateT(s)(in));
+}
+
+// Splitters and routers whose parts only convert to the inner consumers' input types: an int for
+// a consumer of long, a C string for one of std::string.
+TEST(ConvertedParts, ReachTheInnerConsumersConverted) {
+  using orlith::Lazy;
+  using Text = std::string;
+  using CE = Either<int, const char*>;
+  const std::vector<Text> names{Text(30, 'a'), Text(30, 'b')};
+  auto split = [&names](const int& v) { return std::pair(v, names[static_cast<std::size_t>(v % 2)].c_str()); };
+  auto route = [&names](const int& v) { return v % 2 == 1 ? CE::left(v) : CE::right(names[0].c_str()); };
+  auto big = [](long n) { return n > 2; };
+  auto isB = [&names](const Text& s) { return s == names[1]; };
+  // divide: v > 2 and names[v % 2] is names[1]. choose: an odd v goes left, to v > 2; an even one goes
+  // right with names[0], which fails. Both accept exactly the odd v above 2.
+  auto expected = [](int v) { return v > 2 && v % 2 == 1; };
+
+  auto lx = orlith::lazy::StateT<Text, PredicateK, long>{[big](const Text&) {
+    return Predicate<orlith::LazyPair<long, Text>>([big](const orlith::LazyPair<long, Text>& p) { return big(p.first.force()); });
+  }};
+  auto ly = orlith::lazy::StateT<Text, PredicateK, Text>{[isB](const Text&) {
+    return Predicate<orlith::LazyPair<Text, Text>>([isB](const orlith::LazyPair<Text, Text>& p) { return isB(p.first.force()); });
+  }};
+  auto lazyDivide = Divisible<LazySK>::divide<int>(split, lx, ly);
+  auto lazyChoose = Decidable<LazySK>::choose<int>(route, lx, ly);
+  auto mx = orlith::MaybeT<PredicateK, long>{Predicate<std::optional<long>>([big](const std::optional<long>& o) { return o && big(*o); })};
+  auto my = orlith::MaybeT<PredicateK, Text>{Predicate<std::optional<Text>>([isB](const std::optional<Text>& o) { return !o || isB(*o); })};
+  auto maybeDivide = Divisible<orlith::MaybeTK<PredicateK>>::divide<int>(split, mx, my);
+  auto maybeChoose = Decidable<orlith::MaybeTK<PredicateK>>::choose<int>(route, mx, my);
+  using EK = orlith::ExceptTK<int, PredicateK>;
+  auto ex = orlith::ExceptT<int, PredicateK, long>{Predicate<Either<int, long>>([big](const Either<int, long>& e) { return e.rightIf() && big(*e.rightIf()); })};
+  auto ey = orlith::ExceptT<int, PredicateK, Text>{Predicate<Either<int, Text>>([isB](const Either<int, Text>& e) { return e.rightIf() && isB(*e.rightIf()); })};
+  auto exceptDivide = Divisible<EK>::divide<int>(split, ex, ey);
+  using CK = ComposeCFK<PredicateK, orlith::VectorK>;
+  auto cx = ComposeCF<PredicateK, orlith::VectorK, long>{Predicate<std::vector<long>>([big](const std::vector<long>& xs) { return big(xs.at(0)); })};
+  auto cy = ComposeCF<PredicateK, orlith::VectorK, Text>{Predicate<std::vector<Text>>([isB](const std::vector<Text>& xs) { return isB(xs.at(0)); })};
+  auto composeDivide = Divisible<CK>::divide<int>(split, cx, cy);
+
+  for (int v = 0; v < 10; ++v) {
+    LP lp{Lazy<int>::value(v), Lazy<Text>::value("s")};
+    EXPECT_EQ(lazyDivide.runStateT("s")(Need<LP>(lp)), expected(v)) << v;
+    EXPECT_EQ(lazyChoose.runStateT("s")(Need<LP>(lp)), expected(v)) << v;
+    EXPECT_EQ(maybeDivide.runMaybeT(std::optional<int>(v)), expected(v)) << v;
+    EXPECT_EQ(maybeChoose.runMaybeT(std::optional<int>(v)), expected(v)) << v;
+    EXPECT_EQ(exceptDivide.runExceptT(Either<int, int>::right(v)), expected(v)) << v;
+    EXPECT_EQ(composeDivide.getComposeCF(std::vector<int>{v}), expected(v)) << v;
+  }
 }

@@ -10,5 +10,8 @@ int main() {
   const int b = orlith::needOf<int>(std::cref(value)).get();
   const int c = orlith::needOf<int>(deferred).get();
   const orlith::Lazy<int> owned = orlith::lazyOf<int>(value);
-  return a + b + c + owned.force() == 17 ? 0 : 1;
+  // A part that converts is held with the converted value while it is used.
+  const long d = orlith::partNeed<long>(value).get();
+  const long e = orlith::lazyOf<long>(std::cref(value)).force();
+  return a + b + c + owned.force() == 17 && d + e == 8 ? 0 : 1;
 }

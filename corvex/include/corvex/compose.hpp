@@ -220,16 +220,15 @@ template <DivisibleTag F, class G>
 struct Divisible<ComposeCFK<F, G>> : orlith::Contravariant<ComposeCFK<F, G>> {
   template <class A, class H, class X, class Y>
   [[nodiscard]] static ComposeCF<F, G, A> divide(H h, const X& x, const Y& y) {
-    using T = std::remove_cvref_t<orlith::NeedResult<A, H>>;
-    using B = orlith::PartValueOf<std::tuple_element_t<0, T>>;
-    using C = orlith::PartValueOf<std::tuple_element_t<1, T>>;
+    using B = OperandInput<X>;
+    using C = OperandInput<Y>;
     using GA = orlith::Ap<G, A>;
     using GBC = orlith::Ap<G, std::pair<B, C>>;
     using GB = orlith::Ap<G, B>;
     using GC = orlith::Ap<G, C>;
     auto pairOf = [h](const A& a) {
       auto&& r = orlith::callNeed<A>(h, Need<A>(a));
-      return std::pair<B, C>(orlith::needOf<B>(std::get<0>(r)).get(), orlith::needOf<C>(std::get<1>(r)).get());
+      return std::pair<B, C>(orlith::partNeed<B>(std::get<0>(r)).get(), orlith::partNeed<C>(std::get<1>(r)).get());
     };
     auto split = [pairOf](Need<GA> ga) {
       Lazy<GA> in = ga.share();

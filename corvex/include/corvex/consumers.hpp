@@ -27,13 +27,15 @@ ORLITH_FLATTEN inline decltype(auto) split(const H& h, Need<A> v) {
   return orlith::callNeed<A>(h, v);
 }
 
+// The parts of a splitter's result, each held for the consumer of B or C: keep the
+// holder while its `need()` is in use.
 template <class B, class P>
-[[nodiscard]] ORLITH_FLATTEN inline Need<B> firstOf(const P& p) {
-  return orlith::needOf<B>(std::get<0>(p));
+[[nodiscard]] ORLITH_FLATTEN inline auto firstOf(const P& p) {
+  return orlith::partNeed<B>(std::get<0>(p));
 }
 template <class C, class P>
-[[nodiscard]] ORLITH_FLATTEN inline Need<C> secondOf(const P& p) {
-  return orlith::needOf<C>(std::get<1>(p));
+[[nodiscard]] ORLITH_FLATTEN inline auto secondOf(const P& p) {
+  return orlith::partNeed<C>(std::get<1>(p));
 }
 
 // Applies a function into the empty type; it never returns.
@@ -60,8 +62,8 @@ struct Divisible<orlith::PredicateK> : orlith::Contravariant<orlith::PredicateK>
     using C = OperandInput<Y>;
     return orlith::predicate<A>([h = std::move(h), x = std::move(x), y = std::move(y)](Need<A> v) ORLITH_FLATTEN -> bool {
       auto&& p = detail::split<A>(h, v);
-      if (!operand(x)(detail::firstOf<B>(p))) return false;
-      return operand(y)(detail::secondOf<C>(p));
+      if (!operand(x)(detail::firstOf<B>(p).need())) return false;
+      return operand(y)(detail::secondOf<C>(p).need());
     });
   }
   template <class A>
@@ -98,9 +100,9 @@ struct Lexicographic {
     return Make::template make<A>([h = std::move(h), x = std::move(x), y = std::move(y)](Need<A> u, Need<A> w) ORLITH_FLATTEN -> R {
       auto&& p = split<A>(h, u);
       auto&& q = split<A>(h, w);
-      R r = operand(x)(firstOf<B>(p), firstOf<B>(q));
+      R r = operand(x)(firstOf<B>(p).need(), firstOf<B>(q).need());
       if (r != Equal) return r;
-      return operand(y)(secondOf<C>(p), secondOf<C>(q));
+      return operand(y)(secondOf<C>(p).need(), secondOf<C>(q).need());
     });
   }
   template <class A>
@@ -121,8 +123,10 @@ struct Lexicographic {
       auto&& e2 = split<A>(h, w);
       const auto* l1 = e1.leftIf();
       const auto* l2 = e2.leftIf();
-      if (l1 && l2) return operand(x)(orlith::needOf<B>(*l1), orlith::needOf<B>(*l2));
-      if (!l1 && !l2) return operand(y)(orlith::needOf<C>(*e1.rightIf()), orlith::needOf<C>(*e2.rightIf()));
+      if (l1 && l2) return operand(x)(orlith::partNeed<B>(*l1).need(), orlith::partNeed<B>(*l2).need());
+      if (!l1 && !l2) {
+        return operand(y)(orlith::partNeed<C>(*e1.rightIf()).need(), orlith::partNeed<C>(*e2.rightIf()).need());
+      }
       return l1 ? LeftRight : RightLeft;
     });
   }
@@ -200,8 +204,10 @@ struct Divisible<orlith::OpK<R>> : orlith::Contravariant<orlith::OpK<R>> {
     using C = OperandInput<Y>;
     return orlith::op<R, A>([h = std::move(h), x = std::move(x), y = std::move(y)](Need<A> v) -> R {
       auto&& p = detail::split<A>(h, v);
-      Need<B> b = detail::firstOf<B>(p);
-      Need<C> c = detail::secondOf<C>(p);
+      const auto& heldB = detail::firstOf<B>(p);
+      const auto& heldC = detail::secondOf<C>(p);
+      Need<B> b = heldB.need();
+      Need<C> c = heldC.need();
       auto left = [&x, b]() -> R { return operand(x)(b); };
       auto right = [&y, c]() -> R { return operand(y)(c); };
       orlith::Thunk<R, decltype(left)> l(left);
@@ -247,8 +253,8 @@ struct Divisible<orlith::SettableStateVarK> : orlith::Contravariant<orlith::Sett
       return Action([parts, in = v.share()]() -> Unit {
         const auto& [splitter, left, right] = *parts;
         auto&& p = detail::split<A>(splitter, Need<A>(in));
-        operand(left)(detail::firstOf<B>(p)).run();
-        return operand(right)(detail::secondOf<C>(p)).run();
+        operand(left)(detail::firstOf<B>(p).need()).run();
+        return operand(right)(detail::secondOf<C>(p).need()).run();
       });
     });
   }

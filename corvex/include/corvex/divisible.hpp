@@ -14,7 +14,9 @@
 //   Decidable<K>::choose<A>(h, x, y)  h: A -> Either (b, c); Left to x, Right to y
 //
 // A splitter's or router's parts may be values, references, `Lazy` or `Need`
-// views, or `Mapped`/`Thunk` deferrals; they are handed on unevaluated. An operand
+// views, or `Mapped`/`Thunk` deferrals of the operand's input type, handed on
+// unevaluated and uncopied, or values of any type that converts to it, converted
+// at most once, when the operand evaluates its input (`orlith::partNeed`). An operand
 // may be given as a `Lazy` consumer, evaluated only where the operation runs it.
 #include <functional>
 #include <tuple>
@@ -72,8 +74,8 @@ using OperandInput = orlith::InputOf<typename OperandType<std::decay_t<X>>::type
 // The two sides of a router's answer, as views.
 template <class B, class C, class E, class OnLeft, class OnRight>
 decltype(auto) route(const E& e, OnLeft&& onLeft, OnRight&& onRight) {
-  if (const auto* l = e.leftIf()) return onLeft(orlith::needOf<B>(*l));
-  return onRight(orlith::needOf<C>(*e.rightIf()));
+  if (const auto* l = e.leftIf()) return onLeft(orlith::partNeed<B>(*l).need());
+  return onRight(orlith::partNeed<C>(*e.rightIf()).need());
 }
 
 template <DivisibleTag K, class A, class H, class X, class Y>
@@ -141,14 +143,19 @@ template <DecidableTag K, class X, class Y>
 using orlith::LazyPair;
 using orlith::LazyTriple;
 
+namespace detail {
+// The value type of part I of what g gives for an A.
+template <std::size_t I, class A, class G>
+using FanoutPart = orlith::PartValueOf<std::tuple_element_t<I, std::remove_cvref_t<orlith::NeedResult<A, G>>>>;
+}  // namespace detail
+
 // ((b, s), (c, s)) from a deferred pair (a, s), evaluating nothing: s and
 // t = g a are each one deferred computation shared by both halves, so g runs at most
-// once however both halves are used.
-template <class A, class S, class G>
+// once however both halves are used. b and c are g's parts as B and C, by default
+// the parts' own value types.
+template <class A, class S, class G, class B = detail::FanoutPart<0, A, G>, class C = detail::FanoutPart<1, A, G>>
 [[nodiscard]] auto lazyFanout(G g, Lazy<LazyPair<A, S>> p) {
   using T = std::remove_cvref_t<orlith::NeedResult<A, G>>;
-  using B = orlith::PartValueOf<std::tuple_element_t<0, T>>;
-  using C = orlith::PartValueOf<std::tuple_element_t<1, T>>;
   using PS = LazyPair<A, S>;
   Lazy<S> s = Lazy<S>::deferOn([](const PS& q) -> S { return q.second.force(); }, p);
   Lazy<T> t = Lazy<T>::deferOn(
@@ -157,21 +164,18 @@ template <class A, class S, class G>
         return f(Need<A>(q.first));
       },
       p);
-  Lazy<B> b = Lazy<B>::deferOn([](const T& r) -> B { return orlith::needOf<B>(std::get<0>(r)).get(); }, t);
-  Lazy<C> c = Lazy<C>::deferOn([](const T& r) -> C { return orlith::needOf<C>(std::get<1>(r)).get(); }, t);
+  Lazy<B> b = Lazy<B>::deferOn([](const T& r) -> B { return orlith::partNeed<B>(std::get<0>(r)).get(); }, t);
+  Lazy<C> c = Lazy<C>::deferOn([](const T& r) -> C { return orlith::partNeed<C>(std::get<1>(r)).get(); }, t);
   return std::pair<LazyPair<B, S>, LazyPair<C, S>>({b, s}, {c, s});
 }
 
-// ((b, s), (c, s)) after evaluating the pair (a, s) and then g a; b, c and s are
-// copied as they are.
-template <class A, class S, class G>
+// ((b, s), (c, s)) after evaluating the pair (a, s) and then g a; b and c are g's
+// parts as B and C (by default the parts' own value types), s is copied.
+template <class A, class S, class G, class B = detail::FanoutPart<0, A, G>, class C = detail::FanoutPart<1, A, G>>
 [[nodiscard]] auto strictFanout(const G& g, const std::pair<A, S>& p) {
   auto&& r = orlith::callNeed<A>(g, Need<A>(p.first));
-  using T = std::remove_cvref_t<decltype(r)>;
-  using B = orlith::PartValueOf<std::tuple_element_t<0, T>>;
-  using C = orlith::PartValueOf<std::tuple_element_t<1, T>>;
-  return std::pair<std::pair<B, S>, std::pair<C, S>>({orlith::needOf<B>(std::get<0>(r)).get(), p.second},
-                                                      {orlith::needOf<C>(std::get<1>(r)).get(), p.second});
+  return std::pair<std::pair<B, S>, std::pair<C, S>>({orlith::partNeed<B>(std::get<0>(r)).get(), p.second},
+                                                      {orlith::partNeed<C>(std::get<1>(r)).get(), p.second});
 }
 
 // The first component, never the second.

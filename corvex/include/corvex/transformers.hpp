@@ -22,40 +22,22 @@ namespace corvex {
 
 namespace detail {
 
-template <class T>
-using Part0 = orlith::PartValueOf<std::tuple_element_t<0, std::remove_cvref_t<T>>>;
-template <class T>
-using Part1 = orlith::PartValueOf<std::tuple_element_t<1, std::remove_cvref_t<T>>>;
-
-// The sides of a router's answer, as deferred values.
-template <class E>
-struct RouteParts;
-template <class L, class R>
-struct RouteParts<Either<L, R>> {
-  using Left = orlith::PartValueOf<L>;
-  using Right = orlith::PartValueOf<R>;
-};
-template <class A, class H>
-using RouteOf = RouteParts<std::remove_cvref_t<orlith::NeedResult<A, H>>>;
 template <class A, class H>
 using SplitOf = std::remove_cvref_t<orlith::NeedResult<A, H>>;
 
 // ---- Splitters and routers on pairs and triples ----
 
-template <class A, class Z, class H>
+template <class A, class Z, class B, class C, class H>
 [[nodiscard]] auto lazyPairSplit(H h) {
-  return [h = std::move(h)](Need<LazyPair<A, Z>> v) { return lazyFanout<A, Z>(h, v.share()); };
+  return [h = std::move(h)](Need<LazyPair<A, Z>> v) { return lazyFanout<A, Z, H, B, C>(h, v.share()); };
 }
-template <class A, class Z, class H>
+template <class A, class Z, class B, class C, class H>
 [[nodiscard]] auto strictPairSplit(H h) {
-  return [h = std::move(h)](const std::pair<A, Z>& p) { return strictFanout(h, p); };
+  return [h = std::move(h)](const std::pair<A, Z>& p) { return strictFanout<A, Z, H, B, C>(h, p); };
 }
 
-template <class A, class Z, class H>
+template <class A, class Z, class B, class C, class H>
 [[nodiscard]] auto lazyPairRoute(H h) {
-  using Rt = RouteOf<A, H>;
-  using B = typename Rt::Left;
-  using C = typename Rt::Right;
   using Out = Either<LazyPair<B, Z>, LazyPair<C, Z>>;
   return [h = std::move(h)](Need<LazyPair<A, Z>> v) -> Out {
     Lazy<LazyPair<A, Z>> p = v.share();
@@ -66,24 +48,19 @@ template <class A, class Z, class H>
     return Out::right({orlith::lazyOf<C>(*e.rightIf()), z});
   };
 }
-template <class A, class Z, class H>
+template <class A, class Z, class B, class C, class H>
 [[nodiscard]] auto strictPairRoute(H h) {
-  using Rt = RouteOf<A, H>;
-  using B = typename Rt::Left;
-  using C = typename Rt::Right;
   using Out = Either<std::pair<B, Z>, std::pair<C, Z>>;
   return [h = std::move(h)](const std::pair<A, Z>& p) -> Out {
     auto&& e = orlith::callNeed<A>(h, Need<A>(p.first));
-    if (const auto* l = e.leftIf()) return Out::left({orlith::needOf<B>(*l).get(), p.second});
-    return Out::right({orlith::needOf<C>(*e.rightIf()).get(), p.second});
+    if (const auto* l = e.leftIf()) return Out::left({orlith::partNeed<B>(*l).get(), p.second});
+    return Out::right({orlith::partNeed<C>(*e.rightIf()).get(), p.second});
   };
 }
 
-template <class A, class S, class W, class H>
+template <class A, class S, class W, class B, class C, class H>
 [[nodiscard]] auto lazyTripleSplit(H h) {
   using T = SplitOf<A, H>;
-  using B = Part0<T>;
-  using C = Part1<T>;
   using P = LazyTriple<A, S, W>;
   return [h = std::move(h)](Need<P> v) {
     Lazy<P> p = v.share();
@@ -91,28 +68,22 @@ template <class A, class S, class W, class H>
     Lazy<W> w = Lazy<W>::defer([p] { return std::get<2>(p.force()).force(); });
     Lazy<A> a = Lazy<A>::defer([p] { return std::get<0>(p.force()).force(); });
     Lazy<T> u = Lazy<T>::defer([h, a]() -> T { return orlith::callNeed<A>(h, Need<A>(a)); });
-    Lazy<B> b = Lazy<B>::deferOn([](const T& t) -> B { return orlith::needOf<B>(std::get<0>(t)).get(); }, u);
-    Lazy<C> c = Lazy<C>::deferOn([](const T& t) -> C { return orlith::needOf<C>(std::get<1>(t)).get(); }, u);
+    Lazy<B> b = Lazy<B>::deferOn([](const T& t) -> B { return orlith::partNeed<B>(std::get<0>(t)).get(); }, u);
+    Lazy<C> c = Lazy<C>::deferOn([](const T& t) -> C { return orlith::partNeed<C>(std::get<1>(t)).get(); }, u);
     return std::pair<LazyTriple<B, S, W>, LazyTriple<C, S, W>>({b, z, w}, {c, z, w});
   };
 }
-template <class A, class S, class W, class H>
+template <class A, class S, class W, class B, class C, class H>
 [[nodiscard]] auto strictTripleSplit(H h) {
-  using T = SplitOf<A, H>;
-  using B = Part0<T>;
-  using C = Part1<T>;
   return [h = std::move(h)](const std::tuple<A, S, W>& p) {
     auto&& r = orlith::callNeed<A>(h, Need<A>(std::get<0>(p)));
     return std::pair<std::tuple<B, S, W>, std::tuple<C, S, W>>(
-        {orlith::needOf<B>(std::get<0>(r)).get(), std::get<1>(p), std::get<2>(p)},
-        {orlith::needOf<C>(std::get<1>(r)).get(), std::get<1>(p), std::get<2>(p)});
+        {orlith::partNeed<B>(std::get<0>(r)).get(), std::get<1>(p), std::get<2>(p)},
+        {orlith::partNeed<C>(std::get<1>(r)).get(), std::get<1>(p), std::get<2>(p)});
   };
 }
-template <class A, class S, class W, class H>
+template <class A, class S, class W, class B, class C, class H>
 [[nodiscard]] auto lazyTripleRoute(H h) {
-  using Rt = RouteOf<A, H>;
-  using B = typename Rt::Left;
-  using C = typename Rt::Right;
   using P = LazyTriple<A, S, W>;
   using Out = Either<LazyTriple<B, S, W>, LazyTriple<C, S, W>>;
   return [h = std::move(h)](Need<P> v) -> Out {
@@ -125,16 +96,13 @@ template <class A, class S, class W, class H>
     return Out::right({orlith::lazyOf<C>(*e.rightIf()), z, w});
   };
 }
-template <class A, class S, class W, class H>
+template <class A, class S, class W, class B, class C, class H>
 [[nodiscard]] auto strictTripleRoute(H h) {
-  using Rt = RouteOf<A, H>;
-  using B = typename Rt::Left;
-  using C = typename Rt::Right;
   using Out = Either<std::tuple<B, S, W>, std::tuple<C, S, W>>;
   return [h = std::move(h)](const std::tuple<A, S, W>& p) -> Out {
     auto&& e = orlith::callNeed<A>(h, Need<A>(std::get<0>(p)));
-    if (const auto* l = e.leftIf()) return Out::left({orlith::needOf<B>(*l).get(), std::get<1>(p), std::get<2>(p)});
-    return Out::right({orlith::needOf<C>(*e.rightIf()).get(), std::get<1>(p), std::get<2>(p)});
+    if (const auto* l = e.leftIf()) return Out::left({orlith::partNeed<B>(*l).get(), std::get<1>(p), std::get<2>(p)});
+    return Out::right({orlith::partNeed<C>(*e.rightIf()).get(), std::get<1>(p), std::get<2>(p)});
   };
 }
 
@@ -245,21 +213,21 @@ struct LazyForm {
   using WriterT = orlith::lazy::WriterT<W, M, A>;
   template <class R, class W, class S, class M, class A>
   using RWST = orlith::lazy::RWST<R, W, S, M, A>;
-  template <class A, class Z, class H>
+  template <class A, class Z, class B, class C, class H>
   [[nodiscard]] static auto pairSplit(H h) {
-    return lazyPairSplit<A, Z>(std::move(h));
+    return lazyPairSplit<A, Z, B, C>(std::move(h));
   }
-  template <class A, class Z, class H>
+  template <class A, class Z, class B, class C, class H>
   [[nodiscard]] static auto pairRoute(H h) {
-    return lazyPairRoute<A, Z>(std::move(h));
+    return lazyPairRoute<A, Z, B, C>(std::move(h));
   }
-  template <class A, class S, class W, class H>
+  template <class A, class S, class W, class B, class C, class H>
   [[nodiscard]] static auto tripleSplit(H h) {
-    return lazyTripleSplit<A, S, W>(std::move(h));
+    return lazyTripleSplit<A, S, W, B, C>(std::move(h));
   }
-  template <class A, class S, class W, class H>
+  template <class A, class S, class W, class B, class C, class H>
   [[nodiscard]] static auto tripleRoute(H h) {
-    return lazyTripleRoute<A, S, W>(std::move(h));
+    return lazyTripleRoute<A, S, W, B, C>(std::move(h));
   }
   using First = FirstOfLazyPair;
 };
@@ -274,21 +242,21 @@ struct StrictForm {
   using WriterT = orlith::strict::WriterT<W, M, A>;
   template <class R, class W, class S, class M, class A>
   using RWST = orlith::strict::RWST<R, W, S, M, A>;
-  template <class A, class Z, class H>
+  template <class A, class Z, class B, class C, class H>
   [[nodiscard]] static auto pairSplit(H h) {
-    return strictPairSplit<A, Z>(std::move(h));
+    return strictPairSplit<A, Z, B, C>(std::move(h));
   }
-  template <class A, class Z, class H>
+  template <class A, class Z, class B, class C, class H>
   [[nodiscard]] static auto pairRoute(H h) {
-    return strictPairRoute<A, Z>(std::move(h));
+    return strictPairRoute<A, Z, B, C>(std::move(h));
   }
-  template <class A, class S, class W, class H>
+  template <class A, class S, class W, class B, class C, class H>
   [[nodiscard]] static auto tripleSplit(H h) {
-    return strictTripleSplit<A, S, W>(std::move(h));
+    return strictTripleSplit<A, S, W, B, C>(std::move(h));
   }
-  template <class A, class S, class W, class H>
+  template <class A, class S, class W, class B, class C, class H>
   [[nodiscard]] static auto tripleRoute(H h) {
-    return strictTripleRoute<A, S, W>(std::move(h));
+    return strictTripleRoute<A, S, W, B, C>(std::move(h));
   }
   using First = FirstOfPair;
 };
@@ -310,7 +278,7 @@ struct StateDivide {
   [[nodiscard]] static T<A> divide(H h, const X& x, const Y& y) {
     using B = orlith::InputOf<X>;
     using C = orlith::InputOf<Y>;
-    return {[split = Form::template pairSplit<A, S>(std::move(h)), rx = x.runStateT,
+    return {[split = Form::template pairSplit<A, S, B, C>(std::move(h)), rx = x.runStateT,
              ry = y.runStateT](const S& s) -> orlith::Ap<M, P<A>> {
       return Divisible<M>::template divide<P<A>>(split, deferInner<M, P<B>>([rx, s] { return rx(s); }),
                                                  deferInner<M, P<C>>([ry, s] { return ry(s); }));
@@ -336,7 +304,7 @@ struct StateDecide {
   [[nodiscard]] static T<A> choose(H h, const X& x, const Y& y) {
     using B = orlith::InputOf<X>;
     using C = orlith::InputOf<Y>;
-    return {[route = Form::template pairRoute<A, S>(std::move(h)), rx = x.runStateT,
+    return {[route = Form::template pairRoute<A, S, B, C>(std::move(h)), rx = x.runStateT,
              ry = y.runStateT](const S& s) -> orlith::Ap<M, P<A>> {
       return Decidable<M>::template choose<P<A>>(route, deferInner<M, P<B>>([rx, s] { return rx(s); }),
                                                  deferInner<M, P<C>>([ry, s] { return ry(s); }));
@@ -353,7 +321,9 @@ struct WriterDivide {
 
   template <class A, class H, class X, class Y>
   [[nodiscard]] static T<A> divide(H h, const X& x, const Y& y) {
-    return {Divisible<M>::template divide<P<A>>(Form::template pairSplit<A, W>(std::move(h)), x.runWriterT,
+    using B = orlith::InputOf<X>;
+    using C = orlith::InputOf<Y>;
+    return {Divisible<M>::template divide<P<A>>(Form::template pairSplit<A, W, B, C>(std::move(h)), x.runWriterT,
                                                 y.runWriterT)};
   }
   template <class A>
@@ -374,7 +344,9 @@ struct WriterDecide {
   }
   template <class A, class H, class X, class Y>
   [[nodiscard]] static T<A> choose(H h, const X& x, const Y& y) {
-    return {Decidable<M>::template choose<P<A>>(Form::template pairRoute<A, W>(std::move(h)), x.runWriterT,
+    using B = orlith::InputOf<X>;
+    using C = orlith::InputOf<Y>;
+    return {Decidable<M>::template choose<P<A>>(Form::template pairRoute<A, W, B, C>(std::move(h)), x.runWriterT,
                                                 y.runWriterT)};
   }
 };
@@ -390,7 +362,7 @@ struct RWSDivide {
   [[nodiscard]] static T<A> divide(H h, const X& x, const Y& y) {
     using B = orlith::InputOf<X>;
     using C = orlith::InputOf<Y>;
-    return {[split = Form::template tripleSplit<A, S, W>(std::move(h)), rx = x.runRWST,
+    return {[split = Form::template tripleSplit<A, S, W, B, C>(std::move(h)), rx = x.runRWST,
              ry = y.runRWST](const R& e, const S& s) -> orlith::Ap<M, P<A>> {
       return Divisible<M>::template divide<P<A>>(split, deferInner<M, P<B>>([rx, e, s] { return rx(e, s); }),
                                                  deferInner<M, P<C>>([ry, e, s] { return ry(e, s); }));
@@ -416,7 +388,7 @@ struct RWSDecide {
   [[nodiscard]] static T<A> choose(H h, const X& x, const Y& y) {
     using B = orlith::InputOf<X>;
     using C = orlith::InputOf<Y>;
-    return {[route = Form::template tripleRoute<A, S, W>(std::move(h)), rx = x.runRWST,
+    return {[route = Form::template tripleRoute<A, S, W, B, C>(std::move(h)), rx = x.runRWST,
              ry = y.runRWST](const R& e, const S& s) -> orlith::Ap<M, P<A>> {
       return Decidable<M>::template choose<P<A>>(route, deferInner<M, P<B>>([rx, e, s] { return rx(e, s); }),
                                                  deferInner<M, P<C>>([ry, e, s] { return ry(e, s); }));
@@ -473,8 +445,8 @@ struct Divisible<orlith::MaybeTK<M>> : orlith::Contravariant<orlith::MaybeTK<M>>
   template <class A, class H, class X, class Y>
   [[nodiscard]] static orlith::MaybeT<M, A> divide(H h, const X& x, const Y& y) {
     using T = detail::SplitOf<A, H>;
-    using B = detail::Part0<T>;
-    using C = detail::Part1<T>;
+    using B = orlith::InputOf<X>;
+    using C = orlith::InputOf<Y>;
     using OA = std::optional<A>;
     auto split = [h = std::move(h)](Need<OA> v) {
       Lazy<OA> o = v.share();
@@ -486,13 +458,13 @@ struct Divisible<orlith::MaybeTK<M>> : orlith::Contravariant<orlith::MaybeTK<M>>
       auto first = Lazy<std::optional<B>>::deferOn(
           [](const std::optional<T>& t) -> std::optional<B> {
             if (!t) return std::nullopt;
-            return orlith::needOf<B>(std::get<0>(*t)).get();
+            return orlith::partNeed<B>(std::get<0>(*t)).get();
           },
           u);
       auto second = Lazy<std::optional<C>>::deferOn(
           [](const std::optional<T>& t) -> std::optional<C> {
             if (!t) return std::nullopt;
-            return orlith::needOf<C>(std::get<1>(*t)).get();
+            return orlith::partNeed<C>(std::get<1>(*t)).get();
           },
           u);
       return std::pair(first, second);
@@ -514,16 +486,15 @@ struct Decidable<orlith::MaybeTK<M>> : Divisible<orlith::MaybeTK<M>> {
   // Routed with the inner divide: both inner consumers always get an optional value.
   template <class A, class H, class X, class Y>
   [[nodiscard]] static orlith::MaybeT<M, A> choose(H h, const X& x, const Y& y) {
-    using Rt = detail::RouteOf<A, H>;
-    using B = typename Rt::Left;
-    using C = typename Rt::Right;
+    using B = orlith::InputOf<X>;
+    using C = orlith::InputOf<Y>;
     using OA = std::optional<A>;
     using Out = std::pair<std::optional<B>, std::optional<C>>;
     auto route = [h = std::move(h)](const OA& o) -> Out {
       if (!o) return Out(std::nullopt, std::nullopt);
       auto&& e = orlith::callNeed<A>(h, Need<A>(*o));
-      if (const auto* l = e.leftIf()) return Out(orlith::needOf<B>(*l).get(), std::nullopt);
-      return Out(std::nullopt, orlith::needOf<C>(*e.rightIf()).get());
+      if (const auto* l = e.leftIf()) return Out(orlith::partNeed<B>(*l).get(), std::nullopt);
+      return Out(std::nullopt, orlith::partNeed<C>(*e.rightIf()).get());
     };
     return {Divisible<M>::template divide<OA>(std::move(route), x.runMaybeT, y.runMaybeT)};
   }
@@ -538,8 +509,8 @@ struct Divisible<orlith::ExceptTK<E, M>> : orlith::Contravariant<orlith::ExceptT
   template <class A, class H, class X, class Y>
   [[nodiscard]] static orlith::ExceptT<E, M, A> divide(H h, const X& x, const Y& y) {
     using T = detail::SplitOf<A, H>;
-    using B = detail::Part0<T>;
-    using C = detail::Part1<T>;
+    using B = orlith::InputOf<X>;
+    using C = orlith::InputOf<Y>;
     using EA = Either<E, A>;
     auto split = [h = std::move(h)](Need<EA> v) {
       Lazy<EA> in = v.share();
@@ -551,13 +522,13 @@ struct Divisible<orlith::ExceptTK<E, M>> : orlith::Contravariant<orlith::ExceptT
       auto first = Lazy<Either<E, B>>::deferOn(
           [](const Either<E, T>& t) {
             if (const E* l = t.leftIf()) return Either<E, B>::left(*l);
-            return Either<E, B>::right(orlith::needOf<B>(std::get<0>(t.fromRight())).get());
+            return Either<E, B>::right(orlith::partNeed<B>(std::get<0>(t.fromRight())).get());
           },
           u);
       auto second = Lazy<Either<E, C>>::deferOn(
           [](const Either<E, T>& t) {
             if (const E* l = t.leftIf()) return Either<E, C>::left(*l);
-            return Either<E, C>::right(orlith::needOf<C>(std::get<1>(t.fromRight())).get());
+            return Either<E, C>::right(orlith::partNeed<C>(std::get<1>(t.fromRight())).get());
           },
           u);
       return std::pair(first, second);

@@ -208,7 +208,7 @@ template <class A, class F, class X>
     if constexpr (IsProjection<F>::value) {
       if (a.isEvaluated()) {
         decltype(auto) b = f(a.get());
-        return x(Need<B>(b));
+        return x(partNeed<B>(b).need());
       }
     }
     Mapped<B, A, F> m(f, a);
@@ -223,7 +223,7 @@ template <class A, class F, class X>
       if (a.isEvaluated() && b.isEvaluated()) {
         decltype(auto) pa = f(a.get());
         decltype(auto) pb = f(b.get());
-        return x(Need<B>(pa), Need<B>(pb));
+        return x(partNeed<B>(pa).need(), partNeed<B>(pb).need());
       }
     }
     Mapped<B, A, F> ma(f, a);

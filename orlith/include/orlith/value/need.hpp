@@ -40,6 +40,19 @@ class NeedSource {
   ~NeedSource() = default;
 };
 
+// Whether a `const A&` binds to an object of type R itself, with no temporary in
+// between: R is A, or a class derived from A. Anything else that converts to A binds
+// to a temporary A that lives no longer than the expression that makes it.
+template <class A, class R>
+inline constexpr bool bindsInPlace =
+    std::is_same_v<std::remove_cvref_t<R>, A> || std::is_base_of_v<A, std::remove_cvref_t<R>>;
+
+// Whether the result of a call that gives R is kept by reference: R refers to an A
+// that lives elsewhere. A reference to something that only converts to A is converted
+// into a value of A instead.
+template <class A, class R>
+inline constexpr bool keptByRef = std::is_lvalue_reference_v<R> && bindsInPlace<A, R>;
+
 // The cached outcome of a computation run at most once: a value, a pointer to a
 // value that lives elsewhere (for computations that return a reference), or a failure.
 template <class A, bool ByRef>
@@ -150,7 +163,7 @@ class Need {
 // dies before the views do; `share()` copies f into an owning cell.
 template <class A, class F>
 class Thunk final : public detail::NeedSource<A> {
-  static constexpr bool byRef = std::is_lvalue_reference_v<std::invoke_result_t<const F&>>;
+  static constexpr bool byRef = detail::keptByRef<A, std::invoke_result_t<const F&>>;
 
  public:
   explicit Thunk(F f) : f_(std::move(f)) {}
@@ -176,11 +189,12 @@ class Thunk final : public detail::NeedSource<A> {
 };
 
 // A view of f applied to another by-need input, computed at most once, when first
-// evaluated. A function that returns a reference into its argument gives a view
-// of that part, with no copy.
+// evaluated. A function that returns a reference to a B inside its argument gives a
+// view of that part, with no copy; a result that only converts to B is converted
+// once and kept here.
 template <class B, class A, class F>
 class Mapped final : public detail::NeedSource<B> {
-  static constexpr bool byRef = std::is_lvalue_reference_v<std::invoke_result_t<const F&, const A&>>;
+  static constexpr bool byRef = detail::keptByRef<B, std::invoke_result_t<const F&, const A&>>;
 
  public:
   Mapped(const F& f, Need<A> in) : f_(f), in_(in) {}
