@@ -153,6 +153,7 @@ constinit std::atomic<bool> waitidTakesPidfd{true};
 
 struct ProcState {
   std::mutex m;
+  pid_t parent = ::getpid();  // the process that created the child
   pid_t pid = -1;
   int pidfd = -1;
   std::optional<ExitCode> status;  // set once the child is reaped
@@ -704,6 +705,10 @@ void terminateProcess(const ProcessHandle& h) {
   // Without a pidfd: not reaped by us yet, so unless the application reaps
   // children itself the pid still names our child (possibly a zombie).
   if (::kill(st.pid, SIGTERM) != 0 && errno != ESRCH) throw IOError(errno, "terminateProcess");
+}
+
+bool startedByThisProcess(const ProcessHandle& h) noexcept {
+  return ProcessHandleAccess::state(h)->parent == ::getpid();
 }
 
 bool runtimeCanBlock() { return pidfdSupported() && !forcePolling.load(); }

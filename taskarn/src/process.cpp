@@ -68,6 +68,9 @@ Waiting startWaiter(const ProcessHandle& h, Release streams) {
     throw;
   }
   auto cleanup = [streams = std::move(streams), waiter = *waiter, h, slot] {
+    // In a child made by fork the process and its streams are the parent's:
+    // closing or cancelling anything here would reach the parent's threads.
+    if (!startedByThisProcess(h)) return;
     std::exception_ptr failure;
     try {
       streams();
@@ -108,8 +111,16 @@ void throwRepeatedCreation() {
   throw std::logic_error("startProcess: a stream setting's launch phase ran process creation more than once");
 }
 
-ExitCode checkedStatus(Tx& tx, const ExitCodeSlot& slot, const ProcessConfig<>& cfg) {
-  const ExitCode& ec = slot->waitFull(tx);
+ExitCode waitStatus(Tx& tx, const ExitCodeSlot& slot, const ProcessHandle& h) {
+  if (const ExitCode* ec = slot->read(tx)) return *ec;
+  if (!startedByThisProcess(h)) {
+    throw IOError(ECHILD, "waitExitCode: the process was started by the parent of this forked process");
+  }
+  retry();
+}
+
+ExitCode checkedStatus(Tx& tx, const ExitCodeSlot& slot, const ProcessHandle& h, const ProcessConfig<>& cfg) {
+  const ExitCode ec = waitStatus(tx, slot, h);
   if (!ec.isSuccess()) throw ExitCodeException(ec, cfg);
   return ec;
 }

@@ -1,5 +1,6 @@
 // Hostile configurations, launch scopes that misbehave, and children whose pid
 // is reaped behind the library's back.
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/sched.h>
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <functional>
 #include <cstdint>
@@ -230,9 +232,33 @@ TEST(WithoutPidfd, BlockingWaitDoesNotHoldUpTheStop) {
   EXPECT_TRUE(children().empty());
 }
 
+// Waits (a few seconds at most) until every other thread of this process sleeps.
+// The sanitizers' allocator is not made safe across fork: a child forked while
+// another thread is inside malloc or free can hang in its first allocation.
+void quietBeforeFork() {
+  const std::string self = std::to_string(::syscall(SYS_gettid));
+  for (int attempt = 0; attempt < 400; ++attempt) {
+    bool quiet = true;
+    if (DIR* d = ::opendir("/proc/self/task")) {
+      while (dirent* e = ::readdir(d)) {
+        if (e->d_name[0] == '.' || e->d_name == self) continue;
+        std::ifstream f(std::string("/proc/self/task/") + e->d_name + "/stat");
+        std::string line;
+        std::getline(f, line);
+        const auto close = line.rfind(')');
+        if (close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'R') quiet = false;
+      }
+      ::closedir(d);
+    }
+    if (quiet) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
 // Runs body in a child made by fork, under an alarm that ends it if it hangs.
 // Returns what the body reported ("" when all held) or how the child ended.
 std::string inForkedChild(const std::function<std::string()>& body) {
+  quietBeforeFork();
   int p[2];
   if (::pipe2(p, O_CLOEXEC) != 0) return "pipe2 failed";
   const pid_t pid = ::fork();
@@ -420,6 +446,24 @@ TEST(Fork, ChildRunsRightAfterTheParentsRun) {
               "")
         << "fork " << i + 1;
   }
+}
+
+// In a child made by fork, the processes the parent started stay the parent's:
+// a stop there touches nothing of theirs, and a wait for one fails at once.
+TEST(Fork, TheParentsProcessesAreLeftToTheParent) {
+  auto p = startProcess(shell("sleep 0.3; exit 4"));
+  EXPECT_EQ(inForkedChild([&] {
+              stopProcess(p);
+              const std::string got = outcome([&] { return waitExitCode(p); });
+              const std::string expected =
+                  "IOError waitExitCode: the process was started by the parent of this forked process: No child "
+                  "processes";
+              return got == expected ? std::string() : "got " + got;
+            }),
+            "");
+  EXPECT_TRUE(eventually([&] { return getExitCode(p).has_value(); }, std::chrono::seconds(10)));
+  stopProcess(p);
+  EXPECT_EQ(getExitCode(p), ExitFailure(4));
 }
 
 }  // namespace
