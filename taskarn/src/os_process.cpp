@@ -384,7 +384,7 @@ constexpr long kSysSetgroups = SYS_setgroups, kSysSetgid = SYS_setgid, kSysSetui
 
 #define TASKARN_CHILD_CODE __attribute__((no_sanitize("address", "undefined"), noinline))
 
-TASKARN_CHILD_CODE [[noreturn]] void childFails(ChildPlan& plan, int stage, int err) {
+[[noreturn]] TASKARN_CHILD_CODE void childFails(ChildPlan& plan, int stage, int err) {
   plan.err = err;
   plan.stage = stage;
   for (;;) ::syscall(SYS_exit_group, 127);
