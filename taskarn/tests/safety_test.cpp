@@ -466,4 +466,28 @@ TEST(Fork, TheParentsProcessesAreLeftToTheParent) {
   EXPECT_EQ(getExitCode(p), ExitFailure(4));
 }
 
+// SIGINT is ignored while a delegated child runs; a child forked meanwhile runs
+// none of it, so it starts with the program's own disposition, and its own
+// delegated runs put that back when they end.
+TEST(Fork, DelegatedInterruptsAreTheParents) {
+  auto sigintIgnored = [] {
+    struct sigaction cur {};
+    ::sigaction(SIGINT, nullptr, &cur);
+    return cur.sa_handler == SIG_IGN;
+  };
+  auto p = startProcess(setDelegateCtlc(true, proc("sleep", {"30"})));
+  ASSERT_TRUE(sigintIgnored());
+  EXPECT_EQ(inForkedChild([&] {
+              if (sigintIgnored()) return std::string("SIGINT ignored at the start");
+              auto q = startProcess(setDelegateCtlc(true, proc("sleep", {"30"})));
+              const bool during = sigintIgnored();
+              stopProcess(q);
+              if (!during) return std::string("SIGINT not ignored during a delegated run");
+              return sigintIgnored() ? std::string("SIGINT ignored after a delegated run") : std::string();
+            }),
+            "");
+  stopProcess(p);
+  EXPECT_FALSE(sigintIgnored());
+}
+
 }  // namespace
