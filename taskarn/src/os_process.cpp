@@ -382,7 +382,7 @@ constexpr long kSysSetgroups = SYS_setgroups32, kSysSetgid = SYS_setgid32, kSysS
 constexpr long kSysSetgroups = SYS_setgroups, kSysSetgid = SYS_setgid, kSysSetuid = SYS_setuid;
 #endif
 
-#define TASKARN_CHILD_CODE __attribute__((no_sanitize("address", "undefined"), noinline))
+#define TASKARN_CHILD_CODE __attribute__((no_sanitize("address", "undefined", "thread"), noinline))
 
 [[noreturn]] TASKARN_CHILD_CODE void childFails(ChildPlan& plan, int stage, int err) {
   plan.err = err;
