@@ -172,16 +172,16 @@ BENCHMARK(BM_ReadStdout1GiB_BareDiscarding)->Unit(benchmark::kMillisecond)->UseR
 const std::string kBothCmd = "dd if=/dev/zero bs=1048576 count=64 status=none & "
                              "dd if=/dev/zero bs=1048576 count=64 status=none >&2; wait";
 
-void BM_ReadBothStreams64MiB_Bare(benchmark::State& state) {
-  for (auto _ : state) {
-    int out[2], err[2];
-    pipe2(out, O_CLOEXEC);
-    pipe2(err, O_CLOEXEC);
-    pid_t pid = spawn("/bin/sh", {"-c", kBothCmd}, out[1], err[1]);
-    close(out[1]);
-    close(err[1]);
-    std::vector<Kept> chunks[2];
-    std::thread reader([&] {
+// Both streams read by one thread of its own with poll, every chunk kept.
+void bareReadBoth() {
+  int out[2], err[2];
+  pipe2(out, O_CLOEXEC);
+  pipe2(err, O_CLOEXEC);
+  pid_t pid = spawn("/bin/sh", {"-c", kBothCmd}, out[1], err[1]);
+  close(out[1]);
+  close(err[1]);
+  std::vector<Kept> chunks[2];
+  std::thread reader([&] {
     pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
     int open = 2;
     while (open > 0) {
@@ -199,24 +199,37 @@ void BM_ReadBothStreams64MiB_Bare(benchmark::State& state) {
         }
       }
     }
-    });
-    reader.join();
-    reap(pid);
-    benchmark::DoNotOptimize(chunks);
-  }
+  });
+  reader.join();
+  reap(pid);
+  benchmark::DoNotOptimize(chunks);
+}
+
+std::size_t taskarnReadBoth() {
+  static const auto cfg = taskarn::shell(kBothCmd);
+  auto [code, out, err] = taskarn::readProcess(cfg);
+  return out.size() + err.size();
+}
+
+void BM_ReadBothStreams64MiB_Bare(benchmark::State& state) {
+  for (auto _ : state) bareReadBoth();
   state.SetBytesProcessed(state.iterations() * 2 * kBothStreams);
 }
 BENCHMARK(BM_ReadBothStreams64MiB_Bare)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ReadBothStreams64MiB_Taskarn(benchmark::State& state) {
-  const auto cfg = taskarn::shell(kBothCmd);
   for (auto _ : state) {
-    auto [code, out, err] = taskarn::readProcess(cfg);
-    if (out.size() + err.size() != static_cast<std::size_t>(2 * kBothStreams)) state.SkipWithError("short read");
+    if (taskarnReadBoth() != static_cast<std::size_t>(2 * kBothStreams)) state.SkipWithError("short read");
   }
   state.SetBytesProcessed(state.iterations() * 2 * kBothStreams);
 }
 BENCHMARK(BM_ReadBothStreams64MiB_Taskarn)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The two reads of both streams alternating in one loop.
+void BM_ReadBothStreams64MiB_PairedRatio(benchmark::State& state) {
+  pairedRatio(state, [] { bareReadBoth(); }, [] { benchmark::DoNotOptimize(taskarnReadBoth()); });
+}
+BENCHMARK(BM_ReadBothStreams64MiB_PairedRatio)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
 }  // namespace
 

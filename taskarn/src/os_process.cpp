@@ -1,18 +1,22 @@
-// Creating children (posix_spawn, or fork when the user or group changes),
-// waiting for them through a pidfd, and signalling them.
+// Creating children (clone with a pidfd, sharing memory until exec as
+// posix_spawn does), waiting for them through the pidfd, and signalling them.
 #include "taskarn/internal/os_process.hpp"
 
 #include <fcntl.h>
-#include <grp.h>
 #include <poll.h>
+#include <pthread.h>
+#include <sched.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <stdexcept>
@@ -25,11 +29,65 @@ namespace taskarn {
 
 namespace internal {
 
+namespace {
+
+constexpr int kClonePidfd = 0x00001000;  // CLONE_PIDFD
+
+// What the kernel tells about a process through its pidfd (PIDFD_GET_INFO).
+// Since Linux 6.15 it keeps the wait status of an exited child for as long as a
+// pidfd of it is open, also after someone else reaped it.
+struct PidfdInfo {
+  std::uint64_t mask;
+  std::uint64_t cgroupid;
+  std::uint32_t pid, tgid, ppid, ruid, rgid, euid, egid, suid, sgid, fsuid, fsgid;
+  std::int32_t exitCode;
+  std::uint32_t coredumpMask;
+  std::uint32_t spare;
+};
+constexpr unsigned long kPidfdGetInfo = _IOWR(0xFF, 11, PidfdInfo);
+constexpr std::uint64_t kPidfdInfoExit = 1U << 3;
+
+// The wait status the kernel kept for a child of ours that is gone, or -1 when
+// it keeps none. The status is stored as the reaping ends, so a moment after
+// the reaper's wait it may not be there yet: asked again for up to 10 ms.
+[[nodiscard]] int keptWaitStatus(int pidfd) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    PidfdInfo info{};
+    info.mask = kPidfdInfoExit;
+    if (::ioctl(pidfd, kPidfdGetInfo, &info) == 0) {
+      if ((info.mask & kPidfdInfoExit) != 0) return info.exitCode;
+    } else if (errno != ESRCH && errno != EINTR) {
+      return -1;  // a kernel that keeps no status
+    }
+    timespec pause{0, 100'000};
+    ::nanosleep(&pause, nullptr);
+  }
+  return -1;
+}
+
+// Why a child's exit status could not be had.
+[[nodiscard]] std::string lostStatusReason() {
+  struct sigaction sa {};
+  if (::sigaction(SIGCHLD, nullptr, &sa) == 0 && (sa.sa_handler == SIG_IGN || (sa.sa_flags & SA_NOCLDWAIT) != 0)) {
+    return "the child's exit status is lost: SIGCHLD is ignored (SIG_IGN or SA_NOCLDWAIT), so the system discarded it";
+  }
+  return "the child's exit status is lost: another waiter in this process reaped the child";
+}
+
+// Counts the forks that made this process from one that used delegated
+// interrupts.
+constinit std::atomic<std::uint64_t> forkGeneration{0};
+
+}  // namespace
+
 // SIGINT and SIGQUIT are ignored in the parent while a child that handles
-// them itself is running.
+// them itself is running. A forked child starts afresh: it runs none of its
+// parent's children, so it gets back the dispositions the parent had saved,
+// and releases of its parent's children do not count.
 class DelegatedInterrupts {
  public:
-  void acquire() {
+  // Returns the ticket that release takes.
+  [[nodiscard]] std::uint64_t acquire() {
     std::lock_guard<std::mutex> lk(m_);
     if (count_++ == 0) {
       struct sigaction ign {};
@@ -38,52 +96,96 @@ class DelegatedInterrupts {
       ::sigaction(SIGINT, &ign, &oldInt_);
       ::sigaction(SIGQUIT, &ign, &oldQuit_);
     }
+    return generation_;
   }
-  void release() {
+  void release(std::uint64_t ticket) {
     std::lock_guard<std::mutex> lk(m_);
+    if (ticket != generation_) return;  // acquired in the parent process
     if (--count_ == 0) {
       ::sigaction(SIGINT, &oldInt_, nullptr);
       ::sigaction(SIGQUIT, &oldQuit_, nullptr);
     }
   }
   [[nodiscard]] static DelegatedInterrupts& instance() {
-    static DelegatedInterrupts* d = new DelegatedInterrupts;
-    return *d;
+    for (;;) {
+      DelegatedInterrupts* d = current_.load(std::memory_order_acquire);
+      if (d != nullptr) return *d;
+      static const bool registered = ::pthread_atfork(nullptr, nullptr, &afterForkInChild) == 0;
+      (void)registered;
+      auto* fresh = new DelegatedInterrupts;
+      fresh->generation_ = forkGeneration.load();
+      if (current_.compare_exchange_strong(d, fresh, std::memory_order_acq_rel)) return *fresh;
+      delete fresh;
+    }
   }
 
  private:
+  // In the child after fork: the lock may have been held by a thread that did
+  // not come along, so the state is left behind (still reachable) and made
+  // anew on next use. Only async-signal-safe calls.
+  static void afterForkInChild() noexcept {
+    forkGeneration.fetch_add(1);
+    DelegatedInterrupts* old = current_.exchange(nullptr);
+    if (old == nullptr) return;
+    if (old->count_ > 0) {
+      ::sigaction(SIGINT, &old->oldInt_, nullptr);
+      ::sigaction(SIGQUIT, &old->oldQuit_, nullptr);
+    }
+    old->before_ = retired_;
+    retired_ = old;
+  }
+
   std::mutex m_;
   int count_ = 0;
+  std::uint64_t generation_ = 0;
   struct sigaction oldInt_ {};
   struct sigaction oldQuit_ {};
+  DelegatedInterrupts* before_ = nullptr;
+  static constinit std::atomic<DelegatedInterrupts*> current_;
+  static constinit DelegatedInterrupts* retired_;
 };
 
+constinit std::atomic<DelegatedInterrupts*> DelegatedInterrupts::current_{nullptr};
+constinit DelegatedInterrupts* DelegatedInterrupts::retired_ = nullptr;
+
 // Whether waitid accepts a pidfd (Linux 5.4+); cleared on the first EINVAL.
-std::atomic<bool> waitidTakesPidfd{true};
+constinit std::atomic<bool> waitidTakesPidfd{true};
 
 struct ProcState {
   std::mutex m;
+  pid_t parent = ::getpid();  // the process that created the child
   pid_t pid = -1;
   int pidfd = -1;
   std::optional<ExitCode> status;  // set once the child is reaped
-  bool lost = false;               // reaped by someone else: never signal it
+  bool lost = false;               // reaped by someone else, status unknown: never signal it
+  std::string lostReason;
   bool delegated = false;
+  std::uint64_t delegation = 0;    // DelegatedInterrupts' ticket
 
   ~ProcState() {
     if (pidfd >= 0) ::close(pidfd);
-    if (delegated && !status) DelegatedInterrupts::instance().release();
+    if (delegated && !status) DelegatedInterrupts::instance().release(delegation);
   }
 
-  // With m held: records how the child ended.
-  void record(const siginfo_t& si) {
-    if (si.si_code == CLD_EXITED) {
-      status = ExitCode{si.si_status};
-    } else if (si.si_code == CLD_KILLED || si.si_code == CLD_DUMPED) {
-      status = ExitCode{-si.si_status};
+  // With m held: records how the child ended, from a wait status.
+  void record(int ws) {
+    if (WIFEXITED(ws)) {
+      status = ExitCode{WEXITSTATUS(ws)};
+    } else if (WIFSIGNALED(ws)) {
+      status = ExitCode{-WTERMSIG(ws)};
     } else {
       status = ExitCode{-1};
     }
-    if (delegated) DelegatedInterrupts::instance().release();
+    if (delegated) DelegatedInterrupts::instance().release(delegation);
+  }
+  void record(const siginfo_t& si) {
+    if (si.si_code == CLD_EXITED) {
+      record(W_EXITCODE(si.si_status, 0));
+    } else if (si.si_code == CLD_KILLED || si.si_code == CLD_DUMPED) {
+      record(W_EXITCODE(0, si.si_status));
+    } else {
+      record(-1);
+    }
   }
 
   // waitid on this child: through the pidfd where possible, so that a pid
@@ -99,10 +201,13 @@ struct ProcState {
 
   // With m held: reaps the child if it has exited. Never blocks, so the pid
   // stays valid (a zombie at worst) for as long as m is held and status is
-  // empty.
+  // empty. When someone else reaped the child (the application's own waits,
+  // or the system because SIGCHLD is ignored), the status is read from what
+  // the kernel kept for the pidfd; where it kept none, the wait fails with
+  // IOError (ECHILD) saying why, now and at every later call.
   void reapLocked() {
     if (status) return;
-    if (lost) throw IOError(ECHILD, "waitForProcess");
+    if (lost) throw IOError(ECHILD, "waitForProcess: " + lostReason);
     for (;;) {
       siginfo_t si{};
       if (waitChild(si, WEXITED | WNOHANG) == 0) {
@@ -110,8 +215,17 @@ struct ProcState {
         return;
       }
       if (errno == EINTR) continue;
-      if (errno == ECHILD) lost = true;
-      throw IOError(errno, "waitForProcess");
+      if (errno != ECHILD) throw IOError(errno, "waitForProcess");
+      if (pidfd >= 0) {
+        const int ws = keptWaitStatus(pidfd);
+        if (ws >= 0) {
+          record(ws);
+          return;
+        }
+      }
+      lost = true;
+      lostReason = lostStatusReason();
+      throw IOError(ECHILD, "waitForProcess: " + lostReason);
     }
   }
 
@@ -126,7 +240,7 @@ namespace internal {
 
 namespace {
 
-std::atomic<bool> forcePolling{false};
+constinit std::atomic<bool> forcePolling{false};
 
 [[nodiscard]] int pidfdOpen(pid_t pid) {
 #ifdef SYS_pidfd_open
@@ -212,29 +326,6 @@ struct ChildStream {
   bool close = false;
 };
 
-class SpawnAttrs {
- public:
-  SpawnAttrs() {
-    if (int e = ::posix_spawnattr_init(&attr_)) throw IOError(e, "posix_spawnattr_init");
-    if (int e = ::posix_spawn_file_actions_init(&fa_)) {
-      ::posix_spawnattr_destroy(&attr_);
-      throw IOError(e, "posix_spawn_file_actions_init");
-    }
-  }
-  ~SpawnAttrs() {
-    ::posix_spawn_file_actions_destroy(&fa_);
-    ::posix_spawnattr_destroy(&attr_);
-  }
-  SpawnAttrs(const SpawnAttrs&) = delete;
-  SpawnAttrs& operator=(const SpawnAttrs&) = delete;
-  posix_spawnattr_t attr_;
-  posix_spawn_file_actions_t fa_;
-};
-
-void check(int e, const std::string& what) {
-  if (e != 0) throw IOError(e, what);
-}
-
 [[nodiscard]] std::vector<char*> cStrings(std::vector<std::string>& v) {
   std::vector<char*> out;
   out.reserve(v.size() + 1);
@@ -243,139 +334,192 @@ void check(int e, const std::string& what) {
   return out;
 }
 
-// The program path as execvp would find it, searched in the parent's PATH.
-[[nodiscard]] std::string searchPath(const std::string& prog) {
-  if (prog.empty() || prog.find('/') != std::string::npos) return prog;
+// The files to try in turn for the program, as execvp would: prog itself when it
+// names a path, else prog in each directory of the parent's PATH.
+[[nodiscard]] std::vector<std::string> programCandidates(const std::string& prog, bool search) {
+  if (!search) return {prog};
   const char* path = ::getenv("PATH");
   std::string dirs = path ? path : "/bin:/usr/bin";
+  std::vector<std::string> out;
   std::size_t start = 0;
   for (;;) {
     std::size_t end = dirs.find(':', start);
     std::string dir = dirs.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    std::string cand = (dir.empty() ? std::string(".") : dir) + "/" + prog;
-    if (::access(cand.c_str(), X_OK) == 0) return cand;
+    out.push_back((dir.empty() ? std::string(".") : dir) + "/" + prog);
     if (end == std::string::npos) break;
     start = end + 1;
   }
-  return prog;
+  return out;
 }
 
-// In the forked child: only async-signal-safe calls.
-[[noreturn]] void forkedChild(const CreateProcess& cp, const ChildStream (&streams)[3], const char* path,
-                              char* const* argv, char* const* envp, int errWrite) {
-  auto fail = [&](int stage) {
-    int payload[2] = {stage, errno};
-    [[maybe_unused]] ssize_t n = ::write(errWrite, payload, sizeof payload);
-    ::_exit(127);
-  };
-  sigset_t none;
-  sigemptyset(&none);
-  struct sigaction dfl {};
-  dfl.sa_handler = SIG_DFL;
-  for (int s = 1; s < NSIG; ++s) ::sigaction(s, &dfl, nullptr);
-  ::sigprocmask(SIG_SETMASK, &none, nullptr);
-  if (cp.newSession && ::setsid() < 0) fail(1);
-  if (cp.createGroup && !cp.newSession && ::setpgid(0, 0) < 0) fail(1);
-  if (cp.childGroup) {
-    const gid_t g = *cp.childGroup;
-    if (::setgroups(1, &g) < 0 && errno != EPERM) fail(2);
-    if (::setgid(g) < 0) fail(2);
+// Everything the child does between its creation and exec, prepared by the
+// parent: the child shares the parent's memory until it execs, so it only
+// reads this and makes system calls (no allocation, no library state).
+struct ChildPlan {
+  ChildStream streams[3];
+  bool newSession = false;
+  bool createGroup = false;
+  bool setGroup = false;
+  gid_t group = 0;
+  bool setUser = false;
+  uid_t user = 0;
+  const char* cwd = nullptr;
+  bool closeFds = false;
+  long fdLimit = 0;             // descriptors to close one by one without close_range
+  char* const* paths = nullptr;  // null-terminated candidates for the program
+  char* const* argv = nullptr;
+  char* const* envp = nullptr;
+  // Written by the child when a step fails.
+  volatile int stage = 0;
+  volatile int err = 0;
+};
+
+enum Stage { kNone, kSetsid, kSetpgid, kSetgid, kSetuid, kDup2, kChdir, kExec };
+
+#ifdef SYS_setuid32
+constexpr long kSysSetgroups = SYS_setgroups32, kSysSetgid = SYS_setgid32, kSysSetuid = SYS_setuid32;
+#else
+constexpr long kSysSetgroups = SYS_setgroups, kSysSetgid = SYS_setgid, kSysSetuid = SYS_setuid;
+#endif
+
+#define TASKARN_CHILD_CODE __attribute__((no_sanitize("address", "undefined", "thread"), noinline))
+
+[[noreturn]] TASKARN_CHILD_CODE void childFails(ChildPlan& plan, int stage, int err) {
+  plan.err = err;
+  plan.stage = stage;
+  for (;;) ::syscall(SYS_exit_group, 127);
+}
+
+// The child, on a stack of its own in the parent's memory, with every signal
+// blocked. Raw system calls only: the C library's wrappers would act on the
+// parent's state (its threads for setuid, sanitizer bookkeeping for signals).
+TASKARN_CHILD_CODE int childMain(void* arg) {
+  ChildPlan& plan = *static_cast<ChildPlan*>(arg);
+  // SIG_DFL, no flags and an empty mask: all zero in every layout of the
+  // kernel's sigaction.
+  const unsigned long dfl[8] = {};
+  for (int s = 1; s < _NSIG; ++s) {
+    if (s != SIGKILL && s != SIGSTOP) ::syscall(SYS_rt_sigaction, s, dfl, nullptr, _NSIG / 8);
   }
-  if (cp.childUser && ::setuid(*cp.childUser) < 0) fail(3);
+  const unsigned long none[2] = {};
+  ::syscall(SYS_rt_sigprocmask, SIG_SETMASK, none, nullptr, _NSIG / 8);
+  if (plan.newSession && ::syscall(SYS_setsid) < 0) childFails(plan, kSetsid, errno);
+  if (plan.createGroup && ::syscall(SYS_setpgid, 0, 0) < 0) childFails(plan, kSetpgid, errno);
+  if (plan.setGroup) {
+    const gid_t g = plan.group;
+    if (::syscall(kSysSetgroups, 1, &g) < 0 && errno != EPERM) childFails(plan, kSetgid, errno);
+    if (::syscall(kSysSetgid, g) < 0) childFails(plan, kSetgid, errno);
+  }
+  if (plan.setUser && ::syscall(kSysSetuid, plan.user) < 0) childFails(plan, kSetuid, errno);
   for (int i = 0; i < 3; ++i) {
-    if (streams[i].source >= 0) {
-      if (::dup2(streams[i].source, i) < 0) fail(4);
-    } else if (streams[i].close) {
-      ::close(i);
+    // Sources lie above the standard streams, so dup3 never sees equal numbers.
+    if (plan.streams[i].source >= 0) {
+      if (::syscall(SYS_dup3, plan.streams[i].source, i, 0) < 0) childFails(plan, kDup2, errno);
+    } else if (plan.streams[i].close) {
+      ::syscall(SYS_close, i);
     }
   }
-  if (cp.cwd && ::chdir(cp.cwd->c_str()) < 0) fail(5);
-  if (cp.closeFds) ::syscall(SYS_close_range, 3U, ~0U, 0U);
-  ::execve(path, argv, envp);
-  fail(6);
-  ::_exit(127);
+  if (plan.cwd != nullptr && ::syscall(SYS_chdir, plan.cwd) < 0) childFails(plan, kChdir, errno);
+  if (plan.closeFds && ::syscall(SYS_close_range, 3U, ~0U, 0U) < 0) {
+    for (long fd = 3; fd < plan.fdLimit; ++fd) ::syscall(SYS_close, fd);
+  }
+  // As execvp: a directory that refuses access is remembered and the search
+  // goes on; a file that exists but cannot be run ends it.
+  int err = ENOENT;
+  bool denied = false;
+  for (char* const* p = plan.paths; *p != nullptr; ++p) {
+    ::syscall(SYS_execve, *p, plan.argv, plan.envp);
+    err = errno;
+    if (err == EACCES) {
+      denied = true;
+    } else if (err != ENOENT && err != ENOTDIR && err != ESTALE && err != ENODEV && err != ETIMEDOUT) {
+      break;
+    }
+  }
+  childFails(plan, kExec, denied && (err == ENOENT || err == ENOTDIR) ? EACCES : err);
 }
 
-[[nodiscard]] pid_t spawnWithFork(const std::string& fun, const CreateProcess& cp, const ChildStream (&streams)[3],
-                    const std::string& path, char* const* argv, char* const* envp) {
-  auto [errRead, errWrite] = makePipe(fun);
-  // Every signal stays blocked from fork until the child has reset its
-  // dispositions, so none of the application's handlers can run in the child.
+#undef TASKARN_CHILD_CODE
+
+// A private stack for the child of clone, released when the child has execed
+// or exited.
+class ChildStack {
+ public:
+  static constexpr std::size_t kSize = 64 * 1024;
+  explicit ChildStack(const std::string& fun)
+      : p_(::mmap(nullptr, kSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0)) {
+    if (p_ == MAP_FAILED) throw IOError(errno, fun + ": mmap");
+  }
+  ~ChildStack() { ::munmap(p_, kSize); }
+  ChildStack(const ChildStack&) = delete;
+  ChildStack& operator=(const ChildStack&) = delete;
+  [[nodiscard]] void* top() const { return static_cast<char*>(p_) + kSize; }
+
+ private:
+  void* p_;
+};
+
+// Reaps a child that failed before exec.
+void reapFailedChild(pid_t pid, int pidfd) {
+  siginfo_t si{};
+  for (;;) {
+    const int r = pidfd >= 0 ? ::waitid(static_cast<idtype_t>(ProcState::kPidfdIdType), static_cast<id_t>(pidfd), &si, WEXITED)
+                             : ::waitid(P_PID, static_cast<id_t>(pid), &si, WEXITED);
+    if (r == 0 || errno != EINTR) return;
+  }
+}
+
+// Creates the child with clone: it shares the parent's memory and the parent
+// waits until it has execed (as posix_spawn does), and the kernel hands back a
+// pidfd made together with the child, so that the child can be waited for,
+// signalled and its exit status read whoever reaps it. Returns the pid; sets
+// pidfd (-1 when the kernel makes none).
+[[nodiscard]] pid_t spawnChild(const std::string& fun, const CreateProcess& cp, const ChildStream (&streams)[3],
+                               const std::string& prog, bool search, char* const* argv, char* const* envp,
+                               int& pidfd) {
+  std::vector<std::string> candidates = programCandidates(prog, search);
+  std::vector<char*> paths = cStrings(candidates);
+  ChildPlan plan;
+  for (int i = 0; i < 3; ++i) plan.streams[i] = streams[i];
+  plan.newSession = cp.newSession;
+  // A new session makes the child a group leader already (and setpgid would fail).
+  plan.createGroup = cp.createGroup && !cp.newSession;
+  plan.setGroup = cp.childGroup.has_value();
+  plan.group = cp.childGroup.value_or(0);
+  plan.setUser = cp.childUser.has_value();
+  plan.user = cp.childUser.value_or(0);
+  plan.cwd = cp.cwd ? cp.cwd->c_str() : nullptr;
+  plan.closeFds = cp.closeFds;
+  plan.fdLimit = cp.closeFds ? ::sysconf(_SC_OPEN_MAX) : 0;
+  plan.paths = paths.data();
+  plan.argv = argv;
+  plan.envp = envp;
+  ChildStack stack(fun);
+  // Every signal stays blocked from clone until the child has reset its
+  // dispositions, so none of the application's handlers can run in it.
   sigset_t all, old;
   sigfillset(&all);
   ::pthread_sigmask(SIG_SETMASK, &all, &old);
-  pid_t pid = ::fork();
-  if (pid == 0) forkedChild(cp, streams, path.c_str(), argv, envp, errWrite.get());
-  const int forkErr = errno;
+  pidfd = -1;
+  pid_t pid = ::clone(childMain, stack.top(), CLONE_VM | CLONE_VFORK | kClonePidfd | SIGCHLD, &plan, &pidfd);
+  if (pid < 0 && errno == EINVAL) {
+    pidfd = -1;  // a kernel without pidfds
+    pid = ::clone(childMain, stack.top(), CLONE_VM | CLONE_VFORK | SIGCHLD, &plan, nullptr);
+  }
+  const int cloneErr = errno;
   ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
-  if (pid < 0) throw IOError(forkErr, fun + ": fork");
-  errWrite.reset();
-  int payload[2] = {0, 0};
-  ssize_t n;
-  do {
-    n = ::read(errRead.get(), payload, sizeof payload);
-  } while (n < 0 && errno == EINTR);
-  if (n <= 0) return pid;
-  int ws;
-  while (::waitpid(pid, &ws, 0) < 0 && errno == EINTR) {
-  }
-  static constexpr const char* stages[] = {"",      "setsid", "setgid", "setuid",
-                                           "dup2",  "chdir",  "exec"};
-  const int stage = payload[0] >= 1 && payload[0] <= 6 ? payload[0] : 6;
-  throw IOError(payload[1], fun + ": " + stages[stage] + " failed for " + path);
-}
-
-// Every signal whose disposition the child resets to default. glibc's
-// sigfillset leaves out the two signals it reserves for itself, and posix_spawn
-// then starts the child with those ignored; their bits are set directly.
-[[nodiscard]] sigset_t everySignal() {
-  sigset_t all;
-  sigfillset(&all);
-  sigdelset(&all, SIGKILL);
-  sigdelset(&all, SIGSTOP);
-#ifdef __GLIBC__
-  unsigned long word;
-  std::memcpy(&word, &all, sizeof word);
-  for (int sig = 32; sig < SIGRTMIN; ++sig) word |= 1UL << (sig - 1);
-  std::memcpy(&all, &word, sizeof word);
-#endif
-  return all;
-}
-
-[[nodiscard]] pid_t spawnWithPosixSpawn(const std::string& fun, const CreateProcess& cp, const ChildStream (&streams)[3],
-                          const std::string& prog, bool search, char* const* argv, char* const* envp) {
-  SpawnAttrs sa;
-  short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
-  sigset_t none;
-  sigemptyset(&none);
-  sigset_t all = everySignal();
-  check(::posix_spawnattr_setsigmask(&sa.attr_, &none), fun + ": posix_spawnattr_setsigmask");
-  check(::posix_spawnattr_setsigdefault(&sa.attr_, &all), fun + ": posix_spawnattr_setsigdefault");
-  // A new session makes the child a group leader already (and setpgid would fail).
-  if (cp.createGroup && !cp.newSession) {
-    flags |= POSIX_SPAWN_SETPGROUP;
-    check(::posix_spawnattr_setpgroup(&sa.attr_, 0), fun + ": posix_spawnattr_setpgroup");
-  }
-  if (cp.newSession) flags |= POSIX_SPAWN_SETSID;
-  check(::posix_spawnattr_setflags(&sa.attr_, flags), fun + ": posix_spawnattr_setflags");
-  for (int i = 0; i < 3; ++i) {
-    if (streams[i].source >= 0) {
-      check(::posix_spawn_file_actions_adddup2(&sa.fa_, streams[i].source, i), fun + ": adddup2");
-    } else if (streams[i].close) {
-      check(::posix_spawn_file_actions_addclose(&sa.fa_, i), fun + ": addclose");
-    }
-  }
-  if (cp.cwd) check(::posix_spawn_file_actions_addchdir_np(&sa.fa_, cp.cwd->c_str()), fun + ": addchdir");
-  if (cp.closeFds) check(::posix_spawn_file_actions_addclosefrom_np(&sa.fa_, 3), fun + ": addclosefrom");
-  pid_t pid = -1;
-  int e = search ? ::posix_spawnp(&pid, prog.c_str(), &sa.fa_, &sa.attr_, argv, envp)
-                 : ::posix_spawn(&pid, prog.c_str(), &sa.fa_, &sa.attr_, argv, envp);
-  if (e != 0) {
+  if (pid < 0) throw IOError(cloneErr, fun + ": clone");
+  if (plan.stage == kNone) return pid;
+  reapFailedChild(pid, pidfd);
+  if (pidfd >= 0) ::close(pidfd);
+  pidfd = -1;
+  if (plan.stage == kExec || plan.stage == kChdir) {
     std::string what = fun + ": cannot run " + prog;
     if (cp.cwd) what += " in " + *cp.cwd;
-    throw IOError(e, what);
+    throw IOError(plan.err, what);
   }
-  return pid;
+  static constexpr const char* stages[] = {"", "setsid", "setpgid", "setgid", "setuid", "dup2"};
+  throw IOError(plan.err, fun + ": " + stages[plan.stage] + " failed for " + prog);
 }
 
 }  // namespace
@@ -479,24 +623,25 @@ Created createProcess(std::string_view funView, const CreateProcess& cp) {
 
   auto st = std::make_shared<ProcState>();
   if (cp.delegateCtlc) {
-    DelegatedInterrupts::instance().acquire();
+    st->delegation = DelegatedInterrupts::instance().acquire();
     st->delegated = true;
   }
+  int pidfd = -1;
   try {
-    if (cp.childGroup || cp.childUser) {
-      st->pid = spawnWithFork(fun, cp, streams, search ? searchPath(prog) : prog, argv.data(), envArg);
-    } else {
-      st->pid = spawnWithPosixSpawn(fun, cp, streams, prog, search, argv.data(), envArg);
-    }
+    st->pid = spawnChild(fun, cp, streams, prog, search, argv.data(), envArg, pidfd);
   } catch (...) {
     if (st->delegated) {
       st->delegated = false;
-      DelegatedInterrupts::instance().release();
+      DelegatedInterrupts::instance().release(st->delegation);
     }
     throw;
   }
-  // -1 without pidfd support (or while tests force that mode): waits then poll.
-  st->pidfd = forcePolling.load() ? -1 : pidfdOpen(st->pid);
+  // Without a pidfd (or while tests force that mode) waits poll by pid.
+  if (pidfd >= 0 && forcePolling.load()) {
+    ::close(pidfd);
+    pidfd = -1;
+  }
+  st->pidfd = pidfd;
 
   Created out{std::nullopt, std::nullopt, std::nullopt, ProcessHandleAccess::make(st)};
   std::optional<Handle>* ends[3] = {&out.stdIn, &out.stdOut, &out.stdErr};
@@ -560,6 +705,10 @@ void terminateProcess(const ProcessHandle& h) {
   // Without a pidfd: not reaped by us yet, so unless the application reaps
   // children itself the pid still names our child (possibly a zombie).
   if (::kill(st.pid, SIGTERM) != 0 && errno != ESRCH) throw IOError(errno, "terminateProcess");
+}
+
+bool startedByThisProcess(const ProcessHandle& h) noexcept {
+  return ProcessHandleAccess::state(h)->parent == ::getpid();
 }
 
 bool runtimeCanBlock() { return pidfdSupported() && !forcePolling.load(); }

@@ -81,8 +81,10 @@ namespace {
 }
 
 // The loader may have found the file through a relative path, which only the
-// working directory at load time resolves: look it up while the library loads.
-[[maybe_unused]] const bool locatedAtLoad = !loadedLibraryFile().empty();
+// working directory at load time resolves: look it up while the library loads
+// (a load-time function, so that no global of the library needs a dynamic
+// initialiser).
+__attribute__((constructor)) void locateAtLoad() { (void)loadedLibraryFile(); }
 
 }  // namespace
 
@@ -90,7 +92,11 @@ namespace {
 
 namespace paths {
 
-const Version version{{TASKARN_VERSION_COMPONENTS}, {}};
+namespace {
+constexpr int versionComponents[] = {TASKARN_VERSION_COMPONENTS};
+}  // namespace
+
+constinit const Version version{versionComponents, {}};
 
 const std::string& installPrefix() {
   static const orlith::NeverDestroyed<std::string> prefix(

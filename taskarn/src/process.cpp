@@ -7,14 +7,20 @@ namespace taskarn::internal {
 
 namespace {
 
-// Stops the waiter; if it had not recorded the exit, terminates the child,
-// waits for it and records its status (unless the slot is already full).
+// Stops the waiter; if it had recorded neither the exit nor why it cannot be
+// known, terminates the child, waits for it and records its status. A failure
+// of that is recorded in the slot too (so that no later wait for the slot
+// waits for ever) and raised.
 void stopWaiterAndReap(const Task<ExitCode>& waiter, const ProcessHandle& h, const ExitCodeSlot& slot) {
   waiter.cancel();
-  if (waiter.waitOutcome()) return;
-  terminateProcess(h);
-  ExitCode ec = waitForProcess(h, nullptr);
-  slot->fillIfEmpty(ec);
+  if (waiter.waitOutcome() || slot->full()) return;
+  try {
+    terminateProcess(h);
+    slot->fillIfEmpty(waitForProcess(h, nullptr));
+  } catch (...) {
+    slot->failIfEmpty(std::current_exception());
+    throw;
+  }
 }
 
 }  // namespace
@@ -44,15 +50,27 @@ Waiting startWaiter(const ProcessHandle& h, Release streams) {
   std::optional<Task<ExitCode>> waiter;
   try {
     waiter.emplace(Task<ExitCode>::start([h, slot](const CancelToken& token) {
-      ExitCode ec = runtimeCanBlock() ? waitForProcess(h, &token) : pollExitCode(h, &token);
-      slot->fillIfEmpty(ec);
-      return ec;
+      try {
+        ExitCode ec = runtimeCanBlock() ? waitForProcess(h, &token) : pollExitCode(h, &token);
+        slot->fillIfEmpty(ec);
+        return ec;
+      } catch (const Cancelled&) {
+        throw;  // the stop goes on from here
+      } catch (...) {
+        // The status cannot be had (the child was reaped behind our back):
+        // whoever waits for it gets the reason.
+        slot->failIfEmpty(std::current_exception());
+        throw;
+      }
     }));
   } catch (...) {
     streams();
     throw;
   }
   auto cleanup = [streams = std::move(streams), waiter = *waiter, h, slot] {
+    // In a child made by fork the process and its streams are the parent's:
+    // closing or cancelling anything here would reach the parent's threads.
+    if (!startedByThisProcess(h)) return;
     std::exception_ptr failure;
     try {
       streams();
@@ -93,8 +111,16 @@ void throwRepeatedCreation() {
   throw std::logic_error("startProcess: a stream setting's launch phase ran process creation more than once");
 }
 
-ExitCode checkedStatus(Tx& tx, const ExitCodeSlot& slot, const ProcessConfig<>& cfg) {
-  const ExitCode& ec = slot->waitFull(tx);
+ExitCode waitStatus(Tx& tx, const ExitCodeSlot& slot, const ProcessHandle& h) {
+  if (const ExitCode* ec = slot->read(tx)) return *ec;
+  if (!startedByThisProcess(h)) {
+    throw IOError(ECHILD, "waitExitCode: the process was started by the parent of this forked process");
+  }
+  retry();
+}
+
+ExitCode checkedStatus(Tx& tx, const ExitCodeSlot& slot, const ProcessHandle& h, const ProcessConfig<>& cfg) {
+  const ExitCode ec = waitStatus(tx, slot, h);
   if (!ec.isSuccess()) throw ExitCodeException(ec, cfg);
   return ec;
 }

@@ -2,10 +2,12 @@
 #include "taskarn/internal/task.hpp"
 
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -19,7 +21,7 @@ namespace taskarn::internal {
 
 namespace {
 
-thread_local bool libraryThread = false;
+constinit thread_local bool libraryThread = false;
 
 // Idle workers wait this long for new work before they end.
 constexpr auto kIdleTimeout = std::chrono::seconds(2);
@@ -83,12 +85,36 @@ class Pool {
   std::condition_variable cv_;
   std::deque<std::function<void()>> queue_;
   std::size_t idle_ = 0;
+
+ public:
+  Pool* before = nullptr;  // the pools of the processes this one was forked from
 };
 
+// The pool of this process. Never destroyed: detached workers may still use it
+// while the program exits. A child made by fork has none of its parent's
+// workers, while the pool counts them idle (and its lock or queue may be
+// half-way through a change): the child handler leaves that pool behind,
+// unused but reachable, and the child's first use makes a fresh one.
+constinit std::atomic<Pool*> currentPool{nullptr};
+constinit Pool* retiredPools = nullptr;
+
+void afterForkInChild() noexcept {
+  Pool* old = currentPool.exchange(nullptr);
+  if (old == nullptr) return;
+  old->before = retiredPools;
+  retiredPools = old;
+}
+
 [[nodiscard]] Pool& pool() {
-  // Never destroyed: detached workers may still use it while the program exits.
-  static Pool* p = new Pool;
-  return *p;
+  for (;;) {
+    Pool* p = currentPool.load(std::memory_order_acquire);
+    if (p != nullptr) return *p;
+    static const bool registered = ::pthread_atfork(nullptr, nullptr, &afterForkInChild) == 0;
+    (void)registered;
+    auto* fresh = new Pool;
+    if (currentPool.compare_exchange_strong(p, fresh, std::memory_order_acq_rel)) return *fresh;
+    delete fresh;
+  }
 }
 
 }  // namespace

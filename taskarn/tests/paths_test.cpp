@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <type_traits>
 
 #include "taskarn/internal/install_prefix.hpp"
 #include "taskarn/paths.hpp"
@@ -97,6 +98,9 @@ TEST(InstallPrefix, FoundFromTheLibraryFilesPlace) {
       {"/libtaskarn.so.0", "lib", configured},
       {"/opt/libs/lib/libtaskarn.so.0", "/opt/libs/lib", configured},
       {"/opt/libs/lib/libtaskarn.so.0", "../lib", configured},
+      // A libdir that climbs is refused even where its components match the file's.
+      {"/opt/libs/sub/../lib/libtaskarn.so.0", "sub/../lib", configured},
+      {"/opt/libs/lib/../libtaskarn.so.0", "lib/..", configured},
       {"lib/libtaskarn.so.0", "lib", configured},
       {"", "lib", configured},
   };
@@ -114,8 +118,14 @@ TEST(InstallPrefix, DirectoriesUnderAPrefix) {
   EXPECT_EQ(dirUnder("", "/lib"), "/lib");
 }
 
+// Constant data: valid before any constructor runs (a global of another library
+// may read it from its own constructor) and never destroyed.
+static_assert(std::is_trivially_destructible_v<Version>);
+
 TEST(Paths, VersionAndSeparator) {
   EXPECT_EQ(version.versionBranch.size(), 4u);
+  EXPECT_EQ(version, version);
+  EXPECT_FALSE(version == Version{});
   EXPECT_TRUE(version.versionTags.empty());
   EXPECT_EQ(pathSeparator, '/');
 }

@@ -1,5 +1,7 @@
 // Hostile configurations, launch scopes that misbehave, and children whose pid
 // is reaped behind the library's back.
+#include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/sched.h>
 #include <signal.h>
@@ -8,11 +10,16 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <cerrno>
+#include <functional>
 #include <cstdint>
 #include <fstream>
 #include <future>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <tuple>
 #include <vector>
 
 #include "helpers.hpp"
@@ -159,7 +166,14 @@ class ChildWithPid {
   int status_ = -1;
 };
 
-TEST(ReapedBehindOurBack, StopSignalsNobodyAndWaitFailsWithoutReapingTheNewOwner) {
+const std::string lostToAnotherWaiter =
+    "waitForProcess: the child's exit status is lost: another waiter in this process reaped the child: No child "
+    "processes";
+const std::string lostToIgnoredSigchld =
+    "waitForProcess: the child's exit status is lost: SIGCHLD is ignored (SIG_IGN or SA_NOCLDWAIT), so the system "
+    "discarded it: No child processes";
+
+TEST(ReapedBehindOurBack, StopSignalsNobodyAndWaitDoesNotReapTheNewOwner) {
   internal::CreateProcess cp;
   cp.cmdspec = RawCommand{"sleep", {"30"}};
   const internal::Created created = internal::createProcess("test", cp);
@@ -173,8 +187,14 @@ TEST(ReapedBehindOurBack, StopSignalsNobodyAndWaitFailsWithoutReapingTheNewOwner
   ASSERT_EQ(stranger.pid(), pid);
 
   EXPECT_NO_THROW(internal::terminateProcess(created.handle));
-  EXPECT_THROW(internal::waitForProcess(created.handle, nullptr), IOError);
-  EXPECT_THROW((void)internal::getProcessExitCode(created.handle), IOError);
+  // The status the kernel kept for the pidfd, or where it keeps none, the reason it is lost.
+  try {
+    EXPECT_EQ(internal::waitForProcess(created.handle, nullptr), ExitFailure(-SIGKILL));
+    EXPECT_EQ(internal::getProcessExitCode(created.handle), ExitFailure(-SIGKILL));
+  } catch (const IOError& e) {
+    EXPECT_EQ(std::string(e.what()), lostToAnotherWaiter) << e.what();
+    EXPECT_THROW((void)internal::getProcessExitCode(created.handle), IOError);
+  }
   EXPECT_TRUE(stranger.running()) << "the new owner of the pid was reaped";
   EXPECT_EQ(stranger.killAndReap(), SIGKILL) << "the new owner of the pid was signalled";
 }
@@ -210,6 +230,264 @@ TEST(WithoutPidfd, BlockingWaitDoesNotHoldUpTheStop) {
   EXPECT_EQ(waited.get(), ExitFailure(-SIGTERM));
   EXPECT_EQ(internal::waitForProcess(created.handle, nullptr), ExitFailure(-SIGTERM));
   EXPECT_TRUE(children().empty());
+}
+
+// Waits (a few seconds at most) until every other thread of this process sleeps.
+// The sanitizers' allocator is not made safe across fork: a child forked while
+// another thread is inside malloc or free can hang in its first allocation.
+void quietBeforeFork() {
+  const std::string self = std::to_string(::syscall(SYS_gettid));
+  for (int attempt = 0; attempt < 400; ++attempt) {
+    bool quiet = true;
+    if (DIR* d = ::opendir("/proc/self/task")) {
+      while (dirent* e = ::readdir(d)) {
+        if (e->d_name[0] == '.' || e->d_name == self) continue;
+        std::ifstream f(std::string("/proc/self/task/") + e->d_name + "/stat");
+        std::string line;
+        std::getline(f, line);
+        const auto close = line.rfind(')');
+        if (close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'R') quiet = false;
+      }
+      ::closedir(d);
+    }
+    if (quiet) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+// Runs body in a child made by fork, under an alarm that ends it if it hangs.
+// Returns what the body reported ("" when all held) or how the child ended.
+std::string inForkedChild(const std::function<std::string()>& body) {
+  quietBeforeFork();
+  int p[2];
+  if (::pipe2(p, O_CLOEXEC) != 0) return "pipe2 failed";
+  const pid_t pid = ::fork();
+  if (pid < 0) return "fork failed";
+  if (pid == 0) {
+    ::close(p[0]);
+    ::alarm(20);
+    std::string msg;
+    try {
+      msg = body();
+    } catch (const std::exception& e) {
+      msg = std::string("threw ") + e.what();
+    }
+    for (std::size_t done = 0; done < msg.size();) {
+      const ssize_t n = ::write(p[1], msg.data() + done, msg.size() - done);
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    ::_exit(msg.empty() ? 0 : 1);
+  }
+  ::close(p[1]);
+  std::string msg;
+  char buf[512];
+  for (;;) {
+    const ssize_t n = ::read(p[0], buf, sizeof buf);
+    if (n > 0) {
+      msg.append(buf, static_cast<std::size_t>(n));
+    } else if (n == 0 || errno != EINTR) {
+      break;
+    }
+  }
+  ::close(p[0]);
+  int ws = 0;
+  while (::waitpid(pid, &ws, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFSIGNALED(ws)) {
+    return msg + (WTERMSIG(ws) == SIGALRM ? "hung" : "ended by signal " + std::to_string(WTERMSIG(ws)));
+  }
+  if (WEXITSTATUS(ws) != 0 && msg.empty()) return "exited with " + std::to_string(WEXITSTATUS(ws));
+  return msg;
+}
+
+// What a wait gave, for comparing: "ExitFailure 3", or "IOError <what>".
+template <class F>
+std::string outcome(F wait) {
+  try {
+    return show(wait());
+  } catch (const IOError& e) {
+    return std::string("IOError ") + e.what();
+  }
+}
+
+// The ways a program takes the reaping of its children out of the library's hands.
+enum class Reaping { IgnoreSigchld, NoChildWait, ReapEveryChild };
+
+// The application's own reaping: a SIGCHLD handler with the usual loop, and a
+// thread of the application that keeps running the same loop, so that it wins
+// the race for every status it can take.
+std::atomic<bool> reaperStop{false};
+void reapEveryChild(int) {
+  const int saved = errno;
+  int st;
+  while (::waitpid(-1, &st, WNOHANG) > 0) {
+  }
+  errno = saved;
+}
+
+// Sets the shape up in this (forked) process; returns the reaping thread, if any.
+std::thread takeReapingAway(Reaping r) {
+  struct sigaction sa {};
+  sigemptyset(&sa.sa_mask);
+  switch (r) {
+    case Reaping::IgnoreSigchld:
+      ::signal(SIGCHLD, SIG_IGN);
+      return {};
+    case Reaping::NoChildWait:
+      sa.sa_handler = SIG_DFL;
+      sa.sa_flags = SA_NOCLDWAIT;
+      ::sigaction(SIGCHLD, &sa, nullptr);
+      return {};
+    case Reaping::ReapEveryChild:
+      sa.sa_handler = reapEveryChild;
+      sa.sa_flags = SA_RESTART;
+      ::sigaction(SIGCHLD, &sa, nullptr);
+      return std::thread([] {
+        while (!reaperStop) reapEveryChild(0);
+      });
+  }
+  return {};
+}
+
+TEST(ReapedBehindOurBack, EveryWaitEndsWithTheStatusOrWhyItIsLost) {
+  struct EntryPoint {
+    const char* name;
+    std::function<ExitCode()> wait;
+    ExitCode expected;
+  };
+  const std::vector<EntryPoint> entries = {
+      {"runProcess", [] { return runProcess(shell("exit 3")); }, ExitFailure(3)},
+      {"readProcess",
+       [] {
+         auto [ec, out, err] = readProcess(shell("echo out; exit 3"));
+         if (out.toStrict() != "out\n") throw std::runtime_error("output " + out.toStrict());
+         return ec;
+       },
+       ExitFailure(3)},
+      {"withProcessWait",
+       [] {
+         auto p = withProcessWait(shell("exit 3"), [](const auto& q) { return q; });
+         return *getExitCode(p);
+       },
+       ExitFailure(3)},
+      {"waitExitCode",
+       [] {
+         auto p = startProcess(shell("exit 3"));
+         const ExitCode ec = waitExitCode(p);
+         stopProcess(p);
+         return ec;
+       },
+       ExitFailure(3)},
+      {"stopProcess",
+       [] {
+         auto p = startProcess(proc("sleep", {"30"}));
+         stopProcess(p);
+         return *getExitCode(p);
+       },
+       ExitFailure(-SIGTERM)},
+  };
+  const std::pair<Reaping, const char*> shapes[] = {{Reaping::IgnoreSigchld, "SIGCHLD ignored"},
+                                                    {Reaping::NoChildWait, "SA_NOCLDWAIT"},
+                                                    {Reaping::ReapEveryChild, "the application reaps every child"}};
+  for (const bool withPidfd : {true, false}) {
+    for (const auto& [shape, shapeName] : shapes) {
+      for (const auto& e : entries) {
+        const std::string result = inForkedChild([&, shape = shape] {
+          internal::setForcePolling(!withPidfd);
+          reaperStop = false;
+          std::thread reaper = takeReapingAway(shape);
+          const std::string got = outcome(e.wait);
+          reaperStop = true;
+          if (reaper.joinable()) reaper.join();
+          // The pidfd gives the real status. Without one, a status the system
+          // discarded is reported lost, and one the application took is either
+          // had first or reported lost; none is ever made up.
+          const std::string real = show(e.expected);
+          const std::string lost =
+              "IOError " + (shape == Reaping::ReapEveryChild ? lostToAnotherWaiter : lostToIgnoredSigchld);
+          if (got == real && (withPidfd || shape == Reaping::ReapEveryChild)) return std::string();
+          if (got == lost && !withPidfd) return std::string();
+          return "got " + got;
+        });
+        EXPECT_EQ(result, "") << e.name << ", " << shapeName << (withPidfd ? "" : ", without pidfd");
+      }
+    }
+  }
+}
+
+// A status taken by another waiter before the library's waiter looks reaches
+// everyone who waits for it, and the stop ends.
+TEST(ReapedBehindOurBack, TheWaitersFailureReachesEveryWait) {
+  internal::setForcePolling(true);  // no pidfd: nothing keeps the status
+  internal::CreateProcess cp;
+  cp.cmdspec = ShellCommand{"exit 3"};
+  const internal::Created created = internal::createProcess("test", cp);
+  internal::setForcePolling(false);
+  siginfo_t si{};
+  ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(created.handle.pid()), &si, WEXITED), 0);
+  const internal::Waiting w = internal::startWaiter(created.handle, [] {});
+  const auto slot = w.slot;
+  EXPECT_EQ(outcome([&] { return atomically([&](Tx& tx) { return slot->waitFull(tx); }); }),
+            "IOError " + lostToAnotherWaiter);
+  EXPECT_THROW((void)slot->peek(), IOError);
+  EXPECT_NO_THROW(w.cleanup());
+  EXPECT_EQ(outcome([&] { return internal::waitForProcess(created.handle, nullptr); }), "IOError " + lostToAnotherWaiter);
+}
+
+// The pool's workers do not come along into a child made by fork.
+TEST(Fork, ChildRunsRightAfterTheParentsRun) {
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(runProcess(shell("exit 2")), ExitFailure(2));
+    EXPECT_EQ(inForkedChild([] {
+                const ExitCode ec = runProcess(shell("exit 3"));
+                return ec == ExitFailure(3) ? std::string() : "got " + show(ec);
+              }),
+              "")
+        << "fork " << i + 1;
+  }
+}
+
+// In a child made by fork, the processes the parent started stay the parent's:
+// a stop there touches nothing of theirs, and a wait for one fails at once.
+TEST(Fork, TheParentsProcessesAreLeftToTheParent) {
+  auto p = startProcess(shell("sleep 0.3; exit 4"));
+  EXPECT_EQ(inForkedChild([&] {
+              stopProcess(p);
+              const std::string got = outcome([&] { return waitExitCode(p); });
+              const std::string expected =
+                  "IOError waitExitCode: the process was started by the parent of this forked process: No child "
+                  "processes";
+              return got == expected ? std::string() : "got " + got;
+            }),
+            "");
+  EXPECT_TRUE(eventually([&] { return getExitCode(p).has_value(); }, std::chrono::seconds(10)));
+  stopProcess(p);
+  EXPECT_EQ(getExitCode(p), ExitFailure(4));
+}
+
+// SIGINT is ignored while a delegated child runs; a child forked meanwhile runs
+// none of it, so it starts with the program's own disposition, and its own
+// delegated runs put that back when they end.
+TEST(Fork, DelegatedInterruptsAreTheParents) {
+  auto sigintIgnored = [] {
+    struct sigaction cur {};
+    ::sigaction(SIGINT, nullptr, &cur);
+    return cur.sa_handler == SIG_IGN;
+  };
+  auto p = startProcess(setDelegateCtlc(true, proc("sleep", {"30"})));
+  ASSERT_TRUE(sigintIgnored());
+  EXPECT_EQ(inForkedChild([&] {
+              if (sigintIgnored()) return std::string("SIGINT ignored at the start");
+              auto q = startProcess(setDelegateCtlc(true, proc("sleep", {"30"})));
+              const bool during = sigintIgnored();
+              stopProcess(q);
+              if (!during) return std::string("SIGINT not ignored during a delegated run");
+              return sigintIgnored() ? std::string("SIGINT ignored after a delegated run") : std::string();
+            }),
+            "");
+  stopProcess(p);
+  EXPECT_FALSE(sigintIgnored());
 }
 
 }  // namespace

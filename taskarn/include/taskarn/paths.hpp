@@ -3,17 +3,34 @@
 // Where the library's files were installed. Each directory can be overridden at
 // run time by an environment variable, read afresh at every call; unset, the
 // directory under the installation prefix is used.
+#include <span>
 #include <string>
-#include <vector>
+#include <string_view>
 
 namespace taskarn::paths {
 
+// A version: its numeric components and its tags. Constant data: views of
+// arrays that live as long as the program, valid before any constructor runs
+// and never destroyed.
 struct Version {
-  std::vector<int> versionBranch;
-  std::vector<std::string> versionTags;
-  [[nodiscard]] friend bool operator==(const Version&, const Version&) = default;
+  std::span<const int> versionBranch;
+  std::span<const std::string_view> versionTags;
+  [[nodiscard]] friend constexpr bool operator==(const Version& a, const Version& b) {
+    return equal(a.versionBranch, b.versionBranch) && equal(a.versionTags, b.versionTags);
+  }
+
+ private:
+  template <class T>
+  [[nodiscard]] static constexpr bool equal(std::span<const T> a, std::span<const T> b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      if (!(a[i] == b[i])) return false;
+    }
+    return true;
+  }
 };
 
+// This library's version (major, minor, patch, 0; no tags), constant-initialised.
 extern const Version version;
 inline constexpr char pathSeparator = '/';
 

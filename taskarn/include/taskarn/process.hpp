@@ -56,7 +56,12 @@ void stopUnreturned(const std::function<void()>& cleanup) noexcept;
 
 [[noreturn]] void throwRepeatedCreation();
 
-ExitCode checkedStatus(Tx& tx, const ExitCodeSlot& slot, const ProcessConfig<>& cfg);
+// The status in the slot; retries while it is empty. In a child made by fork,
+// a process of the parent's raises IOError (ECHILD) instead of waiting for a
+// status that no waiter of this process will fill.
+ExitCode waitStatus(Tx& tx, const ExitCodeSlot& slot, const ProcessHandle& h);
+
+ExitCode checkedStatus(Tx& tx, const ExitCodeSlot& slot, const ProcessHandle& h, const ProcessConfig<>& cfg);
 
 }  // namespace internal
 
@@ -127,7 +132,7 @@ void stopProcess(const Process<I, O, E>& p) {
 // Transactions: call with a Tx, or hand to atomically.
 template <class I, class O, class E>
 [[nodiscard]] auto waitExitCodeSTM(const Process<I, O, E>& p) {
-  return [slot = p.pExitCode](Tx& tx) -> ExitCode { return slot->waitFull(tx); };
+  return [slot = p.pExitCode, h = p.pHandle](Tx& tx) -> ExitCode { return internal::waitStatus(tx, slot, h); };
 }
 template <class I, class O, class E>
 [[nodiscard]] auto getExitCodeSTM(const Process<I, O, E>& p) {
@@ -140,8 +145,8 @@ template <class I, class O, class E>
 // with the stream-cleared configuration and empty outputs.
 template <class I, class O, class E>
 [[nodiscard]] auto checkExitCodeSTM(const Process<I, O, E>& p) {
-  return [slot = p.pExitCode, cfg = std::make_shared<const ProcessConfig<>>(p.pConfig)](Tx& tx) {
-    internal::checkedStatus(tx, slot, *cfg);
+  return [slot = p.pExitCode, h = p.pHandle, cfg = std::make_shared<const ProcessConfig<>>(p.pConfig)](Tx& tx) {
+    internal::checkedStatus(tx, slot, h, *cfg);
   };
 }
 

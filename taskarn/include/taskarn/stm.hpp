@@ -2,7 +2,8 @@
 #include "orlith/cxx20.hpp"
 // A small transactional layer over one-shot result slots.
 //
-// A slot starts empty and is filled at most once; it is never emptied. A
+// A slot starts empty and is filled at most once, with a value or a failure; it
+// is never emptied. A
 // transaction is a callable taking a `Tx&`; it reads slots through the Tx, and
 // calls `retry()` (or reads an empty slot with `waitFull`) when something it
 // needs is not there yet. `atomically` then waits until one of the slots that the
@@ -15,6 +16,7 @@
 // `taskarn::Retry` (catch specific exception types, not `...`).
 #include <algorithm>
 #include <condition_variable>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -91,7 +93,8 @@ class Tx {
 
 [[noreturn]] inline void retry() { throw Retry{}; }
 
-// A one-shot slot holding a T once filled.
+// A one-shot slot holding a T once filled, or, once failed, the exception that
+// every read raises.
 template <class T>
 class Slot : public internal::SlotBase, public std::enable_shared_from_this<Slot<T>> {
  public:
@@ -101,6 +104,7 @@ class Slot : public internal::SlotBase, public std::enable_shared_from_this<Slot
   const T* read(Tx& tx) const {
     {
       std::lock_guard<std::mutex> lk(m_);
+      if (failure_) std::rethrow_exception(failure_);
       if (full_) return &*value_;
     }
     tx.noteEmpty(std::const_pointer_cast<Slot<T>>(this->shared_from_this()));
@@ -112,10 +116,17 @@ class Slot : public internal::SlotBase, public std::enable_shared_from_this<Slot
     if (v == nullptr) retry();
     return *v;
   }
-  // Outside any transaction: the value if filled.
+  // Outside any transaction: the value if filled (a failed slot raises its
+  // failure).
   [[nodiscard]] std::optional<T> peek() const {
     std::lock_guard<std::mutex> lk(m_);
+    if (failure_) std::rethrow_exception(failure_);
     return value_;
+  }
+  // Whether the slot holds a value or a failure.
+  [[nodiscard]] bool full() const {
+    std::lock_guard<std::mutex> lk(m_);
+    return full_;
   }
   // Fills the slot if it is empty; returns whether it did.
   bool fillIfEmpty(T v) {
@@ -129,9 +140,24 @@ class Slot : public internal::SlotBase, public std::enable_shared_from_this<Slot
     for (auto& w : toWake) w->wake();
     return true;
   }
+  // Fails the slot if it is empty: from then on every read raises e, and
+  // transactions waiting for the slot run again and raise it. Returns whether
+  // it did.
+  bool failIfEmpty(std::exception_ptr e) {
+    std::vector<std::shared_ptr<internal::TxWaiter>> toWake;
+    {
+      std::lock_guard<std::mutex> lk(m_);
+      if (full_) return false;
+      failure_ = std::move(e);
+      toWake = markFullLocked();
+    }
+    for (auto& w : toWake) w->wake();
+    return true;
+  }
 
  private:
   std::optional<T> value_;
+  std::exception_ptr failure_;
 };
 
 template <class T>

@@ -102,6 +102,9 @@ ExitCode waitForProcess(const ProcessHandle& h, const CancelToken* token);
 [[nodiscard]] std::optional<ExitCode> getProcessExitCode(const ProcessHandle& h);
 // Sends SIGTERM; does nothing for a child already reaped. Throws IOError.
 void terminateProcess(const ProcessHandle& h);
+// False in a child made by fork for the processes its parent started: their
+// waiters did not come along, and their descriptors are shared with the parent.
+[[nodiscard]] bool startedByThisProcess(const ProcessHandle& h) noexcept;
 
 // Whether blocking waits for a child are available (pidfd support); when not,
 // the exit-code waiter polls.
