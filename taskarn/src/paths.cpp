@@ -3,6 +3,8 @@
 
 #include <dlfcn.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string_view>
@@ -67,24 +69,52 @@ std::string dirUnder(std::string_view prefix, std::string_view suffix) {
 
 namespace {
 
+// The file mapped at address `at`, as the kernel names it in /proc/self/maps: an
+// absolute path, whatever the working directory; empty when it cannot be read.
+[[nodiscard]] std::string mappedFile(const void* at) {
+  std::unique_ptr<std::FILE, decltype(&std::fclose)> maps(std::fopen("/proc/self/maps", "re"), &std::fclose);
+  if (!maps) return {};
+  const auto addr = reinterpret_cast<std::uintptr_t>(at);
+  char* line = nullptr;
+  std::size_t cap = 0;
+  std::string found;
+  while (::getline(&line, &cap, maps.get()) > 0) {
+    // "low-high perms offset dev inode   path"
+    char* end = nullptr;
+    const std::uintptr_t low = std::strtoull(line, &end, 16);
+    if (*end != '-') continue;
+    const std::uintptr_t high = std::strtoull(end + 1, &end, 16);
+    if (addr < low || addr >= high) continue;
+    std::string_view rest(end);
+    const std::size_t slash = rest.find('/');
+    if (slash != std::string_view::npos) {
+      rest.remove_prefix(slash);
+      while (!rest.empty() && rest.back() == '\n') rest.remove_suffix(1);
+      found = rest;
+    }
+    break;
+  }
+  std::free(line);
+  return found;
+}
+
 // Where the loader found this library: the absolute path of its file with
-// symbolic links resolved, or empty when that cannot be told.
+// symbolic links resolved, or empty when that cannot be told. A relative name
+// from the loader (a relative LD_LIBRARY_PATH or dlopen path) resolves only
+// against the working directory of the time of loading, so the kernel's name of
+// the mapping is taken instead: no code of the library runs at load time.
 [[nodiscard]] const std::string& loadedLibraryFile() {
   static const orlith::NeverDestroyed<std::string> file([] {
     static const char anchor = 0;  // any object of this library
     Dl_info info{};
     if (::dladdr(&anchor, &info) == 0 || info.dli_fname == nullptr) return std::string();
-    std::unique_ptr<char, decltype(&std::free)> real(::realpath(info.dli_fname, nullptr), &std::free);
+    const std::string name = info.dli_fname[0] == '/' ? std::string(info.dli_fname) : mappedFile(&anchor);
+    if (name.empty()) return std::string();
+    std::unique_ptr<char, decltype(&std::free)> real(::realpath(name.c_str(), nullptr), &std::free);
     return real ? std::string(real.get()) : std::string();
   }());
   return *file;
 }
-
-// The loader may have found the file through a relative path, which only the
-// working directory at load time resolves: look it up while the library loads
-// (a load-time function, so that no global of the library needs a dynamic
-// initialiser).
-__attribute__((constructor)) void locateAtLoad() { (void)loadedLibraryFile(); }
 
 }  // namespace
 
