@@ -74,8 +74,7 @@ bool keepLoaded(void (*fn)(ThreadExitNode*) noexcept) noexcept {
 
 struct StackBounds {
   bool known = false;
-  std::uintptr_t low = 0;  // usable stack: [low, high); both 0 when unknown
-  std::uintptr_t high = 0;
+  ThreadStack stack;
 };
 thread_local constinit StackBounds stackBounds;
 
@@ -86,8 +85,8 @@ void findStackBounds(StackBounds& b) noexcept {
   void* addr = nullptr;
   std::size_t size = 0;
   if (::pthread_attr_getstack(&attr, &addr, &size) == 0 && size > 0) {
-    b.low = reinterpret_cast<std::uintptr_t>(addr);
-    b.high = b.low + size;
+    b.stack.low = reinterpret_cast<std::uintptr_t>(addr);
+    b.stack.high = b.stack.low + size;
   }
   ::pthread_attr_destroy(&attr);
 }
@@ -115,28 +114,23 @@ bool atThreadExit(ThreadExitNode* node) noexcept {
   return true;
 }
 
-std::size_t stackLeft() noexcept {
+const ThreadStack& sharedThreadStack() noexcept {
   StackBounds& b = stackBounds;
   if (!b.known) findStackBounds(b);
-  if (b.high == 0) return SIZE_MAX;
-  const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
-  if (here >= b.high || here < b.low) return 0;
-  return here - b.low;
+  return b.stack;
 }
 
-std::uint32_t& threadNumberSlot() noexcept { return threadNumberOfThread; }
+std::uint32_t& sharedThreadNumberSlot() noexcept { return threadNumberOfThread; }
 
-std::uint32_t threadNumber() noexcept {
-  std::uint32_t& mine = threadNumberOfThread;
-  if (mine == 0) {
-    do mine = nextThreadNumber.fetch_add(1, std::memory_order_relaxed) & 0x3FFFFFFF;
-    while (mine == 0);
-  }
-  return mine;
+std::uint32_t drawThreadNumber() noexcept {
+  std::uint32_t n = 0;
+  do n = nextThreadNumber.fetch_add(1, std::memory_order_relaxed) & 0x3FFFFFFF;
+  while (n == 0);
+  return n;
 }
 
-void*& releaseListSlot() noexcept { return releaseListOfThread; }
+void*& sharedReleaseListSlot() noexcept { return releaseListOfThread; }
 
-ParseThread& parseThread() noexcept { return parseThreadState; }
+ParseThread& sharedParseThread() noexcept { return parseThreadState; }
 
 }  // namespace orlith::detail

@@ -78,7 +78,14 @@ struct ParseThread {
 // This thread's, one for the whole program (in liborlith.so). Constant-initialized and
 // without a destructor: usable all through the thread's life, also from destructors
 // that run after the thread's other thread-locals are gone.
-[[nodiscard]] ParseThread& parseThread() noexcept;
+[[nodiscard]] ParseThread& sharedParseThread() noexcept;
+// The same, through a pointer this module keeps per thread (no call into liborlith.so
+// once the thread has made one).
+[[nodiscard]] inline ParseThread& parseThread() noexcept {
+  thread_local constinit ParseThread* mine = nullptr;
+  if (mine == nullptr) mine = &sharedParseThread();
+  return *mine;
+}
 
 // True when less than parseStackReserve is left below the caller's frame (stackLeft).
 inline bool stackIsShort() noexcept { return stackLeft() < parseStackReserve; }

@@ -49,11 +49,30 @@ namespace detail {
 // runs work for another thread while that one waits for it (runOnLargeStack) takes the
 // waiting thread's number, so that meeting a cell the waiting thread claimed is a loop
 // there too rather than a wait for a thread that waits back. One per thread for the
-// whole program, in liborlith.so.
-[[nodiscard]] std::uint32_t threadNumber() noexcept;
-[[nodiscard]] std::uint32_t& threadNumberSlot() noexcept;
-// The list of the release drain running on this thread (a Releaser::List*), or null.
-[[nodiscard]] void*& releaseListSlot() noexcept;
+// whole program, in liborlith.so (0 until drawn).
+[[nodiscard]] std::uint32_t& sharedThreadNumberSlot() noexcept;
+[[nodiscard]] std::uint32_t drawThreadNumber() noexcept;
+// The list of the release drain running on this thread (a Releaser::List*), or null;
+// in liborlith.so.
+[[nodiscard]] void*& sharedReleaseListSlot() noexcept;
+
+// The same slots through pointers this module keeps per thread, so that forcing and
+// releasing cost no call into liborlith.so once a thread has made one.
+[[nodiscard]] inline std::uint32_t& threadNumberSlot() noexcept {
+  thread_local constinit std::uint32_t* mine = nullptr;
+  if (mine == nullptr) mine = &sharedThreadNumberSlot();
+  return *mine;
+}
+[[nodiscard]] inline std::uint32_t threadNumber() noexcept {
+  std::uint32_t& n = threadNumberSlot();
+  if (n == 0) n = drawThreadNumber();
+  return n;
+}
+[[nodiscard]] inline void*& releaseListSlot() noexcept {
+  thread_local constinit void** mine = nullptr;
+  if (mine == nullptr) mine = &sharedReleaseListSlot();
+  return *mine;
+}
 
 enum class CellState : std::uint32_t { Pending, Running, Done, Failed };
 

@@ -14,6 +14,7 @@
 // (work stacks, free lists). Where the thread has no T (destroyed as the thread exits,
 // or memory short), a call gets a T of its own that lives for that call.
 #include <cstddef>
+#include <cstdint>
 #include <new>
 #include <type_traits>
 #include <utility>
@@ -58,11 +59,32 @@ struct ThreadExitNode {
 // a node.
 [[nodiscard]] bool atThreadExit(ThreadExitNode* node) noexcept;
 
+// The calling thread's usable stack, [low, high) (both 0 when it cannot be found),
+// found on the thread's first call, in liborlith.so.
+struct ThreadStack {
+  std::uintptr_t low = 0;
+  std::uintptr_t high = 0;
+};
+[[nodiscard]] const ThreadStack& sharedThreadStack() noexcept;
+
+// The same, through a pointer this module keeps per thread, so that a check of the
+// stack costs no call into liborlith.so once a thread has made one.
+[[nodiscard]] inline const ThreadStack& threadStack() noexcept {
+  thread_local constinit const ThreadStack* mine = nullptr;
+  if (mine == nullptr) mine = &sharedThreadStack();
+  return *mine;
+}
+
 // Bytes of stack left on the calling thread below the caller's frame: 0 when the
 // caller runs on a stack that is not its thread's own (a coroutine's, say), whose end
-// is unknown; SIZE_MAX when the thread's stack cannot be found. The bounds are found
-// once per thread.
-[[nodiscard]] std::size_t stackLeft() noexcept;
+// is unknown; SIZE_MAX when the thread's stack cannot be found.
+[[nodiscard]] inline std::size_t stackLeft() noexcept {
+  const ThreadStack& s = threadStack();
+  if (s.high == 0) return SIZE_MAX;
+  const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+  if (here >= s.high || here < s.low) return 0;
+  return here - s.low;
+}
 
 #if defined(__SANITIZE_ADDRESS__)
 #define ORLITH_LARGE_FRAMES 1
