@@ -110,7 +110,8 @@ TEST(ParseDepth, ExactlyAtTheLimitParsesAndOneMoreDoesNot) {
     }
   };
   check();
-  // On a small stack the parse moves to a large one on the way down; the frames it
-  // counted before the move still count there.
-  orlith_test::onSmallStack(check);
+  // On a small stack (256 KiB; more where frames are larger) the parse starts on the
+  // thread's stack and moves to a large one part of the way down; the frames it counted
+  // before the move still count there.
+  orlith_test::onSmallStack(check, 4 * orlith::detail::deepStackReserve);
 }
