@@ -12,6 +12,7 @@
 #include "brelloc/hash_map.hpp"
 #include "brelloc/hash_set.hpp"
 #include "orlith/value/need.hpp"
+#include "small_stack.hpp"
 #include "support.hpp"
 
 using namespace brelloc_test;
@@ -125,4 +126,23 @@ TEST(FoldByNeed, ForcingTheWholeRestOfALargeMapDoesNotOverflow) {
   auto plusBefore = [](const Lazy<std::int64_t>& a, const std::int64_t& x) { return a.force() + x; };
   EXPECT_EQ(brelloc::foldr1(plusRest, m), n);
   EXPECT_EQ(brelloc::foldl1(plusBefore, m), n);
+}
+
+// On a thread with a small stack the fold moves to a large stack before the small one
+// runs out, wherever that happens, near the front of the map or far into it.
+TEST(FoldByNeed, ForcingTheRestOnASmallStackThread) {
+  for (int n : {100, 255, 256, 10'000, 100'000}) {
+    brelloc::HashMap<std::uint64_t, std::int64_t> m;
+    for (int i = 0; i < n; ++i) m = brelloc::insert<std::uint64_t, std::int64_t>(std::uint64_t(i) * 2654435761u, 1, m);
+    std::int64_t right = 0;
+    std::int64_t left = 0;
+    orlith_test::onSmallStack([&] {
+      right = brelloc::foldr([](const std::int64_t& x, const Lazy<std::int64_t>& r) { return x + r.force(); },
+                             std::int64_t{0}, m);
+      left = brelloc::foldl([](const Lazy<std::int64_t>& a, const std::int64_t& x) { return a.force() + x; },
+                            std::int64_t{0}, m);
+    });
+    EXPECT_EQ(right, n) << n << " entries";
+    EXPECT_EQ(left, n) << n << " entries";
+  }
 }

@@ -7,6 +7,7 @@
 
 #include "corvex/generic.hpp"
 #include "deriving_support.hpp"
+#include "small_stack.hpp"
 #include "support.hpp"
 
 using namespace corvex;
@@ -94,4 +95,18 @@ TEST(DerivedRecursive, AMillionLevelsDeepDoesNotOverflow) {
   EXPECT_EQ(cmp(x, y), Ordering::LT);
   dismantle(x);
   dismantle(y);
+}
+
+// On a thread with a small stack the recursion moves to a large stack before the small
+// one runs out.
+TEST(DerivedRecursive, DeepValuesOnASmallStackThread) {
+  orlith::Comparison<Nest> cmp = decidingShared<ComparisonK, Ord, Nest>(compareFields);
+  for (int depth : {1'000, 100'000}) {
+    Nest x = chain(depth, 1), y = chain(depth, 2);
+    Ordering got = Ordering::EQ;
+    orlith_test::onSmallStack([&] { got = cmp(x, y); });
+    EXPECT_EQ(got, Ordering::LT) << depth << " levels";
+    dismantle(x);
+    dismantle(y);
+  }
 }

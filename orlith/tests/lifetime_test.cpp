@@ -4,9 +4,11 @@
 // are gone. Each case runs in a child process that must exit cleanly.
 #include "orlith/text/read.hpp"
 #include "orlith/value/lazy.hpp"
+#include "orlith/value/lifetime.hpp"
 
 #include <gtest/gtest.h>
 
+#include "hidden/module.hpp"
 #include "late_use.hpp"
 
 #include <atomic>
@@ -36,11 +38,19 @@ bool forcesDeferredValues() {
 // A read that goes through the parser's memo of nested parentheses.
 bool readsNestedList() { return orlith::read<std::vector<int>>("((([1,2,3])))") == std::vector<int>{1, 2, 3}; }
 
+// Reads of the integral types, each through its own cached parser.
+bool readsIntegers() {
+  return orlith::read<int>("-42") == -42 && orlith::read<long>("7") == 7 && orlith::read<unsigned>("9") == 9u &&
+         orlith::read<short>("(3)") == 3 && orlith::read<unsigned char>("200") == 200 &&
+         orlith::read<long long>("-5") == -5 && orlith::read<unsigned long long>("18446744073709551615") == ~0ull;
+}
+
 struct Use {
   const char* name;
   bool (*run)();
 };
-const Use uses[] = {{"forcing", &forcesDeferredValues}, {"reading", &readsNestedList}};
+const Use uses[] = {
+    {"forcing", &forcesDeferredValues}, {"reading", &readsNestedList}, {"reading integers", &readsIntegers}};
 
 }  // namespace
 
@@ -88,4 +98,106 @@ TEST(LifetimeDeathTest, SelfReferenceAcrossLargeStacksIsALoop) {
         std::_Exit(ok ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
+}
+
+namespace {
+
+// Forces `self`, whose computation forces it again through the hidden module.
+bool selfReferenceThroughModuleIsALoop() {
+  Lazy<int> self = Lazy<int>::value(0);
+  self = Lazy<int>::defer([&] { return hidden_module::force(self) + 1; });
+  try {
+    (void)self.force();
+  } catch (const orlith::ErrorCall& e) {
+    return std::string(e.what()) == "<<loop>>";
+  }
+  return false;
+}
+
+}  // namespace
+
+// A module built with hidden symbols forces deferred values as the program does: a
+// value forced again from its own computation through the module is a loop, and a value
+// another thread computes is waited for. In a process of its own (threadsafe death test)
+// so that the threads' numbers are drawn in the order below: each thread draws a number
+// in the program and one in the module, and where each module counted its own, the
+// main thread's two numbers differ, and the waiting thread's number in the module is
+// the computing thread's in the program.
+TEST(LifetimeDeathTest, ForcedThroughAHiddenVisibilityModule) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        ::alarm(10);  // a force that waits for itself: fail instead of hanging the run
+        bool ok = Lazy<int>::defer([] { return 1; }).force() == 1;                           // the program's first
+        std::thread([] { (void)hidden_module::force(Lazy<int>::defer([] { return 2; })); }).join();  // the module's first
+        std::atomic<bool> started{false};
+        std::atomic<bool> release{false};
+        auto slow = Lazy<int>::defer([&] {
+          started = true;
+          while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          return 7;
+        });
+        std::thread computing([&] { (void)slow.force(); });  // the program's second
+        while (!started) std::this_thread::yield();
+        std::thread releaser([&] {
+          std::this_thread::sleep_for(std::chrono::milliseconds(50));
+          release = true;
+        });
+        try {
+          ok = hidden_module::force(slow) == 7 && ok;  // the module's second: waits
+        } catch (const orlith::ErrorCall&) {
+          ok = false;
+        }
+        releaser.join();
+        computing.join();
+        ok = selfReferenceThroughModuleIsALoop() && ok;
+        std::_Exit(ok ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+  GTEST_FLAG_SET(death_test_style, "fast");
+}
+
+namespace {
+
+// The per-thread state of a test, and a T whose destructor uses it after it is gone.
+struct Probe {
+  int mark = 0;
+};
+struct ProbeTag {};
+std::atomic<int> lateCallsOwnTheirT{-1};
+struct CallsLate {
+  ~CallsLate() {
+    using P = orlith::PerThread<Probe, ProbeTag>;
+    bool ok = P::get() == nullptr;
+    P::with([&](Probe& outer) {
+      ok = ok && outer.mark == 0;
+      outer.mark = 1;
+      P::with([&](Probe& inner) {
+        ok = ok && &inner != &outer && inner.mark == 0;
+        inner.mark = 2;
+      });
+      ok = ok && outer.mark == 1;
+    });
+    lateCallsOwnTheirT = ok ? 1 : 0;
+  }
+};
+
+}  // namespace
+
+// While the thread's T lives, calls (nested ones too) share it; once it is destroyed as
+// the thread exits, each call has a T of its own, a nested call too.
+TEST(PerThread, CallsShareTheThreadsTAndLateCallsEachHaveTheirOwn) {
+  using P = orlith::PerThread<Probe, ProbeTag>;
+  lateCallsOwnTheirT = -1;
+  bool shared = false;
+  std::thread([&] {
+    orlith::PerThread<CallsLate>::with([](CallsLate&) {});  // made first, so destroyed after the probe
+    P::with([&](Probe& outer) {
+      outer.mark = 5;
+      P::with([&](Probe& inner) { shared = &inner == &outer; });
+    });
+    shared = shared && P::get() != nullptr && P::get()->mark == 5;
+  }).join();
+  EXPECT_TRUE(shared);
+  EXPECT_EQ(lateCallsOwnTheirT, 1);
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "orlith/text/parse.hpp"
+#include "small_stack.hpp"
 #include "text_support.hpp"
 
 using namespace orlith;
@@ -87,23 +88,30 @@ TEST(ParseDepth, ExactlyAtTheLimitParsesAndOneMoreDoesNot) {
   const auto limit = static_cast<std::size_t>(maxParseDepth);
   // brackets(): the outer handle is one frame, then one per level ("x" itself is the last).
   const Parser<int> b = brackets();
-  for (std::size_t n : {limit - 2, limit - 1}) {
-    const auto got = results(b, nested(n, '[', "x", ']'));
-    const bool fits = n + 2 <= limit;
-    EXPECT_EQ(got.size(), fits ? 1u : 0u) << n << " brackets";
-    if (fits && got.size() == 1) {
-      EXPECT_EQ(got[0], (std::pair<int, std::string>{static_cast<int>(n), ""}));
-    }
-  }
   // Optional parentheses count one frame a pair, their parser one and p one more.
   const Parser<int> x([](std::string_view in, int, Sink<int> k) { return in.empty() || in[0] != 'x' || k(7, in.substr(1)); });
   const Parser<int> px = parse::parens(x);
-  for (std::size_t n : {limit - 2, limit - 1}) {
-    const auto got = results(px, nested(n, '(', "x", ')'));
-    const bool fits = n + 2 <= limit;
-    EXPECT_EQ(got.size(), fits ? 1u : 0u) << n << " pairs";
-    if (fits && got.size() == 1) {
-      EXPECT_EQ(got[0], (std::pair<int, std::string>{7, ""}));
+  auto check = [&] {
+    for (std::size_t n : {limit - 2, limit - 1}) {
+      const auto got = results(b, nested(n, '[', "x", ']'));
+      const bool fits = n + 2 <= limit;
+      EXPECT_EQ(got.size(), fits ? 1u : 0u) << n << " brackets";
+      if (fits && got.size() == 1) {
+        EXPECT_EQ(got[0], (std::pair<int, std::string>{static_cast<int>(n), ""}));
+      }
     }
-  }
+    for (std::size_t n : {limit - 2, limit - 1}) {
+      const auto got = results(px, nested(n, '(', "x", ')'));
+      const bool fits = n + 2 <= limit;
+      EXPECT_EQ(got.size(), fits ? 1u : 0u) << n << " pairs";
+      if (fits && got.size() == 1) {
+        EXPECT_EQ(got[0], (std::pair<int, std::string>{7, ""}));
+      }
+    }
+  };
+  check();
+  // On a small stack (256 KiB; more where frames are larger) the parse starts on the
+  // thread's stack and moves to a large one part of the way down; the frames it counted
+  // before the move still count there.
+  orlith_test::onSmallStack(check, 4 * orlith::detail::deepStackReserve);
 }

@@ -370,40 +370,12 @@ struct ListShape<orlith::SettableStateVarK> {
 
 namespace detail {
 
-inline std::size_t& recursionDepth() noexcept {
-  thread_local std::size_t depth = 0;
-  return depth;
-}
-inline bool& onLargeStack() noexcept {
-  thread_local bool large = false;
-  return large;
-}
-[[nodiscard]] inline const char*& recursionBase() noexcept {
-  thread_local const char* base = nullptr;
-  return base;
-}
-// Runs f; once deep recursion through derived consumers has used 256 KiB of this
-// thread's stack, the rest runs on a large stack, so values nested a million levels
-// deep do not overflow (frame sizes differ between builds, so the stack used is
-// measured rather than the levels counted).
+// Runs f; when deep recursion through derived consumers leaves this thread's stack
+// short, the rest runs on a large stack (orlith::withStackRoom), so values nested a
+// million levels deep do not overflow, on any thread.
 template <class F>
 [[nodiscard]] auto deepCall(F&& f) -> decltype(f()) {
-  std::size_t& depth = recursionDepth();
-  const char* here = static_cast<const char*>(__builtin_frame_address(0));
-  if (depth == 0) recursionBase() = here;
-  if (!onLargeStack() && recursionBase() > here &&
-      static_cast<std::size_t>(recursionBase() - here) > (std::size_t{256} << 10)) {
-    return orlith::runOnLargeStack([&f]() -> decltype(f()) {
-      onLargeStack() = true;
-      return f();
-    });
-  }
-  ++depth;
-  struct Leave {
-    std::size_t& depth;
-    ~Leave() { --depth; }
-  } leave{depth};
-  return f();
+  return orlith::withStackRoom(f);
 }
 
 template <class K, class Q, class T, class R>

@@ -235,37 +235,14 @@ class EntryCursor {
 
 // ---- deep chains of deferred work ----
 
-// Nesting of deferred steps on this thread's stack, and whether this thread is one
-// with a large stack.
-inline int& deferredDepth() {
-  thread_local int depth = 0;
-  return depth;
-}
-inline bool& onLargeStack() {
-  thread_local bool large = false;
-  return large;
-}
-inline constexpr int deferredDepthLimit = 256;
-
 // Runs fn(), a step of a lazy fold or view that a caller's function may force from
-// inside another such step. Past a small nesting depth on an ordinary stack the
-// rest of the chain moves to a thread with a very large stack, so a function that
-// forces the whole rest of a fold of millions of entries does not overflow.
+// inside another such step. When the stack left runs short, the rest of the chain
+// moves to a thread with a very large stack (orlith::withStackRoom), so a function
+// that forces the whole rest of a fold of millions of entries does not overflow, on
+// any thread.
 template <class Fn>
 auto deferredStep(Fn&& fn) -> std::invoke_result_t<Fn&> {
-  int& depth = deferredDepth();
-  if (depth >= deferredDepthLimit && !onLargeStack()) {
-    return orlith::runOnLargeStack([&]() -> std::invoke_result_t<Fn&> {
-      onLargeStack() = true;
-      return fn();
-    });
-  }
-  ++depth;
-  struct Leave {
-    int& d;
-    ~Leave() { --d; }
-  } leave{depth};
-  return fn();
+  return orlith::withStackRoom(fn);
 }
 
 // ---- deferred applications of a caller's function ----

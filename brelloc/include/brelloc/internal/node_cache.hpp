@@ -7,7 +7,8 @@
 // another thread than the one that allocated it goes to the freeing thread's list.
 // Every block is a whole `operator new` allocation of its class size, so any block may
 // also go back through `operator delete`: a full list passes blocks on, and a thread's
-// lists are emptied when the thread exits.
+// lists are emptied when the thread exits. The lists are this module's own (a module
+// built with hidden symbols has its own): a block may go to any module's list.
 //
 // Size classes follow the general allocator's granules (16 bytes apart, each 8 bytes
 // short of a multiple of 16), so a block takes no more memory than `operator new` of the
@@ -17,6 +18,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <new>
+
+#include "orlith/value/lifetime.hpp"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define BRELLOC_NODE_CACHE 0
@@ -68,18 +71,16 @@ inline void drain() noexcept {
   }
 }
 
-struct DrainAtExit {
-  ~DrainAtExit() {
+// The first use on a thread registers the drain at thread exit (after the thread's
+// thread_local objects, which may still free nodes). Where that cannot be had (memory
+// short), the thread keeps no lists.
+inline void activate() noexcept {
+  thread_local constinit orlith::detail::ThreadExitNode atExit{};
+  atExit.destroy = +[](orlith::detail::ThreadExitNode*) noexcept {
     drain();
     state = State::Off;
-  }
-};
-
-// The first use on a thread registers the drain at thread exit.
-inline void activate() noexcept {
-  thread_local DrainAtExit atExit;
-  (void)&atExit;
-  state = State::Active;
+  };
+  state = orlith::detail::atThreadExit(&atExit) ? State::Active : State::Off;
 }
 
 inline void* allocate(std::size_t bytes) {

@@ -419,29 +419,24 @@ template <class TK2, class R, class Q, class G>
 // ---- whole-value traversals ----
 
 namespace detail {
-inline bool& onTraversalStack() {
-  thread_local bool flag = false;
-  return flag;
-}
-// Runs fn on a large stack unless this thread already is a traversal's.
+// Runs fn, a level of a traversal, here while the stack has room, else on a large
+// stack (withStackRoom): every level goes through here, so values of any depth are
+// traversed on any thread.
 template <class F>
 auto onDeepStack(F&& fn) -> std::invoke_result_t<F&> {
-  if (onTraversalStack()) return fn();
-  return runOnLargeStack([&]() -> std::invoke_result_t<F&> {
-    onTraversalStack() = true;
-    return fn();
-  });
+  return withStackRoom(fn);
 }
 
 template <class F, class T>
 [[nodiscard]] T everywhereRec(const F& f, const T& x) {
-  T y = Data<T>::gmapT([&f](const auto& c) { return everywhereRec(f, c); }, x);
+  T y = Data<T>::gmapT([&f](const auto& c) { return onDeepStack([&] { return everywhereRec(f, c); }); }, x);
   return f(y);
 }
 template <class O, class Q, class T>
 [[nodiscard]] auto everythingRec(const O& o, const Q& q, const T& x) {
   using R = std::decay_t<decltype(q(x))>;
-  return Data<T>::gmapQl(o, R(q(x)), [&](const auto& c) -> R { return everythingRec(o, q, c); }, x);
+  return Data<T>::gmapQl(o, R(q(x)), [&](const auto& c) -> R { return onDeepStack([&] { return everythingRec(o, q, c); }); },
+                         x);
 }
 template <class B, class P, class T>
 void listifyRec(const P& p, const T& x, std::vector<B>& out) {
@@ -450,7 +445,7 @@ void listifyRec(const P& p, const T& x, std::vector<B>& out) {
   }
   (void)Data<T>::gmapQl([](Unit, Unit) { return Unit{}; }, Unit{},
                         [&](const auto& c) {
-                          listifyRec<B>(p, c, out);
+                          onDeepStack([&] { listifyRec<B>(p, c, out); });
                           return Unit{};
                         },
                         x);

@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "orlith/value/lifetime.hpp"
 #include "orlith/value/unit.hpp"
 
 namespace orlith {
@@ -59,22 +60,9 @@ inline constexpr int maxParseDepth = 4000;
 
 namespace detail {
 
-#if defined(__SANITIZE_ADDRESS__)
-#define ORLITH_PARSE_LARGE_FRAMES 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ORLITH_PARSE_LARGE_FRAMES 1
-#endif
-#endif
-
 // Stack kept free below a parser call before it goes deeper: room for the work between
 // two parser calls (sinks, element builders, user readers), larger where frames are.
-#ifdef ORLITH_PARSE_LARGE_FRAMES
-inline constexpr std::size_t parseStackReserve = std::size_t{256} << 10;
-#else
-inline constexpr std::size_t parseStackReserve = std::size_t{64} << 10;
-#endif
-#undef ORLITH_PARSE_LARGE_FRAMES
+inline constexpr std::size_t parseStackReserve = deepStackReserve;
 // The stack a parse moves to when its thread's runs short: enough for maxParseDepth frames
 // in any build (address space reserved, pages used only as touched).
 inline constexpr std::size_t parseStackBytes = std::size_t{256} << 20;
@@ -84,35 +72,26 @@ struct ParseMemo;
 // What a thread knows of the parse it is running.
 struct ParseThread {
   int depth = 0;                // parser calls under way
-  bool onParseStack = false;    // a thread started to carry on a parse
-  bool boundsKnown = false;
-  std::uintptr_t low = 0;       // usable stack: [low, high); both 0 when unknown
-  std::uintptr_t high = 0;
   ParseMemo* memo = nullptr;    // see parens
 };
 
-// Constant-initialized and without a destructor: usable all through the thread's life,
-// also from destructors that run after the thread's other thread-locals are gone.
-inline ParseThread& parseThread() noexcept {
-  thread_local constinit ParseThread t;
-  return t;
+// This thread's, one for the whole program (in liborlith.so). Constant-initialized and
+// without a destructor: usable all through the thread's life, also from destructors
+// that run after the thread's other thread-locals are gone.
+[[nodiscard]] ParseThread& sharedParseThread() noexcept;
+// The same, through a pointer this module keeps per thread (no call into liborlith.so
+// once the thread has made one).
+[[nodiscard]] inline ParseThread& parseThread() noexcept {
+  thread_local constinit ParseThread* mine = nullptr;
+  if (mine == nullptr) mine = &sharedParseThread();
+  return *mine;
 }
 
-// Finds the calling thread's usable stack (t.low, t.high stay 0 when unknown).
-void findStackBounds(ParseThread& t) noexcept;
-
-// True when less than parseStackReserve is left below the caller's frame, or when the
-// caller runs on a stack that is not its thread's own (a coroutine's, say), whose end
-// is unknown. A thread whose bounds cannot be found is never short.
-inline bool stackIsShort(ParseThread& t) noexcept {
-  if (!t.boundsKnown) findStackBounds(t);
-  if (t.high == 0) return false;
-  const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
-  return here >= t.high || here < t.low + parseStackReserve;
-}
+// True when less than parseStackReserve is left below the caller's frame (stackLeft).
+inline bool stackIsShort() noexcept { return stackLeft() < parseStackReserve; }
 
 // Runs again(state) on a stack of parseStackBytes, carrying this thread's parse state
-// over; no result (true: go on) when the parse already runs there and is short again.
+// (depth and memo) over.
 bool continueOnParseStack(const ParseThread& t, bool (*again)(void*), void* state);
 
 template <class T>
@@ -145,7 +124,7 @@ class Parser {
   bool run(std::string_view in, int prec, Sink<T> k) const {
     detail::ParseThread& t = detail::parseThread();
     if (t.depth >= maxParseDepth) return true;
-    if (detail::stackIsShort(t)) {
+    if (detail::stackIsShort()) {
       struct Again {
         const Parser* self;
         std::string_view in;

@@ -9,6 +9,7 @@
 // worklist, so long chains of such cells never recurse; releasing any chain of
 // cells never recurses either.
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
@@ -43,6 +44,35 @@ template <class T>
 struct IsLazy<Lazy<T>> : std::true_type {};
 
 namespace detail {
+
+// The number a thread stamps on the cells it claims, drawn on first use. A thread that
+// runs work for another thread while that one waits for it (runOnLargeStack) takes the
+// waiting thread's number, so that meeting a cell the waiting thread claimed is a loop
+// there too rather than a wait for a thread that waits back. One per thread for the
+// whole program, in liborlith.so (0 until drawn).
+[[nodiscard]] std::uint32_t& sharedThreadNumberSlot() noexcept;
+[[nodiscard]] std::uint32_t drawThreadNumber() noexcept;
+// The list of the release drain running on this thread (a Releaser::List*), or null;
+// in liborlith.so.
+[[nodiscard]] void*& sharedReleaseListSlot() noexcept;
+
+// The same slots through pointers this module keeps per thread, so that forcing and
+// releasing cost no call into liborlith.so once a thread has made one.
+[[nodiscard]] inline std::uint32_t& threadNumberSlot() noexcept {
+  thread_local constinit std::uint32_t* mine = nullptr;
+  if (mine == nullptr) mine = &sharedThreadNumberSlot();
+  return *mine;
+}
+[[nodiscard]] inline std::uint32_t threadNumber() noexcept {
+  std::uint32_t& n = threadNumberSlot();
+  if (n == 0) n = drawThreadNumber();
+  return n;
+}
+[[nodiscard]] inline void*& releaseListSlot() noexcept {
+  thread_local constinit void** mine = nullptr;
+  if (mine == nullptr) mine = &sharedReleaseListSlot();
+  return *mine;
+}
 
 enum class CellState : std::uint32_t { Pending, Running, Done, Failed };
 
@@ -87,22 +117,22 @@ class CellBase {
 // a pending list, so destroying one cell that held the last reference to another
 // only queues that other cell. The list is kept per thread and reused (PerThread:
 // a drain that runs after the thread's list is destroyed, as values in static
-// storage are released at exit, keeps a list of its own). `active` has no
-// destructor, so it stays readable then.
+// storage are released at exit, keeps a list of its own). The drain running on
+// the thread is found through liborlith.so (releaseListSlot), whichever module's code
+// releases a cell, and has no destructor, so it stays readable then.
 struct Releaser {
   using List = std::vector<const CellBase*>;
-  // The list of the drain running on this thread, or null.
-  static List*& active() noexcept {
-    thread_local constinit List* list = nullptr;
-    return list;
-  }
 };
 
 inline void CellBase::release(const CellBase* cell) noexcept {
   if (cell->refs_.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
-  Releaser::List*& active = Releaser::active();
+  void*& active = releaseListSlot();
   if (active) {
-    active->push_back(cell);
+    try {
+      static_cast<Releaser::List*>(active)->push_back(cell);
+    } catch (...) {
+      delete cell;  // no memory to queue it: release it here, nested in this drain
+    }
     return;
   }
   PerThread<Releaser::List, Releaser>::with([&](Releaser::List& pending) {
@@ -123,24 +153,6 @@ inline void CellBase::release(const CellBase* cell) noexcept {
 // threads wait for it to settle. Meeting a cell that this thread claimed in an
 // enclosing force is a loop.
 struct Forcer {
-  // The number a thread stamps on the cells it claims, drawn on first use. A thread
-  // that runs work for another thread while that one waits for it (runOnLargeStack)
-  // takes the waiting thread's number, so that meeting a cell the waiting thread
-  // claimed is a loop there too rather than a wait for a thread that waits back.
-  static std::uint32_t& threadNumberSlot() noexcept {
-    thread_local constinit std::uint32_t mine = 0;
-    return mine;
-  }
-  static std::uint32_t threadNumber() noexcept {
-    std::uint32_t& mine = threadNumberSlot();
-    if (mine == 0) {
-      static constinit std::atomic<std::uint32_t> next{1};
-      do mine = next.fetch_add(1, std::memory_order_relaxed) & 0x3FFFFFFF;
-      while (mine == 0);
-    }
-    return mine;
-  }
-
   static void finish(const CellBase* cell, CellState s) {
     cell->word_.store(static_cast<std::uint32_t>(s), std::memory_order_release);
     cell->word_.notify_all();
@@ -456,7 +468,7 @@ template <class F>
   using R = std::invoke_result_t<F&>;
   using Ref = detail::RefResult<R>;
   struct Job {
-    F* fn;
+    std::remove_reference_t<F>* fn;
     std::conditional_t<std::is_void_v<R>, bool, std::optional<std::conditional_t<std::is_reference_v<R>, Ref, R>>>
         result{};
     std::exception_ptr error;
@@ -464,7 +476,7 @@ template <class F>
     static void* entry(void* p) {
       Job* job = static_cast<Job*>(p);
       // The caller waits for this thread: cells either of them claims are the caller's.
-      detail::Forcer::threadNumberSlot() = job->claimer;
+      detail::threadNumberSlot() = job->claimer;
       try {
         if constexpr (std::is_void_v<R>) {
           (*job->fn)();
@@ -478,7 +490,7 @@ template <class F>
       }
       return nullptr;
     }
-  } job{&fn, {}, nullptr, detail::Forcer::threadNumber()};
+  } job{&fn, {}, nullptr, detail::threadNumber()};
 
   const detail::StackReservation stack(stackBytes);
   pthread_attr_t attr;
@@ -487,6 +499,7 @@ template <class F>
   pthread_t thread;
   int rc = pthread_create(&thread, &attr, &Job::entry, &job);
   pthread_attr_destroy(&attr);
+  if (rc == EAGAIN || rc == ENOMEM) throw std::bad_alloc();  // no memory for the thread's own state
   if (rc != 0) throw std::system_error(rc, std::generic_category(), "runOnLargeStack");
   pthread_join(thread, nullptr);
   if (job.error) std::rethrow_exception(job.error);
@@ -497,6 +510,18 @@ template <class F>
       return std::move(*job.result);
     }
   }
+}
+
+// Runs fn(), a step of work whose depth user code decides (a lazy fold whose function
+// forces the rest, a value nested a million levels deep), here while this thread's
+// stack has more than `reserve` bytes left below the caller, else on a large stack
+// (runOnLargeStack), whatever thread this is, one that runs on a large stack already
+// included. Every step of such work goes through here, so the work moves to a new
+// stack before it runs out of the one it is on.
+template <class F>
+auto withStackRoom(F&& fn, std::size_t reserve = detail::deepStackReserve) -> std::invoke_result_t<F&> {
+  if (detail::stackLeft() < reserve) return runOnLargeStack(fn);
+  return fn();
 }
 
 }  // namespace orlith

@@ -11,8 +11,10 @@
 // reachable from static storage, so leak checkers do not report it.
 //
 // PerThread<T, Tag>: a T per thread, reused from call to call, for scratch memory
-// (work stacks, free lists). Once the thread's T is destroyed at thread exit, a call
-// gets a T of its own that lives for that call.
+// (work stacks, free lists). Where the thread has no T (destroyed as the thread exits,
+// or memory short), a call gets a T of its own that lives for that call.
+#include <cstddef>
+#include <cstdint>
 #include <new>
 #include <type_traits>
 #include <utility>
@@ -40,13 +42,78 @@ class NeverDestroyed {
   alignas(T) unsigned char storage_[sizeof(T)];
 };
 
+namespace detail {
+
+// A piece of per-thread state to destroy when its thread exits.
+struct ThreadExitNode {
+  void (*destroy)(ThreadExitNode*) noexcept = nullptr;
+  ThreadExitNode* next = nullptr;
+};
+
+// Has node->destroy(node) called when the calling thread exits: after the thread's
+// thread_local objects are destroyed, nodes registered later first. Nothing runs for
+// the thread that calls exit(): what it registered stays as it is. False, and nothing
+// registered, when the thread is already exiting or the registration cannot be had
+// (memory short): the caller then keeps no state for the thread. The module holding
+// destroy stays loaded from then on. Allocates nothing once the thread has registered
+// a node.
+[[nodiscard]] bool atThreadExit(ThreadExitNode* node) noexcept;
+
+// The calling thread's usable stack, [low, high) (both 0 when it cannot be found),
+// found on the thread's first call, in liborlith.so.
+struct ThreadStack {
+  std::uintptr_t low = 0;
+  std::uintptr_t high = 0;
+};
+[[nodiscard]] const ThreadStack& sharedThreadStack() noexcept;
+
+// The same, through a pointer this module keeps per thread, so that a check of the
+// stack costs no call into liborlith.so once a thread has made one.
+[[nodiscard]] inline const ThreadStack& threadStack() noexcept {
+  thread_local constinit const ThreadStack* mine = nullptr;
+  if (mine == nullptr) mine = &sharedThreadStack();
+  return *mine;
+}
+
+// Bytes of stack left on the calling thread below the caller's frame: 0 when the
+// caller runs on a stack that is not its thread's own (a coroutine's, say), whose end
+// is unknown; SIZE_MAX when the thread's stack cannot be found.
+[[nodiscard]] inline std::size_t stackLeft() noexcept {
+  const ThreadStack& s = threadStack();
+  if (s.high == 0) return SIZE_MAX;
+  const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+  if (here >= s.high || here < s.low) return 0;
+  return here - s.low;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ORLITH_LARGE_FRAMES 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ORLITH_LARGE_FRAMES 1
+#endif
+#endif
+// Stack kept free below a step of deep work before it goes deeper: room for the work
+// between two steps (callers' functions, allocation, the forcing of a deferred value),
+// larger where frames are.
+#ifdef ORLITH_LARGE_FRAMES
+inline constexpr std::size_t deepStackReserve = std::size_t{256} << 10;
+#else
+inline constexpr std::size_t deepStackReserve = std::size_t{64} << 10;
+#endif
+#undef ORLITH_LARGE_FRAMES
+
+}  // namespace detail
+
 // Tag tells apart two uses of the same T. with(fn) calls fn(T&) with this thread's T
 // and returns what fn returns (which must not refer to the T). Calls may nest (fn may
 // call with again on the same thread and gets the same T), so fn must leave the T
-// usable for an enclosing call; once the thread's T is gone, each call has its own.
-// The thread's T is made on the first call; the pointer and the flag that find it
-// have no destructor, so they stay readable after the thread's thread-locals are
-// destroyed, and then tell that the T is gone.
+// usable for an enclosing call. The thread's T is made on the first call and destroyed
+// when the thread exits, after its thread_local objects (detail::atThreadExit); the T
+// of the thread that ends the program is never destroyed. Where there is no thread's T
+// (it is destroyed, or memory for it cannot be had), each call has a T of its own for
+// its duration. The pointer and the flag that find the T have no destructor, so they
+// stay readable all through the thread's exit.
 template <class T, class Tag = T>
 class PerThread {
  public:
@@ -57,25 +124,30 @@ class PerThread {
     return std::forward<F>(fn)(own);
   }
 
-  // This thread's T, or null once it is destroyed.
+  // This thread's T, or null where there is none.
   static T* get() {
     if (T* mine = pointer()) return mine;
     if (gone()) return nullptr;
-    thread_local Holder holder;
-    return &holder.value;
+    Holder* h = new (std::nothrow) Holder;
+    if (h == nullptr) return nullptr;
+    if (!detail::atThreadExit(h)) {
+      delete h;
+      return nullptr;
+    }
+    pointer() = &h->value;
+    return &h->value;
   }
 
  private:
-  struct Holder {
+  struct Holder : detail::ThreadExitNode {
     T value{};
-    Holder() noexcept(std::is_nothrow_default_constructible_v<T>) { pointer() = &value; }
-    ~Holder() {
-      pointer() = nullptr;
-      gone() = true;
-    }
-    Holder(const Holder&) = delete;
-    Holder& operator=(const Holder&) = delete;
+    Holder() { destroy = &destroyHolder; }
   };
+  static void destroyHolder(detail::ThreadExitNode* node) noexcept {
+    pointer() = nullptr;
+    gone() = true;
+    delete static_cast<Holder*>(node);
+  }
   static T*& pointer() noexcept {
     thread_local constinit T* p = nullptr;
     return p;
