@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "orlith/generic/data.hpp"
+#include "hidden/module.hpp"
 
 using namespace orlith;
 
@@ -58,6 +59,12 @@ TEST(Reflection, DescriptorsAndTypeRepresentations) {
   EXPECT_EQ(&c.dataType(), &dataTypeOf(p));
 
   EXPECT_EQ(toConstr(std::optional<int>()).name(), "Nothing");
+  // A module built with hidden symbols has descriptors of its own: its constructors
+  // are still the same constructors.
+  EXPECT_EQ(hidden_module::constrOf(std::optional<int>(3)), toConstr(std::optional<int>(4)));
+  EXPECT_NE(hidden_module::constrOf(std::optional<int>()), toConstr(std::optional<int>(4)));
+  EXPECT_EQ(hidden_module::constrOf(5), toConstr(5));
+  EXPECT_NE(hidden_module::constrOf(5), toConstr(6));
   EXPECT_EQ(constrIndex(toConstr(std::optional<int>(3))), 2);
   EXPECT_EQ(toConstr(List<int>::cons(1, {})).fixity(), Fixity::Infix);
   EXPECT_EQ(toConstr(true).name(), "True");

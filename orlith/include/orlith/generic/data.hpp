@@ -70,9 +70,9 @@ class Constr {
   [[nodiscard]] const DataType& dataType() const noexcept { return *dataType_; }
   [[nodiscard]] bool isAlgebraic() const noexcept { return index_ > 0; }
 
-  [[nodiscard]] friend bool operator==(const Constr& a, const Constr& b) {
-    return a.dataType_ == b.dataType_ && a.index_ == b.index_ && a.name_ == b.name_;
-  }
+  // Same data type (by name: a module built with hidden symbols has descriptors of its
+  // own), same index and same name.
+  friend bool operator==(const Constr& a, const Constr& b);
 
   // A primitive value's descriptor within a primitive data type.
   [[nodiscard]] static Constr primitive(const DataType& dt, std::string text) { return Constr(std::move(text), {}, Fixity::Prefix, 0, &dt); }
@@ -117,6 +117,11 @@ class DataType {
   bool algebraic_;
   std::vector<Constr> constrs_;
 };
+
+[[nodiscard]] inline bool operator==(const Constr& a, const Constr& b) {
+  return a.index_ == b.index_ && a.name_ == b.name_ &&
+         (a.dataType_ == b.dataType_ || a.dataType_->name() == b.dataType_->name());
+}
 
 inline constexpr const char* reflectionModule = "Platform.Data";
 inline constexpr const char* reflectionFile = "./Platform/Data";
