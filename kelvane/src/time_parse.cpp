@@ -11,8 +11,10 @@
 // character other than the plain character the format wants next, or, where
 // only complete matches count, one that leaves more than white space at the
 // end of the format, or more input than the rest of the format can read
-// (each token knows how much that is). The search keeps its stacks in vectors rather than on
-// the call stack, so a long format cannot overflow it.
+// (each token knows how much that is). The search keeps its own stacks (in
+// place for a few entries, on the heap beyond) rather than recursing, so a
+// long format cannot overflow the call stack, and a small call needs no
+// allocation for them.
 //
 // Whether the rest of the format matches from a token at an input position
 // does not depend on the fields read before it. So a branch point (token,
@@ -20,9 +22,9 @@
 // remembered, and a later way that would reach it is dropped: on input that
 // matches nowhere each branch point is explored once, and the search takes
 // time polynomial in the format and input lengths rather than exponential.
-// What is remembered is a bit per failed (token, position), in words of 64
-// positions found by hashing, so it grows with the points that failed, not
-// with the format's length times the input's.
+// What is remembered is a bit per failed (token, position), in a window of
+// words per token, so it grows with the points that failed, not with the
+// format's length times the input's.
 //
 // Everything a search uses belongs to that call: nothing stays on the thread
 // between calls, so a call costs what its own format and input cost, and a
@@ -30,8 +32,11 @@
 // thread_local too.
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <new>
 #include <optional>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "orlith/value/error.hpp"
@@ -186,17 +191,75 @@ struct Token {
   // What comes after a token: the end of the format, a plain character, or
   // anything else (white space, a specifier).
   enum class Next : std::uint8_t { End, Plain, Other };
+  Token(Kind k, char c) noexcept : kind(k), ch(c) {}  // NOLINT: the bounds stay unset until measured
+
   Kind kind;
   char ch;  // the plain character, or the specifier's letter
   Next next = Next::Other;
   char nextChar = 0;
-  int width = -1;
+  std::int16_t width = -1;  // at most 1000
+  // A number that can only go on with its longest digit count: one followed
+  // by a plain character other than a digit, or ending a format whose
+  // matches must be complete.
+  bool longest = false;
   const NumberSpec* number = nullptr;
   // The most input this token and those after it can read, and the most
   // when no number takes a sign; unbounded past white space or a name. Set
-  // by measureRest.
-  std::size_t mostRead = 0;
-  std::size_t mostReadUnsigned = 0;
+  // by measureRest, at the first need.
+  std::size_t mostRead;
+  std::size_t mostReadUnsigned;
+};
+
+// Up to N values of a trivially copyable T in place (the room left
+// uninitialised until used), on the heap beyond that: the working memory of
+// a small call costs no allocation.
+template <class T, std::size_t N>
+class InPlace {
+  static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+
+ public:
+  InPlace() noexcept : begin_(local_), end_(local_), cap_(local_ + N) {}  // NOLINT: local_ stays uninitialised
+  InPlace(const InPlace&) = delete;
+  InPlace& operator=(const InPlace&) = delete;
+  ~InPlace() { release(); }
+
+  T& push_back(const T& v) { return emplace_back(v); }
+  template <class... Args>
+  T& emplace_back(Args&&... args) {
+    if (end_ == cap_) [[unlikely]]
+      grow();
+    T* p = ::new (static_cast<void*>(end_)) T(std::forward<Args>(args)...);  // the place holds no value until now
+    ++end_;
+    return *p;
+  }
+  void pop_back() noexcept { --end_; }
+  void clear() noexcept { end_ = begin_; }
+  bool empty() const noexcept { return end_ == begin_; }
+  std::size_t size() const noexcept { return static_cast<std::size_t>(end_ - begin_); }
+  T& back() noexcept { return end_[-1]; }
+  T& operator[](std::size_t k) noexcept { return begin_[k]; }
+  T* data() noexcept { return begin_; }
+
+ private:
+  [[gnu::noinline]] void grow() {
+    const std::size_t n = size();
+    T* bigger = std::allocator<T>().allocate(2 * n);
+    std::uninitialized_copy(begin_, end_, bigger);
+    release();
+    begin_ = bigger;
+    end_ = bigger + n;
+    cap_ = bigger + 2 * n;
+  }
+  void release() noexcept {
+    if (begin_ != local_) std::allocator<T>().deallocate(begin_, static_cast<std::size_t>(cap_ - begin_));
+  }
+
+  union {
+    T local_[N];
+  };
+  T* begin_;
+  T* end_;
+  T* cap_;
 };
 
 constexpr std::size_t unbounded = SIZE_MAX;
@@ -222,52 +285,33 @@ void measureRest(Token* tokens, std::size_t count) noexcept {
   }
 }
 
-// The tokens of one format: in place for the usual short formats (the place
-// left uninitialised until used), on the heap beyond that. A token added
-// after another tells it what follows it.
+// The tokens of one format, up to 32 in place. A token added after another
+// tells it what follows it.
 class Tokens {
  public:
-  Tokens() noexcept : begin_(local_), end_(local_), cap_(local_ + capacity) {}  // NOLINT: local_ stays uninitialised
-  Tokens(const Tokens&) = delete;
-  Tokens& operator=(const Tokens&) = delete;
-
-  void push_back(const Token& t) {
-    if (end_ == cap_) grow();
-    if (end_ != begin_ && t.kind == Token::Kind::Plain) {
-      end_[-1].next = Token::Next::Plain;
-      end_[-1].nextChar = t.ch;
+  // Adds a token of the kind and character; the caller fills in the rest.
+  Token& add(Token::Kind kind, char ch) {
+    if (kind == Token::Kind::Plain && !tokens_.empty()) {
+      Token& before = tokens_.back();
+      before.next = Token::Next::Plain;
+      before.nextChar = ch;
+      before.longest = before.number && !isDigit(ch);
     }
-    ::new (static_cast<void*>(end_)) Token(t);  // the place holds no token until now
-    ++end_;
+    return tokens_.emplace_back(kind, ch);
   }
-  // Marks the last token as the end of the format.
-  void finish() noexcept {
-    if (end_ != begin_) end_[-1].next = Token::Next::End;
+  // Marks the last token as the end of the format, whose matches must be
+  // complete or not.
+  void finish(bool completeOnly) noexcept {
+    if (tokens_.empty()) return;
+    Token& last = tokens_.back();
+    last.next = Token::Next::End;
+    last.longest = last.number && completeOnly;
   }
-  Token* data() noexcept { return begin_; }
-  const Token* data() const noexcept { return begin_; }
-  std::size_t size() const noexcept { return static_cast<std::size_t>(end_ - begin_); }
+  Token* data() noexcept { return tokens_.data(); }
+  std::size_t size() const noexcept { return tokens_.size(); }
 
  private:
-  static constexpr std::size_t capacity = 32;
-
-  void grow() {
-    const std::size_t n = size();
-    std::vector<Token> bigger(2 * n);
-    std::copy(begin_, end_, bigger.begin());
-    heap_ = std::move(bigger);
-    begin_ = heap_.data();
-    end_ = begin_ + n;
-    cap_ = begin_ + heap_.size();
-  }
-
-  union {
-    Token local_[capacity];
-  };
-  std::vector<Token> heap_;
-  Token* begin_;
-  Token* end_;
-  Token* cap_;
+  InPlace<Token, 32> tokens_;
 };
 
 const char* composite(char spec) {
@@ -280,18 +324,30 @@ const char* composite(char spec) {
   }
 }
 
+// What a character of a format begins: a plain character, white space or a
+// specifier.
+enum class FormatChar : std::uint8_t { Plain, Space, Percent };
+
+constexpr auto formatChars = [] {
+  std::array<FormatChar, 256> t{};
+  for (const char c : {' ', '\t', '\n', '\v', '\f', '\r'}) t[static_cast<unsigned char>(c)] = FormatChar::Space;
+  t['%'] = FormatChar::Percent;
+  return t;
+}();
+
 void tokenize(std::string_view fmt, bool nested, Tokens& out) {
   for (std::size_t pos = 0; pos < fmt.size();) {
     const char c = fmt[pos];
-    if (space(c)) {
-      out.push_back({Token::Kind::Space, ' '});
-      ++pos;
-      continue;
-    }
-    if (c != '%') {
-      out.push_back({Token::Kind::Plain, c});
-      ++pos;
-      continue;
+    switch (formatChars[static_cast<unsigned char>(c)]) {
+      case FormatChar::Plain:
+        out.add(Token::Kind::Plain, c);
+        ++pos;
+        continue;
+      case FormatChar::Space:
+        out.add(Token::Kind::Space, ' ');
+        ++pos;
+        continue;
+      case FormatChar::Percent: break;
     }
     std::size_t k = pos + 1;
     int width = -1;
@@ -300,32 +356,32 @@ void tokenize(std::string_view fmt, bool nested, Tokens& out) {
       ++k;
     }
     if (k == fmt.size()) {  // a dangling '%'
-      out.push_back({Token::Kind::Fail, '%'});
+      out.add(Token::Kind::Fail, '%');
       return;
     }
     const char spec = fmt[k];
     pos = k + 1;
-    if (spec == '%') {
-      out.push_back({Token::Kind::Plain, '%'});
+    if (const NumberSpec* number = numberSpec(spec)) {
+      Token& t = out.add(Token::Kind::Spec, spec);
+      t.number = number;
+      t.width = static_cast<std::int16_t>(width > 0 ? width : number->width);
+    } else if (spec == '%') {
+      out.add(Token::Kind::Plain, '%');
     } else if (const char* expansion = composite(spec)) {
       if (nested) {
-        out.push_back({Token::Kind::Fail, spec});
+        out.add(Token::Kind::Fail, spec);
       } else {
         tokenize(expansion, true, out);
       }
     } else {
-      Token t{Token::Kind::Spec, spec};
-      t.width = width;
-      t.number = numberSpec(spec);
-      if (t.number && width <= 0) t.width = t.number->width;
-      out.push_back(t);
+      out.add(Token::Kind::Spec, spec).width = static_cast<std::int16_t>(width);
     }
   }
 }
 
-void compile(std::string_view fmt, Tokens& tokens) {
+void compile(std::string_view fmt, bool completeOnly, Tokens& tokens) {
   tokenize(fmt, false, tokens);
-  tokens.finish();
+  tokens.finish(completeOnly);
 }
 
 // Where the search stands: the next token, the input position and what has
@@ -470,21 +526,23 @@ class Matcher {
   // whose ways have been followed, remembering those that gave no match, and
   // drops a way whose next branch point has been found to fail meanwhile.
   bool resume(State& s) {
-    while (!frames_.empty()) {
-      const Frame& f = frames_.back();
-      while (waiting_.size() > f.floor) {
-        const Alt alt = waiting_.back();
-        waiting_.pop_back();
+    if (!stacks_) return false;
+    auto& [alts, frames, waiting, saved] = *stacks_;
+    while (!frames.empty()) {
+      const Frame& f = frames.back();
+      while (waiting.size() > f.floor) {
+        const Alt alt = waiting.back();
+        waiting.pop_back();
         if (dead_.contains(f.t + 1, alt.i)) continue;
-        s = saved_.back();
+        s = saved.back();
         s.t = f.t + 1;
         s.i = alt.i;
         applyAlt(tokens_[f.t].ch, alt, s.fields);
         return true;
       }
       if (f.matches == matches_) markDead(f.t, f.i);
-      if (f.saved) saved_.pop_back();
-      frames_.pop_back();
+      if (f.saved) saved.pop_back();
+      frames.pop_back();
     }
     return false;
   }
@@ -528,16 +586,6 @@ class Matcher {
     return true;
   }
 
-  // Whether a number that stops before the end of its digits cannot go on.
-  bool onlyLongest(const Token& tok) const {
-    switch (tok.next) {
-      case Token::Next::End: return completeOnly_;
-      case Token::Next::Plain: return !isDigit(tok.nextChar);
-      case Token::Next::Other: break;
-    }
-    return false;
-  }
-
   // Follows s until the format ends (true) or the match fails (false). Where a
   // specifier matches in several ways, s goes on with the first; the others
   // wait, with the fields read before the specifier, until resume takes them up.
@@ -547,54 +595,52 @@ class Matcher {
     std::size_t i = s.i;
     const char* in = input_.data();
     const std::size_t n = input_.size();
-    for (; t < count_; ++t) {
-      const Token& tok = tokens_[t];
-      if (tok.kind == Token::Kind::Plain) {
-        if (i < n && in[i] == tok.ch) {
-          ++i;
-          continue;
+    const Token* tokens = tokens_;
+    const std::size_t count = count_;
+    for (; t < count; ++t) {
+      const Token& tok = tokens[t];
+      if (tok.kind != Token::Kind::Spec) {
+        if (tok.kind == Token::Kind::Plain) {
+          if (i < n && in[i] == tok.ch) {
+            ++i;
+            continue;
+          }
+          return false;
         }
-        return false;
-      }
-      if (tok.kind == Token::Kind::Space) {
+        if (tok.kind == Token::Kind::Fail) return false;
         while (i < n && space(in[i])) ++i;
         continue;
       }
-      if (tok.kind == Token::Kind::Fail) return false;
-      s.t = t;
-      s.i = i;
-      if (tok.number && onlyLongest(tok)) {
+      if (tok.longest) {
         // Only the longest digit count can go on: take it without listing
         // the others.
-        const int r = longestNumber(s, tok);
+        const int r = longestNumber(i, tok, s.fields);
         if (r < 0) return false;
-        if (r > 0) {
-          i = s.i;
-          continue;
-        }
+        if (r > 0) continue;
       }
       if (tooMuchLeft(t, i) || dead_.contains(t, i)) return false;
-      alts_.clear();
+      auto& [alts, frames, waiting, saved] = stacks_ ? *stacks_ : stacks_.emplace();
+      alts.clear();
       if (!branch(i, tok)) return false;
       // The ways that can go on, leaving no branch point known to fail: the
       // first is followed here, the others wait, the second on top.
-      const std::size_t floor = waiting_.size();
-      std::size_t first = alts_.size();
-      for (std::size_t a = alts_.size(); a-- > 0;) {
-        if (!viable(tok, alts_[a].i) || tooMuchLeft(t + 1, alts_[a].i) || dead_.contains(t + 1, alts_[a].i))
+      const std::size_t floor = waiting.size();
+      std::size_t first = alts.size();
+      for (std::size_t a = alts.size(); a-- > 0;) {
+        if (!viable(tok, alts[a].i) || tooMuchLeft(t + 1, alts[a].i) || dead_.contains(t + 1, alts[a].i))
           continue;
-        if (first != alts_.size()) waiting_.push_back(alts_[first]);
+        if (first != alts.size()) waiting.push_back(alts[first]);
         first = a;
       }
-      if (first == alts_.size()) {
+      if (first == alts.size()) {
         markDead(t, i);
         return false;
       }
-      const bool save = waiting_.size() > floor;
-      frames_.push_back({t, i, floor, matches_, save});
-      if (save) saved_.push_back(s);
-      i = alts_[first].i;
-      applyAlt(tok.ch, alts_[first], s.fields);
+      const bool save = waiting.size() > floor;
+      frames.push_back({t, i, floor, matches_, save});
+      if (save) saved.push_back(s);
+      i = alts[first].i;
+      applyAlt(tok.ch, alts[first], s.fields);
     }
     s.t = t;
     s.i = i;
@@ -616,19 +662,19 @@ class Matcher {
       case 'B':
         for (std::size_t j = 0; j < locale_.months.size(); ++j) {
           const std::string& name = spec == 'B' ? locale_.months[j].first : locale_.months[j].second;
-          if (startsWithFolded(in, name)) alts_.push_back({i + name.size(), static_cast<std::int64_t>(j + 1), 0, nullptr});
+          if (startsWithFolded(in, name)) alts().push_back({i + name.size(), static_cast<std::int64_t>(j + 1), 0, nullptr});
         }
         return true;
       case 'a':
       case 'A':
         for (const auto& [full, abbr] : locale_.wDays) {
           const std::string& name = spec == 'A' ? full : abbr;
-          if (startsWithFolded(in, name)) alts_.push_back({i + name.size(), 0, 0, nullptr});
+          if (startsWithFolded(in, name)) alts().push_back({i + name.size(), 0, 0, nullptr});
         }
         return true;
       case 'p':
-        if (startsWithFolded(in, locale_.amPm.first)) alts_.push_back({i + locale_.amPm.first.size(), 0, 0, nullptr});
-        if (startsWithFolded(in, locale_.amPm.second)) alts_.push_back({i + locale_.amPm.second.size(), 1, 0, nullptr});
+        if (startsWithFolded(in, locale_.amPm.first)) alts().push_back({i + locale_.amPm.first.size(), 0, 0, nullptr});
+        if (startsWithFolded(in, locale_.amPm.second)) alts().push_back({i + locale_.amPm.second.size(), 1, 0, nullptr});
         return true;
       case 'Z': {
         // "UTC" is known without the locale, unless the locale lists a zone of
@@ -636,10 +682,10 @@ class Matcher {
         bool ownUtc = false;
         for (const TimeZone& z : locale_.knownTimeZones) {
           if (z.name.empty()) continue;
-          if (startsWithFolded(in, z.name)) alts_.push_back({i + z.name.size(), 0, 0, &z});
+          if (startsWithFolded(in, z.name)) alts().push_back({i + z.name.size(), 0, 0, &z});
           ownUtc = ownUtc || (z.name.size() == 3 && startsWithFolded("UTC", z.name));
         }
-        if (!ownUtc && startsWithFolded(in, "UTC")) alts_.push_back({i + 3, 0, 0, nullptr});
+        if (!ownUtc && startsWithFolded(in, "UTC")) alts().push_back({i + 3, 0, 0, nullptr});
         return true;
       }
       case 'z':
@@ -660,31 +706,38 @@ class Matcher {
   };
 
   Digits digits(std::size_t start, int width, const NumberSpec& ns) const {
-    Digits d{start, 0, 0, false};
-    if (ns.sign && d.at < input_.size() && (input_[d.at] == '+' || input_[d.at] == '-')) {
-      d.negative = input_[d.at] == '-';
-      ++d.at;
+    const char* in = input_.data();
+    const std::size_t n = input_.size();
+    std::size_t at = start;
+    bool negative = false;
+    if (ns.sign && at < n && (in[at] == '+' || in[at] == '-')) {
+      negative = in[at] == '-';
+      ++at;
     }
-    while (d.count < static_cast<std::size_t>(width) && d.at + d.count < input_.size() &&
-           isDigit(input_[d.at + d.count])) {
-      if (d.count < 19) d.value = d.value * 10 + static_cast<std::uint64_t>(input_[d.at + d.count] - '0');
-      ++d.count;
+    const char* p = in + at;
+    const std::size_t most = std::min(static_cast<std::size_t>(width), n - at);
+    std::size_t k = 0;
+    std::uint64_t value = 0;
+    for (const std::size_t valued = std::min<std::size_t>(most, 19); k < valued; ++k) {
+      const unsigned digit = static_cast<unsigned char>(p[k]) - unsigned{'0'};
+      if (digit > 9) break;
+      value = value * 10 + digit;
     }
-    return d;
+    while (k < most && isDigit(p[k])) ++k;
+    return {at, k, value, negative};
   }
 
-  // A digit string's magnitude as a value of the spec's range, if it is one.
-  static std::optional<std::int64_t> inRange(std::uint64_t mag, bool negative, const NumberSpec& ns) {
-    std::int64_t value = 0;
+  // Whether a digit string's magnitude is a value of the spec's range, and
+  // which.
+  static bool inRange(std::uint64_t mag, bool negative, const NumberSpec& ns, std::int64_t& value) {
     if (negative) {
-      if (mag > std::uint64_t{1} << 63) return std::nullopt;
+      if (mag > std::uint64_t{1} << 63) return false;
       value = static_cast<std::int64_t>(std::uint64_t{0} - mag);
     } else {
-      if (mag > static_cast<std::uint64_t>(INT64_MAX)) return std::nullopt;
+      if (mag > static_cast<std::uint64_t>(INT64_MAX)) return false;
       value = static_cast<std::int64_t>(mag);
     }
-    if (value < ns.lo || value > ns.hi) return std::nullopt;
-    return value;
+    return value >= ns.lo && value <= ns.hi;
   }
 
   // 1 up to `width` digits, longest first, each count whose value lies in the
@@ -693,24 +746,26 @@ class Matcher {
     const Digits d = digits(start, width, ns);
     std::uint64_t mag = d.value;
     for (std::size_t k = std::min<std::size_t>(d.count, 19); k >= 1; --k, mag /= 10) {
-      const std::optional<std::int64_t> value = inRange(mag, d.negative, ns);
-      if (!value) continue;
-      if (spec == 'S' && k == d.count) fraction(d.at + k, *value);
-      alts_.push_back({d.at + k, *value, 0, nullptr});
+      std::int64_t value = 0;
+      if (!inRange(mag, d.negative, ns, value)) continue;
+      if (spec == 'S' && k == d.count) fraction(d.at + k, value);
+      alts().push_back({d.at + k, value, 0, nullptr});
     }
   }
 
-  // The number at s where only its longest count can go on: applies it to s
-  // (1), fails (-1), or leaves a %S with a fraction to the full listing (0).
-  int longestNumber(State& s, const Token& tok) const {
-    const Digits d = digits(s.i, tok.width, *tok.number);
+  // The number at i where only its longest count can go on: reads it into f
+  // and moves i past it (1), fails (-1), or leaves a %S with a fraction to the
+  // full listing (0). Whether what follows fits is left to the next token, or
+  // to the end of the format.
+  int longestNumber(std::size_t& i, const Token& tok, TimeFields& f) const {
+    const Digits d = digits(i, tok.width, *tok.number);
     if (d.count == 0 || d.count > 19) return -1;
     const std::size_t end = d.at + d.count;
     if (tok.ch == 'S' && end < input_.size() && input_[end] == '.') return 0;
-    const std::optional<std::int64_t> value = inRange(d.value, d.negative, *tok.number);
-    if (!value || !viable(tok, end)) return -1;
-    s.i = end;
-    setNumber(tok.ch, *value, s.fields);
+    std::int64_t value = 0;
+    if (!inRange(d.value, d.negative, *tok.number, value)) return -1;
+    i = end;
+    setNumber(tok.ch, value, f);
     return 1;
   }
 
@@ -722,7 +777,7 @@ class Matcher {
     for (std::size_t k = n; k >= 1; --k) {
       std::int64_t picos = 0;
       for (std::size_t q = 0; q < 12; ++q) picos = picos * 10 + (q < k ? input_[at + 1 + q] - '0' : 0);
-      alts_.push_back({at + 1 + k, second, picos, nullptr});
+      alts().push_back({at + 1 + k, second, picos, nullptr});
     }
   }
 
@@ -741,12 +796,12 @@ class Matcher {
     if (!two(hh)) return;
     if (k < in.size() && in[k] == ':') ++k;
     if (!two(mm) || mm > 59) return;
-    alts_.push_back({i + k, (in[0] == '-' ? -1 : 1) * (hh * 60 + mm), 0, nullptr});
+    alts().push_back({i + k, (in[0] == '-' ? -1 : 1) * (hh * 60 + mm), 0, nullptr});
   }
 
   // A branch point being explored: its token and input position, where its
-  // waiting ways begin in waiting_, the matches found before it, and whether
-  // it keeps the fields read before it in saved_ (when a way waits).
+  // waiting ways begin, the matches found before it, and whether it keeps the
+  // fields read before it (when a way waits).
   struct Frame {
     std::size_t t;
     std::size_t i;
@@ -762,12 +817,21 @@ class Matcher {
   bool completeOnly_;
   std::size_t spaceFrom_;  // only white space from here on
   std::size_t signsEnd_ = unbounded;
-  bool measured_ = false;
   std::size_t matches_ = 0;
-  std::vector<Alt> alts_;     // the ways of the specifier at hand
-  std::vector<Frame> frames_;  // the open branch points, innermost last
-  std::vector<Alt> waiting_;   // the ways they left, next to follow last
-  std::vector<State> saved_;
+  bool measured_ = false;
+  // The search's stacks, in place for a few branch points open at once.
+  struct Stacks {
+    Stacks() noexcept {}  // NOLINT: made with the stacks' room left uninitialised, not zeroed
+    InPlace<Alt, 16> alts;      // the ways of the specifier at hand
+    InPlace<Frame, 16> frames;  // the open branch points, innermost last
+    InPlace<Alt, 16> waiting;   // the ways they left, next to follow last
+    InPlace<State, 4> saved;    // the fields read before those that keep them
+  };
+  // Made at the first branch point: a call that reads each field in one way
+  // only needs none.
+  std::optional<Stacks> stacks_;
+  // Where a specifier's ways are listed, once its branch point is reached.
+  InPlace<Alt, 16>& alts() noexcept { return stacks_->alts; }
   DeadEnds dead_;
 };
 
@@ -778,7 +842,7 @@ namespace internal {
 void matchTime(const TimeLocale& locale, std::string_view format, std::string_view input, bool completeOnly,
                void* context, MatchSink sink) {
   Tokens tokens;
-  compile(format, tokens);
+  compile(format, completeOnly, tokens);
   Matcher(locale, tokens.data(), tokens.size(), input, completeOnly).run(context, sink);
 }
 
