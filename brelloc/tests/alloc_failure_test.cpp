@@ -251,6 +251,12 @@ TEST(AllocationFailure, EveryOperationLeavesItsArgumentsAndLeaksNothing) {
 
 TEST(AllocationFailure, InPlaceInsertionGivesTheMovedMapBack) {
   const bi::nodecache::Bypass direct;
+  {  // the thread's scratch state, made once and kept, is made before the count
+    FMap warm = brelloc::unsafeInsertWithKey(
+        [](const FKey&, const brelloc::Value<int>& v, const brelloc::Value<int>&) { return v; }, fkey(5, 9), 1,
+        build(0, 68, 1, 1));
+    EXPECT_EQ(brelloc::lookup(fkey(5, 9), warm), 1);
+  }
   const long liveBefore = allocState().live;
   {
     const FKey keys[] = {fkey(5, 9), FKey{hashOf(3) | (1ULL << 40), 500, 9}, FKey{hashOf(60), 600, 9}, fkey(61, 9)};
