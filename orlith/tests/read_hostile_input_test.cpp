@@ -16,36 +16,11 @@
 #include "orlith/text/read.hpp"
 #include "orlith/text/show.hpp"
 #include "orlith/value/error.hpp"
+#include "small_stack.hpp"
 
 using namespace orlith;
 
 namespace {
-
-// Runs f on a new thread whose whole stack is `bytes`; rethrows what f throws.
-void onThreadWithStack(std::size_t bytes, const std::function<void()>& f) {
-  struct Job {
-    const std::function<void()>* f;
-    std::exception_ptr error;
-    static void* run(void* p) {
-      auto* job = static_cast<Job*>(p);
-      try {
-        (*job->f)();
-      } catch (...) {
-        job->error = std::current_exception();
-      }
-      return nullptr;
-    }
-  } job{&f, nullptr};
-  pthread_attr_t attr;
-  pthread_attr_init(&attr);
-  pthread_attr_setstacksize(&attr, bytes);
-  pthread_t thread;
-  const int rc = pthread_create(&thread, &attr, &Job::run, &job);
-  pthread_attr_destroy(&attr);
-  ASSERT_EQ(rc, 0);
-  pthread_join(thread, nullptr);
-  if (job.error) std::rethrow_exception(job.error);
-}
 
 // The printed value p reads the whole text as, or "no parse".
 template <class T>
@@ -130,7 +105,7 @@ TEST(ReadNesting, SmallThreadStacksGiveAResultOrNoParse) {
   };
   for (const Case& c : cases) {
     std::string got;
-    onThreadWithStack(std::size_t{128} << 10, [&] { got = c.read(); });
+    orlith_test::onSmallStack([&] { got = c.read(); }, std::size_t{128} << 10);
     EXPECT_EQ(got, c.want) << c.name;
   }
 }
