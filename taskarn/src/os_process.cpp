@@ -22,6 +22,7 @@
 #include <stdexcept>
 
 #include "taskarn/internal/task.hpp"
+#include "per_process.hpp"
 
 extern char** environ;
 
@@ -106,47 +107,28 @@ class DelegatedInterrupts {
       ::sigaction(SIGQUIT, &oldQuit_, nullptr);
     }
   }
-  [[nodiscard]] static DelegatedInterrupts& instance() {
-    for (;;) {
-      DelegatedInterrupts* d = current_.load(std::memory_order_acquire);
-      if (d != nullptr) return *d;
-      static const bool registered = ::pthread_atfork(nullptr, nullptr, &afterForkInChild) == 0;
-      (void)registered;
-      auto* fresh = new DelegatedInterrupts;
-      fresh->generation_ = forkGeneration.load();
-      if (current_.compare_exchange_strong(d, fresh, std::memory_order_acq_rel)) return *fresh;
-      delete fresh;
-    }
-  }
+  [[nodiscard]] static DelegatedInterrupts& instance() { return PerProcess<DelegatedInterrupts>::get(); }
 
  private:
-  // In the child after fork: the lock may have been held by a thread that did
-  // not come along, so the state is left behind (still reachable) and made
-  // anew on next use. Only async-signal-safe calls.
-  static void afterForkInChild() noexcept {
+  // The parent's state, left behind in a child made by fork (PerProcess: the
+  // lock may have been held by a thread that did not come along): the child gets
+  // back the dispositions the parent had saved. Only async-signal-safe calls.
+  friend class PerProcess<DelegatedInterrupts>;
+  void leftInForkedChild() noexcept {
     forkGeneration.fetch_add(1);
-    DelegatedInterrupts* old = current_.exchange(nullptr);
-    if (old == nullptr) return;
-    if (old->count_ > 0) {
-      ::sigaction(SIGINT, &old->oldInt_, nullptr);
-      ::sigaction(SIGQUIT, &old->oldQuit_, nullptr);
+    if (count_ > 0) {
+      ::sigaction(SIGINT, &oldInt_, nullptr);
+      ::sigaction(SIGQUIT, &oldQuit_, nullptr);
     }
-    old->before_ = retired_;
-    retired_ = old;
   }
 
   std::mutex m_;
   int count_ = 0;
-  std::uint64_t generation_ = 0;
+  std::uint64_t generation_ = forkGeneration.load();
   struct sigaction oldInt_ {};
   struct sigaction oldQuit_ {};
-  DelegatedInterrupts* before_ = nullptr;
-  static constinit std::atomic<DelegatedInterrupts*> current_;
-  static constinit DelegatedInterrupts* retired_;
+  DelegatedInterrupts* before = nullptr;
 };
-
-constinit std::atomic<DelegatedInterrupts*> DelegatedInterrupts::current_{nullptr};
-constinit DelegatedInterrupts* DelegatedInterrupts::retired_ = nullptr;
 
 // Whether waitid accepts a pidfd (Linux 5.4+); cleared on the first EINVAL.
 constinit std::atomic<bool> waitidTakesPidfd{true};

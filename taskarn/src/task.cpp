@@ -15,6 +15,7 @@
 #include <system_error>
 #include <thread>
 
+#include "per_process.hpp"
 #include "taskarn/types.hpp"
 
 namespace taskarn::internal {
@@ -87,35 +88,12 @@ class Pool {
   std::size_t idle_ = 0;
 
  public:
-  Pool* before = nullptr;  // the pools of the processes this one was forked from
+  Pool* before = nullptr;  // the pools left behind by the forks that made this process
 };
 
-// The pool of this process. Never destroyed: detached workers may still use it
-// while the program exits. A child made by fork has none of its parent's
-// workers, while the pool counts them idle (and its lock or queue may be
-// half-way through a change): the child handler leaves that pool behind,
-// unused but reachable, and the child's first use makes a fresh one.
-constinit std::atomic<Pool*> currentPool{nullptr};
-constinit Pool* retiredPools = nullptr;
-
-void afterForkInChild() noexcept {
-  Pool* old = currentPool.exchange(nullptr);
-  if (old == nullptr) return;
-  old->before = retiredPools;
-  retiredPools = old;
-}
-
-[[nodiscard]] Pool& pool() {
-  for (;;) {
-    Pool* p = currentPool.load(std::memory_order_acquire);
-    if (p != nullptr) return *p;
-    static const bool registered = ::pthread_atfork(nullptr, nullptr, &afterForkInChild) == 0;
-    (void)registered;
-    auto* fresh = new Pool;
-    if (currentPool.compare_exchange_strong(p, fresh, std::memory_order_acq_rel)) return *fresh;
-    delete fresh;
-  }
-}
+// The pool of this process (PerProcess: a child made by fork has none of its
+// parent's workers, while the parent's pool counts them idle).
+[[nodiscard]] Pool& pool() { return PerProcess<Pool>::get(); }
 
 }  // namespace
 
