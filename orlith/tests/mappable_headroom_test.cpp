@@ -30,7 +30,7 @@ struct Mapped {
   std::uint64_t data = 0;
 };
 
-Mapped mappedNow() {
+[[maybe_unused]] Mapped mappedNow() {  // not used where the sanitizer skips the test
   Mapped m;
   std::FILE* f = std::fopen("/proc/self/statm", "re");
   if (f == nullptr) return m;
