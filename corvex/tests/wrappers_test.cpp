@@ -69,7 +69,7 @@ TEST(Products, EvaluateOperandsAndDeferEachSide) {
   EXPECT_TRUE(d.right.force()(11));
   EXPECT_THROW(d.left.force(), Boom);
   auto broken = Lazy<FP>::defer([]() -> FP { throw Boom("operand"); });
-  EXPECT_THROW(Divisible<FK>::divide<int>(countingSplit(splits), good, broken), Boom);
+  EXPECT_THROW((void)Divisible<FK>::divide<int>(countingSplit(splits), good, broken), Boom);
   auto c = Divisible<FK>::conquer<int>();
   EXPECT_TRUE(c.left.force()(0) && c.right.force()(0));
   using PK = orlith::Prod1K<PredicateK, PredicateK>;

@@ -153,7 +153,7 @@ TEST(TimeOfDay, FromTimeSinceMidnightWithLeapSeconds) {
     EXPECT_TRUE(isValidTimeOfDay(t));
     EXPECT_EQ(timeOfDayToTime(t), DiffTime{secs(c.seconds)});
   }
-  EXPECT_THROW(timeToTimeOfDay(DiffTime{secs("-1")}), std::domain_error);
+  EXPECT_THROW((void)timeToTimeOfDay(DiffTime{secs("-1")}), std::domain_error);
   EXPECT_FALSE(isValidTimeOfDay(TimeOfDay{24, 0, Fixed12()}));
   EXPECT_FALSE(isValidTimeOfDay(TimeOfDay{23, 59, secs("61")}));
   EXPECT_TRUE(isValidTimeOfDay(TimeOfDay{23, 59, secs("60.999999999999")}));
@@ -175,7 +175,7 @@ TEST(TimeZones, LocalAndUniversalTime) {
   // Offsets at the ends of the machine range do not overflow.
   const TimeZone far{std::numeric_limits<std::int64_t>::min(), false, ""};
   EXPECT_EQ(localTimeToUTC(far, utcToLocalTime(far, t)), t);
-  EXPECT_THROW(utcToLocalTime(far, UTCTime{Day{std::numeric_limits<std::int64_t>::min()}, t.dayTime}),
+  EXPECT_THROW((void)utcToLocalTime(far, UTCTime{Day{std::numeric_limits<std::int64_t>::min()}, t.dayTime}),
                std::out_of_range);
   EXPECT_EQ(printed(TimeZone{-210, false, ""}), "-0330");
   EXPECT_EQ(printed(cet), "CET");
@@ -201,14 +201,14 @@ TEST(Fixed12, RenderingChopsTrailingZeros) {
 
 TEST(Rationals, ConstructionAndIntegralParts) {
   EXPECT_EQ(makeRational(6, -4), mpq_class(-3, 2));
-  EXPECT_THROW(makeRational(1, 0), RatioZeroDenominator);
-  EXPECT_THROW(divideRational(mpq_class(1), mpq_class(0)), RatioZeroDenominator);
+  EXPECT_THROW((void)makeRational(1, 0), RatioZeroDenominator);
+  EXPECT_THROW((void)divideRational(mpq_class(1), mpq_class(0)), RatioZeroDenominator);
   EXPECT_STREQ(RatioZeroDenominator().what(), "Ratio has zero denominator");
   EXPECT_EQ(truncateRational(mpq_class(-7, 3)), -2);
   EXPECT_EQ(floorRational(mpq_class(-7, 3)), -3);
   EXPECT_EQ(properFraction(mpq_class(-7, 3)), std::make_pair(mpz_class(-2), mpq_class(-1, 3)));
   EXPECT_EQ(toRational(1.5), mpq_class(3, 2));
-  EXPECT_THROW(toRational(std::numeric_limits<double>::infinity()), std::domain_error);
+  EXPECT_THROW((void)toRational(std::numeric_limits<double>::infinity()), std::domain_error);
   EXPECT_EQ(toRational(std::int64_t{-4}), mpq_class(-4));
   EXPECT_EQ(fromRational<Fixed12>(mpq_class(-1, 3)).picoseconds, mpz_class("-333333333333"));
   EXPECT_EQ(fromRational<Fixed12>(mpq_class(1, 3)).picoseconds, mpz_class("333333333333"));

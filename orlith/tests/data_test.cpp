@@ -117,7 +117,7 @@ TEST(Reflection, OneLevelMaps) {
     ASSERT_TRUE(e.callStack());
     EXPECT_EQ(e.callStack()->entries.back().module, "Platform.Data");
   }
-  EXPECT_THROW(gmapQi<std::string>(0, name, std::int64_t{3}), ErrorCall);
+  EXPECT_THROW((void)gmapQi<std::string>(0, name, std::int64_t{3}), ErrorCall);
 }
 
 // f for the effectful maps: doubles an Int64, fails on anything else, recording each call.

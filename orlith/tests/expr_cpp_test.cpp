@@ -51,9 +51,9 @@ TEST(ExprCpp, LiteralsPrintAsValidCpp) {
   cases.push_back({Expr::character_(U'\x263a'), "static_cast<char32_t>(9786U)"});
   for (const Case& c : cases) EXPECT_EQ(toCpp(c.e, CppNames()), c.cpp) << pprint(c.e);
 
-  EXPECT_THROW(toCpp(Expr::integerDigits("18446744073709551616"), CppNames()), std::invalid_argument);
-  EXPECT_THROW(toCpp(Expr::integerDigits("-9223372036854775809"), CppNames()), std::invalid_argument);
-  EXPECT_THROW(toCpp(Expr::integerDigits("1e5"), CppNames()), std::invalid_argument);
+  EXPECT_THROW((void)toCpp(Expr::integerDigits("18446744073709551616"), CppNames()), std::invalid_argument);
+  EXPECT_THROW((void)toCpp(Expr::integerDigits("-9223372036854775809"), CppNames()), std::invalid_argument);
+  EXPECT_THROW((void)toCpp(Expr::integerDigits("1e5"), CppNames()), std::invalid_argument);
 }
 
 TEST(ExprCpp, NamesGoThroughTheTable) {
@@ -65,7 +65,7 @@ TEST(ExprCpp, NamesGoThroughTheTable) {
   Expr inf = Expr::infixApp(Expr::var(var("M", "f")), Expr::var(var("B", "$!")), lift(std::pair<int, bool>(2, false)));
   EXPECT_EQ(toCpp(inf, names), "ns::strictApply(ns::f, std::make_pair(2LL, false))");
   EXPECT_EQ(toCpp(Expr::list({}), CppNames()), "{}");
-  EXPECT_THROW(toCpp(Expr::var(var("M", "g")), names), std::invalid_argument);
+  EXPECT_THROW((void)toCpp(Expr::var(var("M", "g")), names), std::invalid_argument);
 }
 
 TEST(ExprCpp, TablesAreIndependentValues) {
@@ -78,7 +78,7 @@ TEST(ExprCpp, TablesAreIndependentValues) {
   b.add(var("M", "f"), "other::f").add(var("M", "g"), "ns::g");
   EXPECT_EQ(toCpp(f, a), "ns::f");
   EXPECT_EQ(toCpp(f, b), "other::f");
-  EXPECT_THROW(toCpp(Expr::var(var("M", "g")), a), std::invalid_argument);
+  EXPECT_THROW((void)toCpp(Expr::var(var("M", "g")), a), std::invalid_argument);
 
   CppNames c;
   c = a;
@@ -88,7 +88,7 @@ TEST(ExprCpp, TablesAreIndependentValues) {
   CppNames d = std::move(b);
   EXPECT_EQ(toCpp(Expr::var(var("M", "g")), d), "ns::g");
   EXPECT_TRUE(b.list().empty());  // NOLINT(bugprone-use-after-move): the moved-from state is specified
-  EXPECT_THROW(toCpp(f, b), std::invalid_argument);
+  EXPECT_THROW((void)toCpp(f, b), std::invalid_argument);
   b.add(var("M", "f"), "again::f");
   EXPECT_EQ(toCpp(f, b), "again::f");
 }
