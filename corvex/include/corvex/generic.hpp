@@ -370,14 +370,6 @@ struct ListShape<orlith::SettableStateVarK> {
 
 namespace detail {
 
-// Runs f; when deep recursion through derived consumers leaves this thread's stack
-// short, the rest runs on a large stack (orlith::withStackRoom), so values nested a
-// million levels deep do not overflow, on any thread.
-template <class F>
-[[nodiscard]] auto deepCall(F&& f) -> decltype(f()) {
-  return orlith::withStackRoom(f);
-}
-
 template <class K, class Q, class T, class R>
 struct SharedFields {
   using Self = orlith::Ap<K, T>;
@@ -419,11 +411,13 @@ template <DecidableTag K, class Q, orlith::GenericType T, class R>
   // The consumer that fields of this type use: it lives inside the state, so it
   // refers to the state without owning it.
   if constexpr (twoInputs) {
+    // Recursion through derived consumers goes as deep as the value: each level moves
+    // to a large stack when this one runs short (withStackRoom).
     raw->self.emplace([raw](Need<T> a, Need<T> b) {
-      return detail::deepCall([&] { return raw->assembled->force()(a, b); });
+      return orlith::withStackRoom([&] { return raw->assembled->force()(a, b); });
     });
   } else {
-    raw->self.emplace([raw](Need<T> a) { return detail::deepCall([&] { return raw->assembled->force()(a); }); });
+    raw->self.emplace([raw](Need<T> a) { return orlith::withStackRoom([&] { return raw->assembled->force()(a); }); });
   }
   raw->assembled.emplace(Lazy<Assembled>::defer([raw] { return detail::assembleShared<K, Q, T>(raw->r, *raw->self); }));
   if constexpr (twoInputs) {

@@ -233,18 +233,6 @@ class EntryCursor {
   int depth_ = -1;
 };
 
-// ---- deep chains of deferred work ----
-
-// Runs fn(), a step of a lazy fold or view that a caller's function may force from
-// inside another such step. When the stack left runs short, the rest of the chain
-// moves to a thread with a very large stack (orlith::withStackRoom), so a function
-// that forces the whole rest of a fold of millions of entries does not overflow, on
-// any thread.
-template <class Fn>
-auto deferredStep(Fn&& fn) -> std::invoke_result_t<Fn&> {
-  return orlith::withStackRoom(fn);
-}
-
 // ---- deferred applications of a caller's function ----
 
 // A new deferred value f(v): a deferred v is declared as the cell's input, so chains

@@ -72,7 +72,9 @@ struct LazyFold : std::enable_shared_from_this<LazyFold<Forward, A, K, V, Op>> {
   orlith::Lazy<A> rest(const EntryCursor<K, V>& c) {
     if (c.done()) return start;
     return orlith::Lazy<A>::defer([self = this->shared_from_this(), m = c.mark()]() -> A {
-      return deferredStep([&] { return self->step(EntryCursor<K, V>::at(rootOf(self->map), m)); });
+      // A caller's function may force the rest from inside a step, to any depth:
+      // each step moves to a large stack when this one runs short.
+      return orlith::withStackRoom([&] { return self->step(EntryCursor<K, V>::at(rootOf(self->map), m)); });
     });
   }
 };
@@ -180,7 +182,7 @@ A foldr1Entries(F f, const HashMap<K, V>& m, Elem elem, const char* name) {
     auto fp = std::make_shared<F>(std::move(f));
     auto step = [fp](const K& k, const Value<V>& v, const orlith::Lazy<Acc>& rest) -> Acc {
       return orlith::Lazy<A>::defer([fp, k, v, rest]() -> A {
-        return deferredStep([&]() -> A {
+        return orlith::withStackRoom([&]() -> A {
           const Acc& r = rest.force();
           if (!r) return A(Elem{}(k, v));
           return orlith::invoke(*fp, Elem{}(k, v), *r);
@@ -210,7 +212,7 @@ A foldl1Entries(F f, const HashMap<K, V>& m, Elem elem, const char* name) {
     auto fp = std::make_shared<F>(std::move(f));
     auto step = [fp](const orlith::Lazy<Acc>& before, const K& k, const Value<V>& v) -> Acc {
       return orlith::Lazy<A>::defer([fp, k, v, before]() -> A {
-        return deferredStep([&]() -> A {
+        return orlith::withStackRoom([&]() -> A {
           const Acc& b = before.force();
           if (!b) return A(Elem{}(k, v));
           return orlith::invoke(*fp, *b, Elem{}(k, v));

@@ -424,23 +424,17 @@ template <class TK2, class R, class Q, class G>
 // ---- whole-value traversals ----
 
 namespace detail {
-// Runs fn, a level of a traversal, here while the stack has room, else on a large
-// stack (withStackRoom): every level goes through here, so values of any depth are
-// traversed on any thread.
-template <class F>
-auto onDeepStack(F&& fn) -> std::invoke_result_t<F&> {
-  return withStackRoom(fn);
-}
-
+// Each level of a traversal goes into its parts through withStackRoom, so values of
+// any depth are traversed on any thread.
 template <class F, class T>
 [[nodiscard]] T everywhereRec(const F& f, const T& x) {
-  T y = Data<T>::gmapT([&f](const auto& c) { return onDeepStack([&] { return everywhereRec(f, c); }); }, x);
+  T y = Data<T>::gmapT([&f](const auto& c) { return withStackRoom([&] { return everywhereRec(f, c); }); }, x);
   return f(y);
 }
 template <class O, class Q, class T>
 [[nodiscard]] auto everythingRec(const O& o, const Q& q, const T& x) {
   using R = std::decay_t<decltype(q(x))>;
-  return Data<T>::gmapQl(o, R(q(x)), [&](const auto& c) -> R { return onDeepStack([&] { return everythingRec(o, q, c); }); },
+  return Data<T>::gmapQl(o, R(q(x)), [&](const auto& c) -> R { return withStackRoom([&] { return everythingRec(o, q, c); }); },
                          x);
 }
 template <class B, class P, class T>
@@ -450,7 +444,7 @@ void listifyRec(const P& p, const T& x, std::vector<B>& out) {
   }
   (void)Data<T>::gmapQl([](Unit, Unit) { return Unit{}; }, Unit{},
                         [&](const auto& c) {
-                          onDeepStack([&] { listifyRec<B>(p, c, out); });
+                          withStackRoom([&] { listifyRec<B>(p, c, out); });
                           return Unit{};
                         },
                         x);
@@ -460,21 +454,19 @@ void listifyRec(const P& p, const T& x, std::vector<B>& out) {
 // Bottom-up: f applied to every part of x after its children have been transformed.
 template <class F, class T>
 [[nodiscard]] T everywhere(const F& f, const T& x) {
-  return detail::onDeepStack([&] { return detail::everywhereRec(f, x); });
+  return detail::everywhereRec(f, x);
 }
 // q of x combined by o (left to right, x's own result first) with the results of its parts.
 template <class O, class Q, class T>
 [[nodiscard]] auto everything(const O& o, const Q& q, const T& x) {
-  return detail::onDeepStack([&] { return detail::everythingRec(o, q, x); });
+  return detail::everythingRec(o, q, x);
 }
 // Every part of type B that satisfies p, in pre-order.
 template <class B, class P, class T>
 [[nodiscard]] std::vector<B> listify(const P& p, const T& x) {
-  return detail::onDeepStack([&] {
-    std::vector<B> out;
-    detail::listifyRec<B>(p, x, out);
-    return out;
-  });
+  std::vector<B> out;
+  detail::listifyRec<B>(p, x, out);
+  return out;
 }
 
 // ---- instances for the basic types ----

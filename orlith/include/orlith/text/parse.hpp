@@ -60,9 +60,6 @@ inline constexpr int maxParseDepth = 4000;
 
 namespace detail {
 
-// Stack kept free below a parser call before it goes deeper: room for the work between
-// two parser calls (sinks, element builders, user readers), larger where frames are.
-inline constexpr std::size_t parseStackReserve = deepStackReserve;
 // The stack a parse moves to when its thread's runs short: enough for maxParseDepth frames
 // in any build (address space reserved, pages used only as touched).
 inline constexpr std::size_t parseStackBytes = std::size_t{256} << 20;
@@ -79,16 +76,7 @@ struct ParseThread {
 // without a destructor: usable all through the thread's life, also from destructors
 // that run after the thread's other thread-locals are gone.
 [[nodiscard]] ParseThread& sharedParseThread() noexcept;
-// The same, through a pointer this module keeps per thread (no call into liborlith.so
-// once the thread has made one).
-[[nodiscard]] inline ParseThread& parseThread() noexcept {
-  thread_local constinit ParseThread* mine = nullptr;
-  if (mine == nullptr) mine = &sharedParseThread();
-  return *mine;
-}
-
-// True when less than parseStackReserve is left below the caller's frame (stackLeft).
-inline bool stackIsShort() noexcept { return stackLeft() < parseStackReserve; }
+[[nodiscard]] inline ParseThread& parseThread() noexcept { return threadShared<&sharedParseThread>(); }
 
 // Runs again(state) on a stack of parseStackBytes, carrying this thread's parse state
 // (depth and memo) over.
@@ -124,7 +112,8 @@ class Parser {
   bool run(std::string_view in, int prec, Sink<T> k) const {
     detail::ParseThread& t = detail::parseThread();
     if (t.depth >= maxParseDepth) return true;
-    if (detail::stackIsShort()) {
+    // Short of stack (as withStackRoom tells, with the parse's state carried over).
+    if (detail::stackLeft() < detail::deepStackReserve) {
       struct Again {
         const Parser* self;
         std::string_view in;

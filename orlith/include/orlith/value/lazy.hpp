@@ -56,23 +56,15 @@ namespace detail {
 // in liborlith.so.
 [[nodiscard]] void*& sharedReleaseListSlot() noexcept;
 
-// The same slots through pointers this module keeps per thread, so that forcing and
+// The same slots through this module's pointers (threadShared), so that forcing and
 // releasing cost no call into liborlith.so once a thread has made one.
-[[nodiscard]] inline std::uint32_t& threadNumberSlot() noexcept {
-  thread_local constinit std::uint32_t* mine = nullptr;
-  if (mine == nullptr) mine = &sharedThreadNumberSlot();
-  return *mine;
-}
+[[nodiscard]] inline std::uint32_t& threadNumberSlot() noexcept { return threadShared<&sharedThreadNumberSlot>(); }
 [[nodiscard]] inline std::uint32_t threadNumber() noexcept {
   std::uint32_t& n = threadNumberSlot();
   if (n == 0) n = drawThreadNumber();
   return n;
 }
-[[nodiscard]] inline void*& releaseListSlot() noexcept {
-  thread_local constinit void** mine = nullptr;
-  if (mine == nullptr) mine = &sharedReleaseListSlot();
-  return *mine;
-}
+[[nodiscard]] inline void*& releaseListSlot() noexcept { return threadShared<&sharedReleaseListSlot>(); }
 
 enum class CellState : std::uint32_t { Pending, Running, Done, Failed };
 
@@ -514,13 +506,13 @@ template <class F>
 
 // Runs fn(), a step of work whose depth user code decides (a lazy fold whose function
 // forces the rest, a value nested a million levels deep), here while this thread's
-// stack has more than `reserve` bytes left below the caller, else on a large stack
-// (runOnLargeStack), whatever thread this is, one that runs on a large stack already
-// included. Every step of such work goes through here, so the work moves to a new
-// stack before it runs out of the one it is on.
+// stack has more than detail::deepStackReserve bytes left below the caller, else on a
+// large stack (runOnLargeStack), whatever thread this is, one that runs on a large
+// stack already included. Every step of such work goes through here, so the work
+// moves to a new stack before it runs out of the one it is on.
 template <class F>
-auto withStackRoom(F&& fn, std::size_t reserve = detail::deepStackReserve) -> std::invoke_result_t<F&> {
-  if (detail::stackLeft() < reserve) return runOnLargeStack(fn);
+auto withStackRoom(F&& fn) -> std::invoke_result_t<F&> {
+  if (detail::stackLeft() < detail::deepStackReserve) return runOnLargeStack(fn);
   return fn();
 }
 

@@ -59,6 +59,17 @@ struct ThreadExitNode {
 // a node.
 [[nodiscard]] bool atThreadExit(ThreadExitNode* node) noexcept;
 
+// The calling thread's object that `shared`, a function of liborlith.so, gives: state
+// that every module must see as one (a module built with hidden symbols has its own
+// copy of every header's thread_local). Reached through a pointer this module keeps
+// per thread, so that only a thread's first use calls into the library.
+template <auto shared>
+[[nodiscard]] inline auto& threadShared() noexcept {
+  thread_local constinit std::remove_reference_t<decltype(shared())>* mine = nullptr;
+  if (mine == nullptr) mine = &shared();
+  return *mine;
+}
+
 // The calling thread's usable stack, [low, high) (both 0 when it cannot be found),
 // found on the thread's first call, in liborlith.so.
 struct ThreadStack {
@@ -67,19 +78,11 @@ struct ThreadStack {
 };
 [[nodiscard]] const ThreadStack& sharedThreadStack() noexcept;
 
-// The same, through a pointer this module keeps per thread, so that a check of the
-// stack costs no call into liborlith.so once a thread has made one.
-[[nodiscard]] inline const ThreadStack& threadStack() noexcept {
-  thread_local constinit const ThreadStack* mine = nullptr;
-  if (mine == nullptr) mine = &sharedThreadStack();
-  return *mine;
-}
-
 // Bytes of stack left on the calling thread below the caller's frame: 0 when the
 // caller runs on a stack that is not its thread's own (a coroutine's, say), whose end
 // is unknown; SIZE_MAX when the thread's stack cannot be found.
 [[nodiscard]] inline std::size_t stackLeft() noexcept {
-  const ThreadStack& s = threadStack();
+  const ThreadStack& s = threadShared<&sharedThreadStack>();
   if (s.high == 0) return SIZE_MAX;
   const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
   if (here >= s.high || here < s.low) return 0;
