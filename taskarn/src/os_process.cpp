@@ -317,9 +317,10 @@ struct ChildStream {
 }
 
 // The files to try in turn for the program, as execvp would: prog itself when it
-// names a path, else prog in each directory of the parent's PATH.
+// names a path (or is empty, which names no file), else prog in each directory of the
+// parent's PATH.
 [[nodiscard]] std::vector<std::string> programCandidates(const std::string& prog, bool search) {
-  if (!search) return {prog};
+  if (!search || prog.empty()) return {prog};
   const char* path = ::getenv("PATH");
   std::string dirs = path ? path : "/bin:/usr/bin";
   std::vector<std::string> out;

@@ -5,11 +5,13 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "helpers.hpp"
@@ -156,6 +158,24 @@ TEST(Start, CreationFailuresRaiseIOErrorAndLeaveNothingOpen) {
   }
   EXPECT_LE(openFdCount(), before);
   EXPECT_TRUE(children().empty());
+}
+
+// The program is looked for as execvp looks for it, and the error says why it failed.
+TEST(Start, AProgramThatCannotRunGivesTheSystemsReason) {
+  const std::pair<ProcessConfig<>, int> cases[] = {
+      {proc("", {}), ENOENT},
+      {proc("no-such-program-anywhere", {}), ENOENT},
+      {proc("/nonexistent/program", {}), ENOENT},
+      {proc("/", {}), EACCES},
+  };
+  for (const auto& [cfg, err] : cases) {
+    try {
+      (void)runProcess(cfg);
+      ADD_FAILURE() << show(cfg) << " ran";
+    } catch (const IOError& e) {
+      EXPECT_EQ(e.code().value(), err) << show(cfg) << ": " << e.what();
+    }
+  }
 }
 
 TEST(Start, FailingCreationPhaseReleasesEarlierStreamsAndReapsTheChild) {
