@@ -76,7 +76,7 @@ TEST(Laziness, ComplexMapsRealPartsFirstAndStopsOnTheirFailure) {
     Counted<Complex<Bomb>> x;
     x.items.push_back(Complex<Bomb>{Bomb(c.realFails, 1), Bomb(c.imagFails, 2)});
     fixture::countedMaps() = 0;
-    EXPECT_THROW((distrel::distribute<ComplexK, CountedK>(std::move(x))), std::runtime_error);
+    EXPECT_THROW((void)(distrel::distribute<ComplexK, CountedK>(std::move(x))), std::runtime_error);
     EXPECT_EQ(fixture::countedMaps(), c.mapsStarted) << c.realFails << c.imagFails;
   }
   // collect shares the one mapping by h.

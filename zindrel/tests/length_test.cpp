@@ -101,8 +101,8 @@ TEST(WithLen, HugeLengthsThrow) {
   for (std::int64_t length : {std::numeric_limits<std::int64_t>::max(),
                               std::int64_t{1} << 40,
                               static_cast<std::int64_t>(zi::maxResultDigits) + 1}) {
-    EXPECT_THROW(zindrel::stringToIntegerWithLen(digits, length), std::length_error) << length;
-    EXPECT_THROW(zindrel::stringToIntegerWithLen(U"", length), std::length_error) << length;
+    EXPECT_THROW((void)zindrel::stringToIntegerWithLen(digits, length), std::length_error) << length;
+    EXPECT_THROW((void)zindrel::stringToIntegerWithLen(U"", length), std::length_error) << length;
   }
 }
 

@@ -84,8 +84,8 @@ TEST(SizeGuard, RespectsAddressSpaceAndDataLimits) {
           << name << ", length " << length << ": " << describe(status);
     }
 
-    const std::int64_t length = 20'000'000;  // even: "12" fills the top cell
-    const int status = underLimit(resource, 2 * gib, [length] {
+    constexpr std::int64_t length = 20'000'000;  // even: "12" fills the top cell
+    const int status = underLimit(resource, 2 * gib, [] {
       mpz_class expected;
       mpz_ui_pow_ui(expected.get_mpz_t(), 10, length - 2);
       expected *= 12;
