@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <fstream>
 #include <future>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -358,6 +359,8 @@ TEST(ReapedBehindOurBack, EveryWaitEndsWithTheStatusOrWhyItIsLost) {
   };
   const std::vector<EntryPoint> entries = {
       {"runProcess", [] { return runProcess(shell("exit 3")); }, ExitFailure(3)},
+      // The kept status of a success is 0, a status like any other.
+      {"runProcess, success", [] { return runProcess(shell("exit 0")); }, ExitSuccess},
       {"readProcess",
        [] {
          auto [ec, out, err] = readProcess(shell("echo out; exit 3"));
@@ -466,15 +469,16 @@ TEST(Fork, TheParentsProcessesAreLeftToTheParent) {
   EXPECT_EQ(getExitCode(p), ExitFailure(4));
 }
 
+bool sigintIgnored() {
+  struct sigaction cur {};
+  ::sigaction(SIGINT, nullptr, &cur);
+  return cur.sa_handler == SIG_IGN;
+}
+
 // SIGINT is ignored while a delegated child runs; a child forked meanwhile runs
 // none of it, so it starts with the program's own disposition, and its own
 // delegated runs put that back when they end.
 TEST(Fork, DelegatedInterruptsAreTheParents) {
-  auto sigintIgnored = [] {
-    struct sigaction cur {};
-    ::sigaction(SIGINT, nullptr, &cur);
-    return cur.sa_handler == SIG_IGN;
-  };
   auto p = startProcess(setDelegateCtlc(true, proc("sleep", {"30"})));
   ASSERT_TRUE(sigintIgnored());
   EXPECT_EQ(inForkedChild([&] {
@@ -487,6 +491,30 @@ TEST(Fork, DelegatedInterruptsAreTheParents) {
             }),
             "");
   stopProcess(p);
+  EXPECT_FALSE(sigintIgnored());
+}
+
+// A forked child counts only its own delegated runs: releasing one of the
+// parent's there (only an internal caller can hold a child's state alone and
+// drop it) leaves SIGINT ignored until the child's own delegated run ends.
+TEST(Fork, ReleasingTheParentsDelegationLeavesTheChildsOwn) {
+  internal::CreateProcess cp;
+  cp.cmdspec = RawCommand{"sleep", {"30"}};
+  cp.delegateCtlc = true;
+  // The only reference to the child's state, so that the forked child can drop it.
+  std::optional<internal::Created> parents(internal::createProcess("test", cp));
+  ASSERT_TRUE(sigintIgnored());
+  EXPECT_EQ(inForkedChild([&] {
+              auto q = startProcess(setDelegateCtlc(true, proc("sleep", {"30"})));
+              parents.reset();
+              const bool kept = sigintIgnored();
+              stopProcess(q);
+              if (!kept) return std::string("SIGINT put back while the child's own delegated run goes on");
+              return sigintIgnored() ? std::string("SIGINT ignored after the child's own run") : std::string();
+            }),
+            "");
+  internal::terminateProcess(parents->handle);
+  EXPECT_EQ(internal::waitForProcess(parents->handle, nullptr), ExitFailure(-SIGTERM));
   EXPECT_FALSE(sigintIgnored());
 }
 
