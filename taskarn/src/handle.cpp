@@ -13,12 +13,19 @@
 #include <cstdint>
 #include <mutex>
 
+#include "taskarn/internal/fork_generation.hpp"
 #include "taskarn/internal/task.hpp"
 
 namespace taskarn {
 
 namespace internal {
 
+// Shared by the copies of a Handle. A child made by fork has a copy of it: the
+// child's own descriptors (copies of the parent's), but a wake eventfd whose
+// counter is the parent's too, and calls in use by the parent's threads, which
+// did not come along. Every use that waits, wakes or closes first makes the
+// state this process's own (ownLocked), so that closing in one process touches
+// no call blocked in the other, while reads and writes go on in both.
 struct HandleState {
   std::mutex m;
   int fd = -1;
@@ -26,8 +33,23 @@ struct HandleState {
   int inUse = 0;
   int wakeFd = -1;  // made the first time a call has to wait
   bool nonblocking = false;
+  std::uint64_t generation = forkGeneration();  // of the process whose state this is
 
   ~HandleState() { releaseDescriptors(); }
+
+  // With m held: in a child made by fork, the first use drops the parent's wake
+  // eventfd (this process's copy of the descriptor; a later wait makes one of
+  // its own) and the parent's calls in use, and releases the descriptor if the
+  // handle was closed but still in use at the fork.
+  void ownLocked() {
+    const std::uint64_t now = forkGeneration();
+    if (generation == now) return;
+    generation = now;
+    if (wakeFd >= 0) ::close(wakeFd);
+    wakeFd = -1;
+    inUse = 0;
+    if (closed) releaseDescriptors();
+  }
 
   // Once closed and unused (or when dropped).
   void releaseDescriptors() {
@@ -48,6 +70,7 @@ void waitReady(internal::HandleState& st, int fd, short events, const char* op) 
   int wake;
   {
     std::lock_guard<std::mutex> lk(st.m);
+    st.ownLocked();
     if (st.closed) throwClosed(op);
     if (st.wakeFd < 0) {
       st.wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -134,6 +157,7 @@ bool Handle::isClosed() const {
 
 void Handle::close() const {
   std::lock_guard<std::mutex> lk(st_->m);
+  st_->ownLocked();
   if (st_->closed) return;
   st_->closed = true;
   if (st_->wakeFd >= 0) {
@@ -145,6 +169,7 @@ void Handle::close() const {
 
 Handle::Use::Use(const Handle& h, const char* op) : st_(h.st_.get()) {
   std::lock_guard<std::mutex> lk(st_->m);
+  st_->ownLocked();
   if (st_->closed) throwClosed(op);
   ++st_->inUse;
   fd_ = st_->fd;

@@ -21,6 +21,7 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "taskarn/internal/fork_generation.hpp"
 #include "taskarn/internal/task.hpp"
 #include "per_process.hpp"
 
@@ -75,16 +76,27 @@ constexpr std::uint64_t kPidfdInfoExit = 1U << 3;
   return "the child's exit status is lost: another waiter in this process reaped the child";
 }
 
-// Counts the forks that made this process from one that used delegated
-// interrupts.
-constinit std::atomic<std::uint64_t> forkGeneration{0};
+// The forks between the process that first asked for the fork generation and
+// this one.
+constinit std::atomic<std::uint64_t> forks{0};
+
+void advanceForkGeneration() noexcept { forks.fetch_add(1, std::memory_order_relaxed); }
 
 }  // namespace
+
+std::uint64_t forkGeneration() noexcept {
+  // Registered before the first object records a generation, so every fork after
+  // that gives its child a generation of its own.
+  static const bool registered = ::pthread_atfork(nullptr, nullptr, &advanceForkGeneration) == 0;
+  (void)registered;
+  return forks.load(std::memory_order_relaxed);
+}
 
 // SIGINT and SIGQUIT are ignored in the parent while a child that handles
 // them itself is running. A forked child starts afresh: it runs none of its
 // parent's children, so it gets back the dispositions the parent had saved,
-// and releases of its parent's children do not count.
+// and releases of its parent's children do not count (a ticket is the fork
+// generation of the process that acquired it).
 class DelegatedInterrupts {
  public:
   // Returns the ticket that release takes.
@@ -115,7 +127,6 @@ class DelegatedInterrupts {
   // back the dispositions the parent had saved. Only async-signal-safe calls.
   friend class PerProcess<DelegatedInterrupts>;
   void leftInForkedChild() noexcept {
-    forkGeneration.fetch_add(1);
     if (count_ > 0) {
       ::sigaction(SIGINT, &oldInt_, nullptr);
       ::sigaction(SIGQUIT, &oldQuit_, nullptr);
@@ -124,7 +135,7 @@ class DelegatedInterrupts {
 
   std::mutex m_;
   int count_ = 0;
-  std::uint64_t generation_ = forkGeneration.load();
+  std::uint64_t generation_ = forkGeneration();
   struct sigaction oldInt_ {};
   struct sigaction oldQuit_ {};
   DelegatedInterrupts* before = nullptr;
@@ -133,9 +144,13 @@ class DelegatedInterrupts {
 // Whether waitid accepts a pidfd (Linux 5.4+); cleared on the first EINVAL.
 constinit std::atomic<bool> waitidTakesPidfd{true};
 
+// The state of one created child. In a child made by fork, a state made by the
+// parent (generation differs) is never waited for, queried or signalled: the
+// child is not this process's, and m may be held by a thread that did not come
+// along.
 struct ProcState {
   std::mutex m;
-  pid_t parent = ::getpid();  // the process that created the child
+  std::uint64_t generation = forkGeneration();  // of the process that created the child
   pid_t pid = -1;
   int pidfd = -1;
   std::optional<ExitCode> status;  // set once the child is reaped
@@ -634,8 +649,20 @@ Created createProcess(std::string_view funView, const CreateProcess& cp) {
   return out;  // childEnds close here
 }
 
-ExitCode waitForProcess(const ProcessHandle& h, const CancelToken* token) {
+namespace {
+
+// The state of a child this process created; a child of the parent's raises
+// IOError (ECHILD) naming fun.
+[[nodiscard]] ProcState& ownState(const ProcessHandle& h, const char* fun) {
   ProcState& st = *ProcessHandleAccess::state(h);
+  if (st.generation != forkGeneration()) throwStartedByParent(fun);
+  return st;
+}
+
+}  // namespace
+
+ExitCode waitForProcess(const ProcessHandle& h, const CancelToken* token) {
+  ProcState& st = ownState(h, "waitForProcess");
   {
     std::lock_guard<std::mutex> lk(st.m);
     st.reapLocked();
@@ -669,14 +696,14 @@ ExitCode waitForProcess(const ProcessHandle& h, const CancelToken* token) {
 }
 
 std::optional<ExitCode> getProcessExitCode(const ProcessHandle& h) {
-  ProcState& st = *ProcessHandleAccess::state(h);
+  ProcState& st = ownState(h, "getProcessExitCode");
   std::lock_guard<std::mutex> lk(st.m);
   st.reapLocked();
   return st.status;
 }
 
 void terminateProcess(const ProcessHandle& h) {
-  ProcState& st = *ProcessHandleAccess::state(h);
+  ProcState& st = ownState(h, "terminateProcess");
   std::lock_guard<std::mutex> lk(st.m);
   if (st.status || st.lost) return;
   // Through the pidfd the signal can only reach our child, even if someone
@@ -691,7 +718,7 @@ void terminateProcess(const ProcessHandle& h) {
 }
 
 bool startedByThisProcess(const ProcessHandle& h) noexcept {
-  return ProcessHandleAccess::state(h)->parent == ::getpid();
+  return ProcessHandleAccess::state(h)->generation == forkGeneration();
 }
 
 bool runtimeCanBlock() { return pidfdSupported() && !forcePolling.load(); }

@@ -1,6 +1,9 @@
 #pragma once
 // State of the whole process that a child made by fork cannot share (worker
-// threads that did not come along, a lock one of them may have held).
+// threads that did not come along, a lock one of them may have held). Objects of
+// their own (a started process's state and slots, handles, cancel tokens) tell
+// the process they belong to by the fork generation they record when made
+// (internal::forkGeneration).
 #include <pthread.h>
 
 #include <atomic>

@@ -1,6 +1,7 @@
 // The exit-code waiter and the stop of a started process.
 #include "taskarn/process.hpp"
 
+#include "taskarn/internal/fork_generation.hpp"
 #include "taskarn/internal/task.hpp"
 
 namespace taskarn::internal {
@@ -46,7 +47,7 @@ CreateProcess creationRecord(const ProcessConfig<>& cfg, const StdStream& in, co
 }
 
 Waiting startWaiter(const ProcessHandle& h, Release streams) {
-  ExitCodeSlot slot = newEmptySlot<ExitCode>();
+  ExitCodeSlot slot = newLibraryFilledSlot<ExitCode>("waitExitCode");
   std::optional<Task<ExitCode>> waiter;
   try {
     waiter.emplace(Task<ExitCode>::start([h, slot](const CancelToken& token) {
@@ -68,8 +69,9 @@ Waiting startWaiter(const ProcessHandle& h, Release streams) {
     throw;
   }
   auto cleanup = [streams = std::move(streams), waiter = *waiter, h, slot] {
-    // In a child made by fork the process and its streams are the parent's:
-    // closing or cancelling anything here would reach the parent's threads.
+    // In a child made by fork the process, its waiter and its streams' releases
+    // are the parent's (the waiter's outcome would never come here): all of it is
+    // left to the parent.
     if (!startedByThisProcess(h)) return;
     std::exception_ptr failure;
     try {
@@ -111,16 +113,12 @@ void throwRepeatedCreation() {
   throw std::logic_error("startProcess: a stream setting's launch phase ran process creation more than once");
 }
 
-ExitCode waitStatus(Tx& tx, const ExitCodeSlot& slot, const ProcessHandle& h) {
-  if (const ExitCode* ec = slot->read(tx)) return *ec;
-  if (!startedByThisProcess(h)) {
-    throw IOError(ECHILD, "waitExitCode: the process was started by the parent of this forked process");
-  }
-  retry();
+void throwStartedByParent(const char* fun) {
+  throw IOError(ECHILD, std::string(fun) + ": the process was started by the parent of this forked process");
 }
 
-ExitCode checkedStatus(Tx& tx, const ExitCodeSlot& slot, const ProcessHandle& h, const ProcessConfig<>& cfg) {
-  const ExitCode ec = waitStatus(tx, slot, h);
+ExitCode checkedStatus(Tx& tx, const ExitCodeSlot& slot, const ProcessConfig<>& cfg) {
+  const ExitCode ec = slot->waitFull(tx);
   if (!ec.isSuccess()) throw ExitCodeException(ec, cfg);
   return ec;
 }

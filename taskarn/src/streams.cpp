@@ -68,7 +68,7 @@ using CaptureOutcome = std::variant<LazyByteString, ByteStringOutputException>;
 }  // namespace internal
 
 std::pair<Capture, Release> byteStringFromHandle(const ProcessConfig<>& config, const Handle& h) {
-  auto slot = newEmptySlot<internal::CaptureOutcome>();
+  auto slot = internal::newLibraryFilledSlot<internal::CaptureOutcome>("byteStringFromHandle");
   internal::startThread([slot, h, config] {
     try {
       internal::ChunkCollector chunks;

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "per_process.hpp"
+#include "taskarn/internal/fork_generation.hpp"
 #include "taskarn/types.hpp"
 
 namespace taskarn::internal {
@@ -101,13 +102,14 @@ void startThread(std::function<void()> f) { pool().submit(std::move(f)); }
 
 bool onLibraryThread() noexcept { return libraryThread; }
 
-CancelToken::CancelToken() : fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+CancelToken::CancelToken() : fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), generation_(forkGeneration()) {
   if (fd_ < 0) throw IOError(errno, "eventfd");
 }
 
 CancelToken::~CancelToken() { ::close(fd_); }
 
 void CancelToken::cancel() noexcept {
+  if (generation_ != forkGeneration()) return;  // the parent's task
   const std::uint64_t one = 1;
   [[maybe_unused]] ssize_t n = ::write(fd_, &one, sizeof one);
 }

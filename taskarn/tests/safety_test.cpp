@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <fstream>
 #include <future>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "helpers.hpp"
+#include "taskarn/internal/task.hpp"
 #include "taskarn/taskarn.hpp"
 
 using namespace taskarn;
@@ -199,6 +201,17 @@ TEST(ReapedBehindOurBack, StopSignalsNobodyAndWaitDoesNotReapTheNewOwner) {
   EXPECT_EQ(stranger.killAndReap(), SIGKILL) << "the new owner of the pid was signalled";
 }
 
+// Whether thread tid of this process sleeps (in a blocking call, once it has started one).
+bool threadSleeps(pid_t tid) {
+  std::ifstream f("/proc/self/task/" + std::to_string(tid) + "/stat");
+  std::string line;
+  std::getline(f, line);
+  const auto close = line.rfind(')');
+  return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'S';
+}
+
+pid_t currentTid() { return static_cast<pid_t>(::syscall(SYS_gettid)); }
+
 TEST(WithoutPidfd, BlockingWaitDoesNotHoldUpTheStop) {
   internal::setForcePolling(true);
   internal::CreateProcess cp;
@@ -207,18 +220,11 @@ TEST(WithoutPidfd, BlockingWaitDoesNotHoldUpTheStop) {
   internal::setForcePolling(false);
   std::atomic<pid_t> waiterTid{0};
   auto waited = std::async(std::launch::async, [&] {
-    waiterTid = static_cast<pid_t>(::syscall(SYS_gettid));
+    waiterTid = currentTid();
     return internal::waitForProcess(created.handle, nullptr);
   });
   // Once the waiter sleeps in its wait for the child, a query and a stop still go through.
-  ASSERT_TRUE(eventually([&] {
-    if (waiterTid == 0) return false;
-    std::ifstream f("/proc/self/task/" + std::to_string(waiterTid.load()) + "/stat");
-    std::string line;
-    std::getline(f, line);
-    const auto close = line.rfind(')');
-    return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'S';
-  }));
+  ASSERT_TRUE(eventually([&] { return waiterTid != 0 && threadSleeps(waiterTid); }));
   auto stopped = std::async(std::launch::async, [&] {
     EXPECT_EQ(internal::getProcessExitCode(created.handle), std::nullopt);
     internal::terminateProcess(created.handle);
@@ -255,9 +261,10 @@ void quietBeforeFork() {
   }
 }
 
-// Runs body in a child made by fork, under an alarm that ends it if it hangs.
-// Returns what the body reported ("" when all held) or how the child ended.
-std::string inForkedChild(const std::function<std::string()>& body) {
+// Runs body in a child made by fork, under an alarm that ends it if it hangs, and
+// `meanwhile` in this process while the child runs. Returns what the body reported
+// ("" when all held) or how the child ended.
+std::string inForkedChild(const std::function<std::string()>& body, const std::function<void()>& meanwhile = {}) {
   quietBeforeFork();
   int p[2];
   if (::pipe2(p, O_CLOEXEC) != 0) return "pipe2 failed";
@@ -280,6 +287,7 @@ std::string inForkedChild(const std::function<std::string()>& body) {
     ::_exit(msg.empty() ? 0 : 1);
   }
   ::close(p[1]);
+  if (meanwhile) meanwhile();
   std::string msg;
   char buf[512];
   for (;;) {
@@ -358,6 +366,8 @@ TEST(ReapedBehindOurBack, EveryWaitEndsWithTheStatusOrWhyItIsLost) {
   };
   const std::vector<EntryPoint> entries = {
       {"runProcess", [] { return runProcess(shell("exit 3")); }, ExitFailure(3)},
+      // The kept status of a success is 0, a status like any other.
+      {"runProcess, success", [] { return runProcess(shell("exit 0")); }, ExitSuccess},
       {"readProcess",
        [] {
          auto [ec, out, err] = readProcess(shell("echo out; exit 3"));
@@ -466,15 +476,16 @@ TEST(Fork, TheParentsProcessesAreLeftToTheParent) {
   EXPECT_EQ(getExitCode(p), ExitFailure(4));
 }
 
+bool sigintIgnored() {
+  struct sigaction cur {};
+  ::sigaction(SIGINT, nullptr, &cur);
+  return cur.sa_handler == SIG_IGN;
+}
+
 // SIGINT is ignored while a delegated child runs; a child forked meanwhile runs
 // none of it, so it starts with the program's own disposition, and its own
 // delegated runs put that back when they end.
 TEST(Fork, DelegatedInterruptsAreTheParents) {
-  auto sigintIgnored = [] {
-    struct sigaction cur {};
-    ::sigaction(SIGINT, nullptr, &cur);
-    return cur.sa_handler == SIG_IGN;
-  };
   auto p = startProcess(setDelegateCtlc(true, proc("sleep", {"30"})));
   ASSERT_TRUE(sigintIgnored());
   EXPECT_EQ(inForkedChild([&] {
@@ -487,6 +498,172 @@ TEST(Fork, DelegatedInterruptsAreTheParents) {
             }),
             "");
   stopProcess(p);
+  EXPECT_FALSE(sigintIgnored());
+}
+
+// In a child made by fork, every query of a process the parent started that
+// would wait for one of the parent's threads, or act on its child, raises at once.
+TEST(Fork, QueriesOfTheParentsProcessRaiseAtOnce) {
+  auto p = startProcess(setStdout(byteStringOutput(), shell("echo early; exec sleep 30")));
+  const ProcessHandle h = unsafeProcessHandle(p);
+  struct EntryPoint {
+    const char* name;
+    std::function<void()> use;
+  };
+  const std::vector<EntryPoint> entries = {
+      {"getExitCode", [&] { (void)getExitCode(p); }},
+      {"getExitCodeSTM", [&] { (void)atomically(getExitCodeSTM(p)); }},
+      {"the capture", [&] { (void)atomically(getStdout(p)); }},
+      {"the capture, then the status",
+       [&] {
+         (void)atomically([&](Tx& tx) {
+           LazyByteString out = getStdout(p)(tx);
+           return std::pair(std::move(out), waitExitCodeSTM(p)(tx));
+         });
+       }},
+      {"internal::getProcessExitCode", [&] { (void)internal::getProcessExitCode(h); }},
+      {"internal::waitForProcess", [&] { (void)internal::waitForProcess(h, nullptr); }},
+      {"internal::terminateProcess", [&] { internal::terminateProcess(h); }},
+  };
+  for (const auto& e : entries) {
+    EXPECT_EQ(inForkedChild([&] {
+                try {
+                  e.use();
+                  return std::string("returned");
+                } catch (const IOError& err) {
+                  const std::string what = err.what();
+                  if (err.code().value() == ECHILD &&
+                      what.find(": the process was started by the parent of this forked process: ") != std::string::npos) {
+                    return std::string();
+                  }
+                  return "IOError " + what;
+                }
+              }),
+              "")
+        << e.name;
+  }
+  // The parent's process went on undisturbed, and its waiter and reader still serve the parent.
+  EXPECT_EQ(getExitCode(p), std::nullopt);
+  internal::terminateProcess(h);
+  EXPECT_EQ(atomically(getStdout(p)).toStrict(), "early\n");
+  EXPECT_EQ(waitExitCode(p), ExitFailure(-SIGTERM));
+  stopProcess(p);
+}
+
+// What a read of h gives: the bytes, or "IOError <what>".
+std::string readOutcome(const Handle& h) {
+  try {
+    return h.readSome(16);
+  } catch (const IOError& e) {
+    return std::string("IOError ") + e.what();
+  }
+}
+
+// A handle shared with a child made by fork is closed in each process on its own:
+// a close in either one does not fail a read blocked in the other.
+TEST(Fork, ClosingAnInheritedHandleStaysInItsProcess) {
+  const std::string closed = "IOError hGetBufSome: handle is closed: Bad file descriptor";
+  for (const bool childCloses : {true, false}) {
+    SCOPED_TRACE(childCloses ? "the child closes" : "the parent closes");
+    auto [r, w] = internal::createPipePair();
+    // A thread of the parent blocked reading r, so r has its wake descriptor when the child is made.
+    std::atomic<pid_t> tid{0};
+    auto parentRead = std::async(std::launch::async, [&tid, r = r] {
+      tid = currentTid();
+      return readOutcome(r);
+    });
+    ASSERT_TRUE(eventually([&] { return tid != 0 && threadSleeps(tid); }));
+    if (childCloses) {
+      EXPECT_EQ(inForkedChild([r = r] {
+                  r.close();
+                  return std::string();
+                }),
+                "");
+      w.writeAll("x");
+      EXPECT_EQ(parentRead.get(), "x");
+    } else {
+      // The child reads its r once the parent has closed its own, from a thread
+      // that blocks until the child writes.
+      int sync[2];
+      ASSERT_EQ(::pipe2(sync, O_CLOEXEC), 0);
+      const std::string result = inForkedChild(
+          [&, r = r, w = w] {
+            char c;
+            if (::read(sync[0], &c, 1) != 1) return std::string("no word from the parent");
+            std::atomic<pid_t> readerTid{0};
+            auto childRead = std::async(std::launch::async, [&readerTid, r] {
+              readerTid = currentTid();
+              return readOutcome(r);
+            });
+            (void)eventually([&] {
+              return childRead.wait_for(std::chrono::seconds(0)) == std::future_status::ready ||
+                     (readerTid != 0 && threadSleeps(readerTid));
+            });
+            w.writeAll("y");
+            const std::string got = childRead.get();
+            return got == "y" ? std::string() : "got " + got;
+          },
+          [&, r = r] {
+            r.close();
+            const char c = 1;
+            (void)!::write(sync[1], &c, 1);
+          });
+      ::close(sync[0]);
+      ::close(sync[1]);
+      EXPECT_EQ(result, "");
+      EXPECT_EQ(parentRead.get(), closed);
+    }
+    r.close();
+    w.close();
+  }
+}
+
+// Cancelling a token in a child made by fork does not reach the parent's task,
+// which polls the same eventfd: the task runs in the parent alone.
+TEST(Fork, CancellingAnInheritedTokenDoesNotReachTheParent) {
+  internal::CancelToken token;
+  std::atomic<pid_t> tid{0};
+  auto delay = std::async(std::launch::async, [&] {
+    tid = currentTid();
+    try {
+      internal::cancellableDelay(100'000'000, &token);
+      return std::string("not cancelled");
+    } catch (const internal::Cancelled&) {
+      return std::string("cancelled");
+    }
+  });
+  ASSERT_TRUE(eventually([&] { return tid != 0 && threadSleeps(tid); }));
+  EXPECT_EQ(inForkedChild([&] {
+              token.cancel();
+              return std::string();
+            }),
+            "");
+  EXPECT_FALSE(token.cancelled());
+  token.cancel();
+  EXPECT_EQ(delay.get(), "cancelled");
+}
+
+// A forked child counts only its own delegated runs: releasing one of the
+// parent's there (only an internal caller can hold a child's state alone and
+// drop it) leaves SIGINT ignored until the child's own delegated run ends.
+TEST(Fork, ReleasingTheParentsDelegationLeavesTheChildsOwn) {
+  internal::CreateProcess cp;
+  cp.cmdspec = RawCommand{"sleep", {"30"}};
+  cp.delegateCtlc = true;
+  // The only reference to the child's state, so that the forked child can drop it.
+  std::optional<internal::Created> parents(internal::createProcess("test", cp));
+  ASSERT_TRUE(sigintIgnored());
+  EXPECT_EQ(inForkedChild([&] {
+              auto q = startProcess(setDelegateCtlc(true, proc("sleep", {"30"})));
+              parents.reset();
+              const bool kept = sigintIgnored();
+              stopProcess(q);
+              if (!kept) return std::string("SIGINT put back while the child's own delegated run goes on");
+              return sigintIgnored() ? std::string("SIGINT ignored after the child's own run") : std::string();
+            }),
+            "");
+  internal::terminateProcess(parents->handle);
+  EXPECT_EQ(internal::waitForProcess(parents->handle, nullptr), ExitFailure(-SIGTERM));
   EXPECT_FALSE(sigintIgnored());
 }
 

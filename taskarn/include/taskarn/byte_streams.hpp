@@ -14,7 +14,10 @@ namespace taskarn {
 // The value of a captured stream: a transaction that waits until the reader has
 // finished, then yields the bytes or raises the reader's
 // ByteStringOutputException. It only reads, so it can be run any number of
-// times, alone or inside a larger transaction.
+// times, alone or inside a larger transaction. In a child made by fork, a capture
+// of the parent's not finished at the fork raises IOError (ECHILD)
+// "byteStringFromHandle: the process was started by the parent of this forked
+// process" at once: its reader is the parent's thread.
 using Capture = STM<LazyByteString>;
 
 // Starts a reader thread on h and returns at once with (capture, release that

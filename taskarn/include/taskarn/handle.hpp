@@ -4,7 +4,10 @@
 // while another thread is blocked reading or writing them (the blocked call
 // wakes and fails with "handle is closed"; the descriptor itself is released
 // only when no call is using it any more, so it can never be reused under a
-// running read or write).
+// running read or write). A handle keeps working in a child made by fork, on the
+// child's copy of the descriptor; a close there or in the parent acts on that
+// process alone: it fails that process's blocked calls only and releases its
+// own copy of the descriptor.
 #include <cstddef>
 #include <memory>
 #include <string>

@@ -56,12 +56,9 @@ void stopUnreturned(const std::function<void()>& cleanup) noexcept;
 
 [[noreturn]] void throwRepeatedCreation();
 
-// The status in the slot; retries while it is empty. In a child made by fork,
-// a process of the parent's raises IOError (ECHILD) instead of waiting for a
-// status that no waiter of this process will fill.
-ExitCode waitStatus(Tx& tx, const ExitCodeSlot& slot, const ProcessHandle& h);
-
-ExitCode checkedStatus(Tx& tx, const ExitCodeSlot& slot, const ProcessHandle& h, const ProcessConfig<>& cfg);
+// The status in the slot (retries while it is empty), checked: a failure raises
+// ExitCodeException with cfg.
+ExitCode checkedStatus(Tx& tx, const ExitCodeSlot& slot, const ProcessConfig<>& cfg);
 
 }  // namespace internal
 
@@ -121,7 +118,8 @@ template <class I, class O, class E>
 
 // Releases the streams, then stops the waiter; if the waiter had not recorded
 // the exit, sends the child SIGTERM, waits for it and records its status.
-// Calling it again is harmless.
+// Calling it again is harmless. In a child made by fork, a process the parent
+// started is left to the parent: the stop returns at once and touches nothing.
 template <class I, class O, class E>
 void stopProcess(const Process<I, O, E>& p) {
   p.pCleanup();
@@ -129,10 +127,14 @@ void stopProcess(const Process<I, O, E>& p) {
 
 // ---- queries ---------------------------------------------------------------
 
-// Transactions: call with a Tx, or hand to atomically.
+// Transactions: call with a Tx, or hand to atomically. A library thread of the
+// process that started p fills its status: in a child made by fork, each query
+// of a process the parent started whose status was not known at the fork raises
+// IOError (ECHILD) "waitExitCode: the process was started by the parent of this
+// forked process" at once (getExitCode too).
 template <class I, class O, class E>
 [[nodiscard]] auto waitExitCodeSTM(const Process<I, O, E>& p) {
-  return [slot = p.pExitCode, h = p.pHandle](Tx& tx) -> ExitCode { return internal::waitStatus(tx, slot, h); };
+  return [slot = p.pExitCode](Tx& tx) -> ExitCode { return slot->waitFull(tx); };
 }
 template <class I, class O, class E>
 [[nodiscard]] auto getExitCodeSTM(const Process<I, O, E>& p) {
@@ -145,8 +147,8 @@ template <class I, class O, class E>
 // with the stream-cleared configuration and empty outputs.
 template <class I, class O, class E>
 [[nodiscard]] auto checkExitCodeSTM(const Process<I, O, E>& p) {
-  return [slot = p.pExitCode, h = p.pHandle, cfg = std::make_shared<const ProcessConfig<>>(p.pConfig)](Tx& tx) {
-    internal::checkedStatus(tx, slot, h, *cfg);
+  return [slot = p.pExitCode, cfg = std::make_shared<const ProcessConfig<>>(p.pConfig)](Tx& tx) {
+    internal::checkedStatus(tx, slot, *cfg);
   };
 }
 

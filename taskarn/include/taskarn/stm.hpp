@@ -14,8 +14,15 @@
 // An exception thrown by the callable abandons the transaction and reaches the
 // caller of `atomically`. Code inside a transaction must not swallow
 // `taskarn::Retry` (catch specific exception types, not `...`).
+//
+// The slots of a started process (its exit status, its captured streams) are
+// filled by the library's threads of the process that started it. Read while
+// still empty in a child made by fork, where those threads did not come along,
+// such a slot raises IOError (ECHILD) at once instead of waiting for ever; what
+// it held at the fork stays readable.
 #include <algorithm>
 #include <condition_variable>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -24,6 +31,8 @@
 #include <stdexcept>
 #include <utility>
 #include <vector>
+
+#include "taskarn/internal/fork_generation.hpp"
 
 namespace taskarn {
 
@@ -51,8 +60,16 @@ class TxWaiter {
   bool woken_ = false;
 };
 
+// Made with a slot that a library thread of this process fills; `fun` names the
+// function in the error raised when the slot is read empty in a forked child.
+struct FilledByLibraryThread {
+  const char* fun;
+};
+
 class SlotBase {
  public:
+  SlotBase() = default;
+  explicit SlotBase(FilledByLibraryThread f) : filler_(f.fun), generation_(forkGeneration()) {}
   virtual ~SlotBase() = default;
   // Registers w unless the slot is already full; returns false when full.
   bool addWaiter(const std::shared_ptr<TxWaiter>& w) {
@@ -72,11 +89,18 @@ class SlotBase {
     full_ = true;
     return std::exchange(waiters_, {});
   }
+  // Called with m_ held on a read of the empty slot: raises in a child made by
+  // fork when the thread that fills the slot is the parent's.
+  void checkFillerLocked() const {
+    if (filler_ != nullptr && generation_ != forkGeneration()) throwStartedByParent(filler_);
+  }
   mutable std::mutex m_;
   bool full_ = false;
 
  private:
   std::vector<std::shared_ptr<TxWaiter>> waiters_;
+  const char* filler_ = nullptr;  // set for a slot a library thread fills
+  std::uint64_t generation_ = 0;  // the fork generation of the process that made it
 };
 
 }  // namespace internal
@@ -98,6 +122,9 @@ class Tx {
 template <class T>
 class Slot : public internal::SlotBase, public std::enable_shared_from_this<Slot<T>> {
  public:
+  Slot() = default;
+  explicit Slot(internal::FilledByLibraryThread f) : internal::SlotBase(f) {}
+
   // The stored value, or nullptr while empty (the read is recorded in tx so that
   // a retry waits for this slot). A filled value never changes, so the pointer
   // stays valid while the slot lives.
@@ -106,6 +133,7 @@ class Slot : public internal::SlotBase, public std::enable_shared_from_this<Slot
       std::lock_guard<std::mutex> lk(m_);
       if (failure_) std::rethrow_exception(failure_);
       if (full_) return &*value_;
+      checkFillerLocked();
     }
     tx.noteEmpty(std::const_pointer_cast<Slot<T>>(this->shared_from_this()));
     return nullptr;
@@ -121,6 +149,7 @@ class Slot : public internal::SlotBase, public std::enable_shared_from_this<Slot
   [[nodiscard]] std::optional<T> peek() const {
     std::lock_guard<std::mutex> lk(m_);
     if (failure_) std::rethrow_exception(failure_);
+    if (!full_) checkFillerLocked();
     return value_;
   }
   // Whether the slot holds a value or a failure.
@@ -164,6 +193,14 @@ template <class T>
 [[nodiscard]] std::shared_ptr<Slot<T>> newEmptySlot() {
   return std::make_shared<Slot<T>>();
 }
+
+namespace internal {
+// An empty slot that a library thread of this process fills.
+template <class T>
+[[nodiscard]] std::shared_ptr<Slot<T>> newLibraryFilledSlot(const char* fun) {
+  return std::make_shared<Slot<T>>(FilledByLibraryThread{fun});
+}
+}  // namespace internal
 
 // A transaction yielding T.
 template <class T>

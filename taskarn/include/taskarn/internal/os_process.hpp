@@ -94,6 +94,10 @@ struct ProcessHandleAccess {
   [[nodiscard]] static ProcessHandle make(std::shared_ptr<ProcState> st) { return ProcessHandle(std::move(st)); }
 };
 
+// In a child made by fork, the three below raise IOError (ECHILD) "<function>:
+// the process was started by the parent of this forked process" for a child the
+// parent created, before they touch anything of it.
+//
 // Blocking wait for the child's exit status that gives way to cancellation
 // (throws Cancelled) when a token is given. Returns the stored status for a
 // child already reaped.
@@ -104,6 +108,7 @@ ExitCode waitForProcess(const ProcessHandle& h, const CancelToken* token);
 void terminateProcess(const ProcessHandle& h);
 // False in a child made by fork for the processes its parent started: their
 // waiters did not come along, and their descriptors are shared with the parent.
+// A comparison of fork generations, no system call.
 [[nodiscard]] bool startedByThisProcess(const ProcessHandle& h) noexcept;
 
 // Whether blocking waits for a child are available (pidfd support); when not,

@@ -2,6 +2,7 @@
 // Lightweight threads: work handed to a cached pool of worker threads, with an
 // outcome record and cooperative cancellation.
 #include <condition_variable>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -21,7 +22,10 @@ void startThread(std::function<void()> f);
 [[nodiscard]] bool onLibraryThread() noexcept;
 
 // A cancellation request that blocking waits can poll for: an eventfd that
-// becomes readable once cancel() has been called.
+// becomes readable once cancel() has been called. A token cancels the task of
+// the process that made it: in a child made by fork, where that task's thread
+// did not come along, cancel() does nothing (a write would reach the parent's
+// task through the eventfd the two processes share).
 class CancelToken {
  public:
   CancelToken();
@@ -35,6 +39,7 @@ class CancelToken {
 
  private:
   int fd_;
+  std::uint64_t generation_;  // the fork generation of the process that made it
 };
 
 // Thrown inside a task whose cancellation was delivered at a wait.
