@@ -7,15 +7,18 @@
 #
 #   brelloc/bench/word_count.sh [ROUNDS] [BUILD_DIR]
 #
-# ROUNDS is 7 by default. BUILD_DIR (default build-bench) is a tree configured with
-# -DLIBS_BUILD_BENCH=ON, for instance by scripts/bench.sh; the two programs are built
-# there first. The immer row runs when the tree found immer's headers.
+# ROUNDS is 7 by default. BUILD_DIR (default build-bench, the tree of scripts/bench.sh)
+# is configured as scripts/bench.sh does when it has not been, and the two programs are
+# built there first. The immer row runs when the tree found immer's headers.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/../.." && pwd)
+source "$(dirname "$0")/../../scripts/common.sh"
 rounds=${1:-7}
 build=${2:-build-bench}
 [[ $build = /* ]] || build=$root/$build
-cmake --build "$build" --target brelloc_word_count brelloc_word_count_O0 >/dev/null
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DLIBS_BUILD_BENCH=ON >/dev/null
+fi
+cmake --build "$build" -j "$jobs" --target brelloc_word_count brelloc_word_count_O0 >/dev/null
 bin=$build/brelloc/bench
 
 rows=("strict O2" "strict O0" "lazy O2" "immer O2" "std O2")
