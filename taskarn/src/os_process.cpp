@@ -23,6 +23,7 @@
 
 #include "taskarn/internal/task.hpp"
 #include "per_process.hpp"
+#include "raw_clone.hpp"
 
 extern char** environ;
 
@@ -365,7 +366,20 @@ constexpr long kSysSetgroups = SYS_setgroups32, kSysSetgid = SYS_setgid32, kSysS
 constexpr long kSysSetgroups = SYS_setgroups, kSysSetgid = SYS_setgid, kSysSetuid = SYS_setuid;
 #endif
 
-#define TASKARN_CHILD_CODE __attribute__((no_sanitize("address", "undefined", "thread"), noinline))
+// clang instruments a function that no_sanitize exempts still with the thread
+// sanitizer's entry and exit hooks, which in the child would push frames onto the
+// parent thread's record that are never popped; disable_sanitizer_instrumentation
+// leaves out those too.
+#if defined(__has_attribute)
+#if __has_attribute(disable_sanitizer_instrumentation)
+#define TASKARN_NO_INSTRUMENTATION disable_sanitizer_instrumentation,
+#endif
+#endif
+#ifndef TASKARN_NO_INSTRUMENTATION
+#define TASKARN_NO_INSTRUMENTATION
+#endif
+#define TASKARN_CHILD_CODE \
+  __attribute__((TASKARN_NO_INSTRUMENTATION no_sanitize("address", "undefined", "thread"), noinline))
 
 [[noreturn]] TASKARN_CHILD_CODE void childFails(ChildPlan& plan, int stage, int err) {
   plan.err = err;
@@ -452,6 +466,18 @@ void reapFailedChild(pid_t pid, int pidfd) {
   }
 }
 
+// clone(2) starting childMain(plan) on the stack ending at stackTop; the pid, or
+// -errno. Through the library's own trampoline where it has one for the
+// architecture, else through the C library's clone.
+[[nodiscard]] long cloneChild(unsigned long flags, void* stackTop, int* pidfd, ChildPlan& plan) {
+#if TASKARN_RAW_CLONE
+  return taskarn_raw_clone(flags, stackTop, pidfd, childMain, &plan);
+#else
+  const pid_t pid = ::clone(childMain, stackTop, static_cast<int>(flags), &plan, pidfd);
+  return pid < 0 ? -errno : pid;
+#endif
+}
+
 // Creates the child with clone: it shares the parent's memory and the parent
 // waits until it has execed (as posix_spawn does), and the kernel hands back a
 // pidfd made together with the child, so that the child can be waited for,
@@ -483,15 +509,16 @@ void reapFailedChild(pid_t pid, int pidfd) {
   sigset_t all, old;
   sigfillset(&all);
   ::pthread_sigmask(SIG_SETMASK, &all, &old);
+  constexpr unsigned long kFlags = CLONE_VM | CLONE_VFORK | SIGCHLD;
   pidfd = -1;
-  pid_t pid = ::clone(childMain, stack.top(), CLONE_VM | CLONE_VFORK | kClonePidfd | SIGCHLD, &plan, &pidfd);
-  if (pid < 0 && errno == EINVAL) {
+  long made = cloneChild(kFlags | kClonePidfd, stack.top(), &pidfd, plan);
+  if (made == -EINVAL) {
     pidfd = -1;  // a kernel without pidfds
-    pid = ::clone(childMain, stack.top(), CLONE_VM | CLONE_VFORK | SIGCHLD, &plan, nullptr);
+    made = cloneChild(kFlags, stack.top(), nullptr, plan);
   }
-  const int cloneErr = errno;
   ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
-  if (pid < 0) throw IOError(cloneErr, fun + ": clone");
+  if (made < 0) throw IOError(static_cast<int>(-made), fun + ": clone");
+  const auto pid = static_cast<pid_t>(made);
   if (plan.stage == kNone) return pid;
   reapFailedChild(pid, pidfd);
   if (pidfd >= 0) ::close(pidfd);

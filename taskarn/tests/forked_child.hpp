@@ -4,6 +4,7 @@
 // process itself must do.
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -18,6 +19,34 @@
 #include <thread>
 
 namespace taskarn_test {
+
+#if defined(__SANITIZE_THREAD__)
+inline constexpr bool threadSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+inline constexpr bool threadSanitizer = true;
+#else
+inline constexpr bool threadSanitizer = false;
+#endif
+#else
+inline constexpr bool threadSanitizer = false;
+#endif
+
+// In a child made by fork: threads started from now on get stacks twice the default
+// size. g++ 12's thread sanitizer keeps the ids of the threads that were running in the
+// parent at fork, and ends the child ("dup thread with used id") when a new thread gets
+// one of them, which is what happens when it is given such a thread's cached stack;
+// the C library gives a cached stack only to a thread that fits in it. (Threads after
+// a fork of a threaded process also need TSAN_OPTIONS=die_after_fork=0.)
+inline void noThreadIdsOfTheParent() {
+  pthread_attr_t attr;
+  if (::pthread_getattr_default_np(&attr) != 0) return;
+  std::size_t size = 0;
+  if (::pthread_attr_getstacksize(&attr, &size) == 0 && ::pthread_attr_setstacksize(&attr, 2 * size) == 0) {
+    ::pthread_setattr_default_np(&attr);
+  }
+  ::pthread_attr_destroy(&attr);
+}
 
 // Waits (a few seconds at most) until every other thread of this process sleeps.
 // The sanitizers' allocator is not made safe across fork: a child forked while
@@ -53,6 +82,7 @@ inline std::string inForkedChild(const std::function<std::string()>& body) {
   if (pid == 0) {
     ::close(p[0]);
     ::alarm(20);
+    if (threadSanitizer) noThreadIdsOfTheParent();
     std::string msg;
     try {
       msg = body();
