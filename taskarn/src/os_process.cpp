@@ -456,15 +456,31 @@ class ChildStack {
   void* p_;
 };
 
-// Reaps a child that failed before exec.
+// Reaps a child that failed before exec: through its pidfd where waitid takes one
+// (Linux 5.4+; a kernel that makes pidfds with clone from 5.2 refuses it with EINVAL).
 void reapFailedChild(pid_t pid, int pidfd) {
   siginfo_t si{};
   for (;;) {
-    const int r = pidfd >= 0 ? ::waitid(static_cast<idtype_t>(ProcState::kPidfdIdType), static_cast<id_t>(pidfd), &si, WEXITED)
-                             : ::waitid(P_PID, static_cast<id_t>(pid), &si, WEXITED);
+    int r;
+    if (pidfd >= 0 && waitidTakesPidfd.load(std::memory_order_relaxed)) {
+      r = ::waitid(static_cast<idtype_t>(ProcState::kPidfdIdType), static_cast<id_t>(pidfd), &si, WEXITED);
+      if (r != 0 && errno == EINVAL) {
+        waitidTakesPidfd.store(false, std::memory_order_relaxed);
+        continue;
+      }
+    } else {
+      r = ::waitid(P_PID, static_cast<id_t>(pid), &si, WEXITED);
+    }
     if (r == 0 || errno != EINTR) return;
   }
 }
+
+// Whether clone refused CLONE_PIDFD (EINVAL from a kernel before 5.2, EPERM or ENOSYS
+// from a sandbox's system-call filter), and whether pidfd_open was refused (ENOSYS
+// before 5.3, or a filter's EPERM): remembered, so that later runs do not make the
+// refused call again.
+constinit std::atomic<bool> clonePidfdRefused{false};
+constinit std::atomic<bool> pidfdOpenRefused{false};
 
 // clone(2) starting childMain(plan) on the stack ending at stackTop; the pid, or
 // -errno. Through the library's own trampoline where it has one for the
@@ -478,11 +494,24 @@ void reapFailedChild(pid_t pid, int pidfd) {
 #endif
 }
 
+// A pidfd for a child created without one (pidfd_open), or -1. The child is not
+// reaped by us yet, so its pid still names it, unless the application reaps children
+// itself and the pid was taken again meanwhile, or SIGCHLD is ignored and the child
+// has exited already (then there is none, and the waits fail as without pidfds).
+[[nodiscard]] int pidfdOfNewChild(pid_t pid) {
+  if (pidfdOpenRefused.load(std::memory_order_relaxed)) return -1;
+  const int fd = pidfdOpen(pid);
+  if (fd < 0 && (errno == ENOSYS || errno == EPERM)) pidfdOpenRefused.store(true, std::memory_order_relaxed);
+  return fd;
+}
+
 // Creates the child with clone: it shares the parent's memory and the parent
 // waits until it has execed (as posix_spawn does), and the kernel hands back a
 // pidfd made together with the child, so that the child can be waited for,
-// signalled and its exit status read whoever reaps it. Returns the pid; sets
-// pidfd (-1 when the kernel makes none).
+// signalled and its exit status read whoever reaps it. Where clone refuses
+// CLONE_PIDFD the child is made without it (remembered for later runs). Returns
+// the pid; sets pidfd (-1 when none was made with the child; an older kernel may
+// also ignore the flag and make none).
 [[nodiscard]] pid_t spawnChild(const std::string& fun, const CreateProcess& cp, const ChildStream (&streams)[3],
                                const std::string& prog, bool search, char* const* argv, char* const* envp,
                                int& pidfd) {
@@ -511,9 +540,11 @@ void reapFailedChild(pid_t pid, int pidfd) {
   ::pthread_sigmask(SIG_SETMASK, &all, &old);
   constexpr unsigned long kFlags = CLONE_VM | CLONE_VFORK | SIGCHLD;
   pidfd = -1;
-  long made = cloneChild(kFlags | kClonePidfd, stack.top(), &pidfd, plan);
-  if (made == -EINVAL) {
-    pidfd = -1;  // a kernel without pidfds
+  const bool withPidfd = !clonePidfdRefused.load(std::memory_order_relaxed);
+  long made = withPidfd ? cloneChild(kFlags | kClonePidfd, stack.top(), &pidfd, plan) : 0;
+  if (!withPidfd || made == -EINVAL || made == -EPERM || made == -ENOSYS) {
+    if (withPidfd) clonePidfdRefused.store(true, std::memory_order_relaxed);
+    pidfd = -1;
     made = cloneChild(kFlags, stack.top(), nullptr, plan);
   }
   ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
@@ -647,9 +678,11 @@ Created createProcess(std::string_view funView, const CreateProcess& cp) {
     throw;
   }
   // Without a pidfd (or while tests force that mode) waits poll by pid.
-  if (pidfd >= 0 && forcePolling.load()) {
-    ::close(pidfd);
+  if (forcePolling.load()) {
+    if (pidfd >= 0) ::close(pidfd);
     pidfd = -1;
+  } else if (pidfd < 0) {
+    pidfd = pidfdOfNewChild(st->pid);
   }
   st->pidfd = pidfd;
 
@@ -707,10 +740,12 @@ void terminateProcess(const ProcessHandle& h) {
   std::lock_guard<std::mutex> lk(st.m);
   if (st.status || st.lost) return;
   // Through the pidfd the signal can only reach our child, even if someone
-  // else reaped it and its pid now names another process.
+  // else reaped it and its pid now names another process. Where that call is
+  // missing, or refused (EPERM) by a sandbox's filter older than it while clone
+  // still makes pidfds, by pid as without one.
   if (st.pidfd >= 0) {
     if (pidfdSendSignal(st.pidfd, SIGTERM) == 0 || errno == ESRCH) return;
-    if (errno != ENOSYS) throw IOError(errno, "terminateProcess");
+    if (errno != ENOSYS && errno != EPERM) throw IOError(errno, "terminateProcess");
   }
   // Without a pidfd: not reaped by us yet, so unless the application reaps
   // children itself the pid still names our child (possibly a zombie).

@@ -1,16 +1,32 @@
-// How children are created: unseen by whatever interposes the C library's clone.
+// How children are created: unseen by whatever interposes the C library's clone, and
+// where the system refuses the newer calls and flags that creation uses.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <signal.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdarg>
+#include <cstdint>
 #include <string>
+#include <vector>
 
+#include "forked_child.hpp"
+#include "helpers.hpp"
+#include "refused_calls.hpp"
 #include "taskarn/taskarn.hpp"
 
 using namespace taskarn;
+using taskarn_test::children;
+using taskarn_test::inForkedChild;
+using taskarn_test::RefusedCall;
+using taskarn_test::refused;
+using taskarn_test::refusedWhenFirstArgIs;
+using taskarn_test::refusedWithBits;
+using taskarn_test::refuseSystemCalls;
 
 namespace {
 
@@ -57,6 +73,100 @@ TEST(Creation, NoInterposerOfCloneSeesTheChildBeingMade) {
   EXPECT_EQ(runProcess(setChildUser(::geteuid(), setCloseFds(true, proc("true", {})))), ExitSuccess);
   EXPECT_THROW((void)runProcess(proc("/nonexistent/program", {})), IOError);
   EXPECT_EQ(interposedClones.load() - before, 0);
+}
+
+// What one run gave, for comparing: its status or output, or the error.
+template <class F>
+std::string outcomeOf(F run) {
+  try {
+    return run();
+  } catch (const std::exception& e) {
+    return std::string("threw ") + e.what();
+  }
+}
+
+// Runs, captures, waits for and stops children, twice over (the second time after
+// whatever the first remembered), and starts one whose program is missing; returns
+// what went otherwise than expected.
+std::string runCaptureWaitStop() {
+  std::string wrong;
+  auto expect = [&](const char* what, const std::string& got, const std::string& want) {
+    if (got != want) wrong += std::string(what) + ": " + got + "; ";
+  };
+  for (int round = 0; round < 2; ++round) {
+    expect("run", outcomeOf([] { return show(runProcess(shell("exit 3"))); }), "ExitFailure 3");
+    expect("capture", outcomeOf([] { return readProcessStdout_(proc("echo", {"run"})).toStrict(); }), "run\n");
+    expect("wait", outcomeOf([] {
+             auto p = startProcess(shell("exit 4"));
+             const ExitCode ec = waitExitCode(p);
+             stopProcess(p);
+             return show(ec);
+           }),
+           "ExitFailure 4");
+    expect("stop", outcomeOf([] {
+             auto p = startProcess(proc("sleep", {"30"}));
+             stopProcess(p);
+             return show(*getExitCode(p));
+           }),
+           "ExitFailure (-15)");
+    expect("missing program", outcomeOf([] { return show(runProcess(proc("/nonexistent/program", {}))); }),
+           "threw startProcess: cannot run /nonexistent/program: No such file or directory");
+  }
+  if (!children().empty()) wrong += "a child was left unreaped; ";
+  return wrong;
+}
+
+constexpr std::uint32_t clonePidfd = CLONE_PIDFD;
+constexpr std::uint32_t pPidfd = 3;  // waitid's P_PIDFD
+
+// A sandbox's filter, or an older kernel, refuses the calls and flags pidfds need:
+// children are still made, waited for and stopped, by pid where nothing else works.
+TEST(Refusal, RunsWorkWhereTheSystemRefusesPidfds) {
+  struct Case {
+    const char* name;
+    std::vector<RefusedCall> calls;
+  };
+  const Case cases[] = {
+      {"clone refuses CLONE_PIDFD with EPERM", {refusedWithBits(SYS_clone, EPERM, clonePidfd)}},
+      {"clone refuses CLONE_PIDFD with ENOSYS", {refusedWithBits(SYS_clone, ENOSYS, clonePidfd)}},
+      {"clone refuses CLONE_PIDFD with EINVAL (before Linux 5.2)",
+       {refusedWithBits(SYS_clone, EINVAL, clonePidfd)}},
+      {"CLONE_PIDFD and pidfd_open refused",
+       {refusedWithBits(SYS_clone, EPERM, clonePidfd), refused(SYS_pidfd_open, EPERM)}},
+      {"CLONE_PIDFD refused, pidfd_open missing",
+       {refusedWithBits(SYS_clone, ENOSYS, clonePidfd), refused(SYS_pidfd_open, ENOSYS)}},
+      {"pidfd_open and pidfd_send_signal refused (a filter older than them)",
+       {refused(SYS_pidfd_open, EPERM), refused(SYS_pidfd_send_signal, EPERM)}},
+      {"waitid refuses P_PIDFD (before Linux 5.4)", {refusedWhenFirstArgIs(SYS_waitid, EINVAL, pPidfd)}},
+  };
+  for (const auto& c : cases) {
+    const int clonesBefore = interposedClones.load();
+    const std::string wrong = inForkedChild([&] {
+      if (auto e = refuseSystemCalls(c.calls); !e.empty()) return e;
+      return runCaptureWaitStop();
+    });
+    EXPECT_EQ(wrong, "") << c.name;
+    if (ownClone) {
+      EXPECT_EQ(interposedClones.load(), clonesBefore) << c.name;
+    }
+  }
+}
+
+// Without pidfds, a status the system discards is reported lost, as the waits say
+// where pidfds never existed; it is never made up and no wait hangs.
+TEST(Refusal, WithoutPidfdsAStatusDiscardedIsReportedLost) {
+  const std::string wrong = inForkedChild([] {
+    const std::vector<RefusedCall> calls = {refusedWithBits(SYS_clone, EPERM, clonePidfd),
+                                            refused(SYS_pidfd_open, EPERM)};
+    if (auto e = refuseSystemCalls(calls); !e.empty()) return e;
+    ::signal(SIGCHLD, SIG_IGN);
+    const std::string got = outcomeOf([] { return show(runProcess(shell("exit 3"))); });
+    const std::string lost =
+        "threw waitForProcess: the child's exit status is lost: SIGCHLD is ignored (SIG_IGN or SA_NOCLDWAIT), so "
+        "the system discarded it: No child processes";
+    return got == lost ? std::string() : "got " + got;
+  });
+  EXPECT_EQ(wrong, "");
 }
 
 }  // namespace
