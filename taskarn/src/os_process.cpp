@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -16,6 +17,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
@@ -349,7 +351,7 @@ struct ChildPlan {
   uid_t user = 0;
   const char* cwd = nullptr;
   bool closeFds = false;
-  long fdLimit = 0;             // descriptors to close one by one without close_range
+  long fdLimit = 0;  // the hard limit of open files, for the last resort of closeFds
   char* const* paths = nullptr;  // null-terminated candidates for the program
   char* const* argv = nullptr;
   char* const* envp = nullptr;
@@ -387,6 +389,55 @@ constexpr long kSysSetgroups = SYS_setgroups, kSysSetgid = SYS_setgid, kSysSetui
   for (;;) ::syscall(SYS_exit_group, 127);
 }
 
+// The descriptor number a name of /proc/self/fd holds, or -1 for "." and "..".
+TASKARN_CHILD_CODE long descriptorNamed(const char* name) {
+  if (*name < '0' || *name > '9') return -1;
+  long fd = 0;
+  for (; *name >= '0' && *name <= '9'; ++name) fd = fd * 10 + (*name - '0');
+  return fd;
+}
+
+// Closes every descriptor above the standard streams: close_range where the kernel
+// has it (5.9+) and lets us call it. Else the descriptors /proc/self/fd lists, read
+// again until a pass finds nothing more to close, so the cost follows the descriptors
+// open, not the limit. Where /proc cannot be opened, the last resort closes one by
+// one every number below the hard limit (a descriptor at or above it, opened before
+// the limit was lowered, stays open).
+TASKARN_CHILD_CODE void closeAboveStandardStreams(const ChildPlan& plan) {
+  if (::syscall(SYS_close_range, 3U, ~0U, 0U) == 0) return;
+  const long dir = ::syscall(SYS_openat, AT_FDCWD, "/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) {
+    for (long fd = 3; fd < plan.fdLimit; ++fd) ::syscall(SYS_close, fd);
+    return;
+  }
+  // Records of getdents64: 8 bytes inode, 8 bytes offset, 2 bytes record length,
+  // 1 byte type, then the name ending in a NUL; each record 8-byte aligned.
+  alignas(8) unsigned char buf[2048];
+  for (;;) {
+    bool closed = false;
+    long n;
+    while ((n = ::syscall(SYS_getdents64, dir, buf, sizeof buf)) > 0) {
+      for (long at = 0; at + 19 < n;) {
+        const unsigned char* rec = buf + at;
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        const unsigned length = rec[16] | (unsigned{rec[17]} << 8);
+#else
+        const unsigned length = (unsigned{rec[16]} << 8) | rec[17];
+#endif
+        if (length == 0) break;
+        const long fd = descriptorNamed(reinterpret_cast<const char*>(rec + 19));
+        if (fd > 2 && fd != dir) {
+          ::syscall(SYS_close, fd);
+          closed = true;
+        }
+        at += length;
+      }
+    }
+    if (!closed || ::syscall(SYS_lseek, dir, 0L, SEEK_SET) != 0) break;
+  }
+  ::syscall(SYS_close, dir);
+}
+
 // The child, on a stack of its own in the parent's memory, with every signal
 // blocked. Raw system calls only: the C library's wrappers would act on the
 // parent's state (its threads for setuid, sanitizer bookkeeping for signals).
@@ -417,9 +468,7 @@ TASKARN_CHILD_CODE int childMain(void* arg) {
     }
   }
   if (plan.cwd != nullptr && ::syscall(SYS_chdir, plan.cwd) < 0) childFails(plan, kChdir, errno);
-  if (plan.closeFds && ::syscall(SYS_close_range, 3U, ~0U, 0U) < 0) {
-    for (long fd = 3; fd < plan.fdLimit; ++fd) ::syscall(SYS_close, fd);
-  }
+  if (plan.closeFds) closeAboveStandardStreams(plan);
   // As execvp: a directory that refuses access is remembered and the search
   // goes on; a file that exists but cannot be run ends it.
   int err = ENOENT;
@@ -528,7 +577,11 @@ constinit std::atomic<bool> pidfdOpenRefused{false};
   plan.user = cp.childUser.value_or(0);
   plan.cwd = cp.cwd ? cp.cwd->c_str() : nullptr;
   plan.closeFds = cp.closeFds;
-  plan.fdLimit = cp.closeFds ? ::sysconf(_SC_OPEN_MAX) : 0;
+  if (cp.closeFds) {
+    rlimit lim{};
+    const bool known = ::getrlimit(RLIMIT_NOFILE, &lim) == 0 && lim.rlim_max != RLIM_INFINITY;
+    plan.fdLimit = known && lim.rlim_max < static_cast<rlim_t>(INT_MAX) ? static_cast<long>(lim.rlim_max) : INT_MAX;
+  }
   plan.paths = paths.data();
   plan.argv = argv;
   plan.envp = envp;

@@ -1,9 +1,13 @@
-// How children are created: unseen by whatever interposes the C library's clone, and
-// where the system refuses the newer calls and flags that creation uses.
+// How children are created: unseen by whatever interposes the C library's clone,
+// where the system refuses the newer calls and flags that creation uses, and with
+// every descriptor above the standard streams closed.
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -11,6 +15,7 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -167,6 +172,75 @@ TEST(Refusal, WithoutPidfdsAStatusDiscardedIsReportedLost) {
     return got == lost ? std::string() : "got " + got;
   });
   EXPECT_EQ(wrong, "");
+}
+
+// Opens an inheritable descriptor numbered fd (or the lowest free one when fd is -1).
+int inheritable(int fd = -1) {
+  const int n = ::open("/dev/null", O_RDWR);
+  if (n < 0 || fd < 0 || n == fd) return n;
+  const int moved = ::dup2(n, fd);
+  ::close(n);
+  return moved;
+}
+
+// setCloseFds(true) closes every descriptor above 2 and none of 0, 1 and 2, wherever
+// close_range is missing and whatever the limits: a descriptor far above both limits
+// (opened before they were lowered) is closed too.
+TEST(CloseFds, EveryDescriptorAboveTheStandardStreamsIsClosed) {
+  struct Case {
+    const char* name;
+    std::vector<RefusedCall> calls;
+  };
+  const Case cases[] = {
+      {"close_range available", {}},
+      {"close_range missing (before Linux 5.9)", {refused(SYS_close_range, ENOSYS)}},
+      {"close_range refused by a filter", {refused(SYS_close_range, EPERM)}},
+  };
+  rlimit lim{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &lim), 0);
+  const rlim_t high = lim.rlim_max == RLIM_INFINITY || lim.rlim_max > 15001 ? 15000 : lim.rlim_max - 1;
+  if (high < 512) GTEST_SKIP() << "the hard limit of descriptors is too low to show the fault";
+  for (const auto& c : cases) {
+    const std::string wrong = inForkedChild([&] {
+      rlimit raised{high + 1, lim.rlim_max};
+      if (lim.rlim_cur <= high && ::setrlimit(RLIMIT_NOFILE, &raised) != 0) return std::string("setrlimit");
+      if (inheritable() < 0 || inheritable(static_cast<int>(high)) < 0) return std::string("open");
+      rlimit lowered{256, 256};
+      if (::setrlimit(RLIMIT_NOFILE, &lowered) != 0) return std::string("setrlimit");
+      if (auto e = refuseSystemCalls(c.calls); !e.empty()) return e;
+      // The listing comes back through the child's standard output; 3 is ls's own
+      // descriptor of the directory it lists.
+      const auto ls = setCloseFds(true, proc("ls", {"/proc/self/fd"}));
+      const std::string listed = outcomeOf([&] { return readProcessStdout_(ls).toStrict(); });
+      return listed == "0\n1\n2\n3\n" ? std::string() : "listed " + listed;
+    });
+    EXPECT_EQ(wrong, "") << c.name;
+  }
+}
+
+// Where neither close_range nor /proc can be had, the last resort closes every number
+// below the hard limit, not only below the soft one.
+TEST(CloseFds, WithoutProcTheLastResortClosesBelowTheHardLimit) {
+  const std::string result = inForkedChild([] {
+    // /proc hidden by an empty file system, in a mount namespace of this child's own.
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("none", "/proc", "tmpfs", 0, nullptr) != 0) {
+      return std::string("skip: ") + std::strerror(errno);
+    }
+    if (inheritable() < 0 || inheritable(900) != 900) return std::string("open");
+    rlimit lim{64, 1024};
+    if (::setrlimit(RLIMIT_NOFILE, &lim) != 0) return std::string("setrlimit");
+    if (auto e = refuseSystemCalls({refused(SYS_close_range, ENOSYS)}); !e.empty()) return e;
+    // bash prints which of these descriptors it has open (dash takes no number above
+    // 9); its status is that of the last probe, so only the output counts.
+    const auto probe = setStdin(nullStream<STInput>(),
+                                setCloseFds(true, proc("bash", {"-c", "for fd in 0 1 2 3 4 5 900; do "
+                                                                      "{ true <&$fd; } 2>/dev/null && echo $fd; done"})));
+    const std::string open = outcomeOf([&] { return readProcessStdout(probe).second.toStrict(); });
+    return open == "0\n1\n2\n" ? std::string() : "open: " + open;
+  });
+  if (result.rfind("skip: ", 0) == 0) GTEST_SKIP() << "cannot hide /proc here: " << result.substr(6);
+  EXPECT_EQ(result, "");
 }
 
 }  // namespace
