@@ -321,7 +321,8 @@ struct ChildStream {
 
 // The files to try in turn for the program, as execvp would: prog itself when it
 // names a path (or is empty, which names no file), else prog in each directory of the
-// parent's PATH.
+// parent's PATH, leaving out a directory whose name with prog's is too long for the
+// system to take (it could only end the search with ENAMETOOLONG).
 [[nodiscard]] std::vector<std::string> programCandidates(const std::string& prog, bool search) {
   if (!search || prog.empty()) return {prog};
   const char* path = ::getenv("PATH");
@@ -331,7 +332,8 @@ struct ChildStream {
   for (;;) {
     std::size_t end = dirs.find(':', start);
     std::string dir = dirs.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    out.push_back((dir.empty() ? std::string(".") : dir) + "/" + prog);
+    std::string candidate = (dir.empty() ? std::string(".") : dir) + "/" + prog;
+    if (candidate.size() < PATH_MAX) out.push_back(std::move(candidate));
     if (end == std::string::npos) break;
     start = end + 1;
   }
@@ -469,8 +471,11 @@ TASKARN_CHILD_CODE int childMain(void* arg) {
   }
   if (plan.cwd != nullptr && ::syscall(SYS_chdir, plan.cwd) < 0) childFails(plan, kChdir, errno);
   if (plan.closeFds) closeAboveStandardStreams(plan);
-  // As execvp: a directory that refuses access is remembered and the search
-  // goes on; a file that exists but cannot be run ends it.
+  // As execvp: a candidate that refuses access (EACCES: a directory without search
+  // permission, a file without execute permission) is remembered and the search goes
+  // on, as it does past one that is missing (ENOENT, ENOTDIR, ...); any other failure
+  // (a file that exists but cannot be run) ends it. Found nowhere after a refusal, the
+  // error is EACCES.
   int err = ENOENT;
   bool denied = false;
   for (char* const* p = plan.paths; *p != nullptr; ++p) {

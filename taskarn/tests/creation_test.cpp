@@ -1,6 +1,7 @@
 // How children are created: unseen by whatever interposes the C library's clone,
-// where the system refuses the newer calls and flags that creation uses, and with
-// every descriptor above the standard streams closed.
+// where the system refuses the newer calls and flags that creation uses, with every
+// descriptor above the standard streams closed, and with the program looked for in
+// PATH as execvp looks for it.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -15,7 +17,11 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -241,6 +247,67 @@ TEST(CloseFds, WithoutProcTheLastResortClosesBelowTheHardLimit) {
   });
   if (result.rfind("skip: ", 0) == 0) GTEST_SKIP() << "cannot hide /proc here: " << result.substr(6);
   EXPECT_EQ(result, "");
+}
+
+// The program is looked for in PATH as execvp looks for it.
+class ProgramSearch : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "taskarn-search-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+    root_ = tmpl;
+    for (const char* d : {"found", "noexec", "empty"}) std::filesystem::create_directory(root_ / d);
+    write(root_ / "found" / "hello", "#!/bin/sh\necho hello\n", 0755);
+    write(root_ / "noexec" / "hello", "#!/bin/sh\necho wrong one\n", 0644);  // EACCES, even for root
+    write(root_ / "file", "", 0644);                                         // file/hello: ENOTDIR
+    if (const char* p = std::getenv("PATH")) path_ = p;
+  }
+  void TearDown() override {
+    if (path_) {
+      ::setenv("PATH", path_->c_str(), 1);
+    } else {
+      ::unsetenv("PATH");
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(root_, ignored);
+  }
+  static void write(const std::filesystem::path& file, const std::string& text, mode_t mode) {
+    std::ofstream(file) << text;
+    ::chmod(file.c_str(), mode);
+  }
+  std::string dir(const char* name) const { return (root_ / name).string(); }
+
+ private:
+  std::filesystem::path root_;
+  std::optional<std::string> path_;
+};
+
+TEST_F(ProgramSearch, EntriesThatCannotHoldTheProgramArePassedOver) {
+  const std::string found = dir("found"), noexec = dir("noexec"), empty = dir("empty"), file = dir("file");
+  const std::string tooLong = "/" + std::string(5000, 'x');
+  const std::string runs = "hello\n";
+  const std::string denied = std::strerror(EACCES), missing = std::strerror(ENOENT);
+  const std::pair<std::string, std::string> cases[] = {
+      // PATH, then what running hello gives: its output or the error.
+      {"/nonexistent-dir:" + found, runs},
+      {file + ":" + found, runs},             // ENOTDIR goes on
+      {noexec + ":" + found, runs},           // EACCES goes on
+      {tooLong + ":" + found, runs},          // a name too long for the system is left out
+      {noexec + ":" + empty, denied},         // a refusal is remembered
+      {noexec + ":" + file, denied},
+      {noexec + ":" + tooLong, denied},
+      {"/nonexistent-dir:" + file + ":" + empty, missing},
+  };
+  for (const auto& [path, expected] : cases) {
+    ASSERT_EQ(::setenv("PATH", path.c_str(), 1), 0);
+    std::string got;
+    try {
+      got = readProcessStdout_(proc("hello", {})).toStrict();
+    } catch (const IOError& e) {
+      got = std::strerror(e.code().value());
+    }
+    EXPECT_EQ(got, expected) << "PATH=" << path.substr(0, 100);
+  }
 }
 
 }  // namespace
