@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -16,6 +17,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
@@ -24,6 +26,7 @@
 #include "taskarn/internal/fork_generation.hpp"
 #include "taskarn/internal/task.hpp"
 #include "per_process.hpp"
+#include "raw_clone.hpp"
 
 extern char** environ;
 
@@ -333,7 +336,8 @@ struct ChildStream {
 
 // The files to try in turn for the program, as execvp would: prog itself when it
 // names a path (or is empty, which names no file), else prog in each directory of the
-// parent's PATH.
+// parent's PATH, leaving out a directory whose name with prog's is too long for the
+// system to take (it could only end the search with ENAMETOOLONG).
 [[nodiscard]] std::vector<std::string> programCandidates(const std::string& prog, bool search) {
   if (!search || prog.empty()) return {prog};
   const char* path = ::getenv("PATH");
@@ -343,7 +347,8 @@ struct ChildStream {
   for (;;) {
     std::size_t end = dirs.find(':', start);
     std::string dir = dirs.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    out.push_back((dir.empty() ? std::string(".") : dir) + "/" + prog);
+    std::string candidate = (dir.empty() ? std::string(".") : dir) + "/" + prog;
+    if (candidate.size() < PATH_MAX) out.push_back(std::move(candidate));
     if (end == std::string::npos) break;
     start = end + 1;
   }
@@ -363,7 +368,7 @@ struct ChildPlan {
   uid_t user = 0;
   const char* cwd = nullptr;
   bool closeFds = false;
-  long fdLimit = 0;             // descriptors to close one by one without close_range
+  long fdLimit = 0;  // the hard limit of open files, for the last resort of closeFds
   char* const* paths = nullptr;  // null-terminated candidates for the program
   char* const* argv = nullptr;
   char* const* envp = nullptr;
@@ -380,12 +385,74 @@ constexpr long kSysSetgroups = SYS_setgroups32, kSysSetgid = SYS_setgid32, kSysS
 constexpr long kSysSetgroups = SYS_setgroups, kSysSetgid = SYS_setgid, kSysSetuid = SYS_setuid;
 #endif
 
-#define TASKARN_CHILD_CODE __attribute__((no_sanitize("address", "undefined", "thread"), noinline))
+// clang instruments a function that no_sanitize exempts still with the thread
+// sanitizer's entry and exit hooks, which in the child would push frames onto the
+// parent thread's record that are never popped; disable_sanitizer_instrumentation
+// leaves out those too.
+#if defined(__has_attribute)
+#if __has_attribute(disable_sanitizer_instrumentation)
+#define TASKARN_NO_INSTRUMENTATION disable_sanitizer_instrumentation,
+#endif
+#endif
+#ifndef TASKARN_NO_INSTRUMENTATION
+#define TASKARN_NO_INSTRUMENTATION
+#endif
+#define TASKARN_CHILD_CODE \
+  __attribute__((TASKARN_NO_INSTRUMENTATION no_sanitize("address", "undefined", "thread"), noinline))
 
 [[noreturn]] TASKARN_CHILD_CODE void childFails(ChildPlan& plan, int stage, int err) {
   plan.err = err;
   plan.stage = stage;
   for (;;) ::syscall(SYS_exit_group, 127);
+}
+
+// The descriptor number a name of /proc/self/fd holds, or -1 for "." and "..".
+TASKARN_CHILD_CODE long descriptorNamed(const char* name) {
+  if (*name < '0' || *name > '9') return -1;
+  long fd = 0;
+  for (; *name >= '0' && *name <= '9'; ++name) fd = fd * 10 + (*name - '0');
+  return fd;
+}
+
+// Closes every descriptor above the standard streams: close_range where the kernel
+// has it (5.9+) and lets us call it. Else the descriptors /proc/self/fd lists, read
+// again until a pass finds nothing more to close, so the cost follows the descriptors
+// open, not the limit. Where /proc cannot be opened, the last resort closes one by
+// one every number below the hard limit (a descriptor at or above it, opened before
+// the limit was lowered, stays open).
+TASKARN_CHILD_CODE void closeAboveStandardStreams(const ChildPlan& plan) {
+  if (::syscall(SYS_close_range, 3U, ~0U, 0U) == 0) return;
+  const long dir = ::syscall(SYS_openat, AT_FDCWD, "/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) {
+    for (long fd = 3; fd < plan.fdLimit; ++fd) ::syscall(SYS_close, fd);
+    return;
+  }
+  // Records of getdents64: 8 bytes inode, 8 bytes offset, 2 bytes record length,
+  // 1 byte type, then the name ending in a NUL; each record 8-byte aligned.
+  alignas(8) unsigned char buf[2048];
+  for (;;) {
+    bool closed = false;
+    long n;
+    while ((n = ::syscall(SYS_getdents64, dir, buf, sizeof buf)) > 0) {
+      for (long at = 0; at + 19 < n;) {
+        const unsigned char* rec = buf + at;
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        const unsigned length = rec[16] | (unsigned{rec[17]} << 8);
+#else
+        const unsigned length = (unsigned{rec[16]} << 8) | rec[17];
+#endif
+        if (length == 0) break;
+        const long fd = descriptorNamed(reinterpret_cast<const char*>(rec + 19));
+        if (fd > 2 && fd != dir) {
+          ::syscall(SYS_close, fd);
+          closed = true;
+        }
+        at += length;
+      }
+    }
+    if (!closed || ::syscall(SYS_lseek, dir, 0L, SEEK_SET) != 0) break;
+  }
+  ::syscall(SYS_close, dir);
 }
 
 // The child, on a stack of its own in the parent's memory, with every signal
@@ -418,11 +485,12 @@ TASKARN_CHILD_CODE int childMain(void* arg) {
     }
   }
   if (plan.cwd != nullptr && ::syscall(SYS_chdir, plan.cwd) < 0) childFails(plan, kChdir, errno);
-  if (plan.closeFds && ::syscall(SYS_close_range, 3U, ~0U, 0U) < 0) {
-    for (long fd = 3; fd < plan.fdLimit; ++fd) ::syscall(SYS_close, fd);
-  }
-  // As execvp: a directory that refuses access is remembered and the search
-  // goes on; a file that exists but cannot be run ends it.
+  if (plan.closeFds) closeAboveStandardStreams(plan);
+  // As execvp: a candidate that refuses access (EACCES: a directory without search
+  // permission, a file without execute permission) is remembered and the search goes
+  // on, as it does past one that is missing (ENOENT, ENOTDIR, ...); any other failure
+  // (a file that exists but cannot be run) ends it. Found nowhere after a refusal, the
+  // error is EACCES.
   int err = ENOENT;
   bool denied = false;
   for (char* const* p = plan.paths; *p != nullptr; ++p) {
@@ -457,21 +525,62 @@ class ChildStack {
   void* p_;
 };
 
-// Reaps a child that failed before exec.
+// Reaps a child that failed before exec: through its pidfd where waitid takes one
+// (Linux 5.4+; a kernel that makes pidfds with clone from 5.2 refuses it with EINVAL).
 void reapFailedChild(pid_t pid, int pidfd) {
   siginfo_t si{};
   for (;;) {
-    const int r = pidfd >= 0 ? ::waitid(static_cast<idtype_t>(ProcState::kPidfdIdType), static_cast<id_t>(pidfd), &si, WEXITED)
-                             : ::waitid(P_PID, static_cast<id_t>(pid), &si, WEXITED);
+    int r;
+    if (pidfd >= 0 && waitidTakesPidfd.load(std::memory_order_relaxed)) {
+      r = ::waitid(static_cast<idtype_t>(ProcState::kPidfdIdType), static_cast<id_t>(pidfd), &si, WEXITED);
+      if (r != 0 && errno == EINVAL) {
+        waitidTakesPidfd.store(false, std::memory_order_relaxed);
+        continue;
+      }
+    } else {
+      r = ::waitid(P_PID, static_cast<id_t>(pid), &si, WEXITED);
+    }
     if (r == 0 || errno != EINTR) return;
   }
+}
+
+// Whether clone refused CLONE_PIDFD (EINVAL from a kernel before 5.2, EPERM or ENOSYS
+// from a sandbox's system-call filter), and whether pidfd_open was refused (ENOSYS
+// before 5.3, or a filter's EPERM): remembered, so that later runs do not make the
+// refused call again.
+constinit std::atomic<bool> clonePidfdRefused{false};
+constinit std::atomic<bool> pidfdOpenRefused{false};
+
+// clone(2) starting childMain(plan) on the stack ending at stackTop; the pid, or
+// -errno. Through the library's own trampoline where it has one for the
+// architecture, else through the C library's clone.
+[[nodiscard]] long cloneChild(unsigned long flags, void* stackTop, int* pidfd, ChildPlan& plan) {
+#if TASKARN_RAW_CLONE
+  return taskarn_raw_clone(flags, stackTop, pidfd, childMain, &plan);
+#else
+  const pid_t pid = ::clone(childMain, stackTop, static_cast<int>(flags), &plan, pidfd);
+  return pid < 0 ? -errno : pid;
+#endif
+}
+
+// A pidfd for a child created without one (pidfd_open), or -1. The child is not
+// reaped by us yet, so its pid still names it, unless the application reaps children
+// itself and the pid was taken again meanwhile, or SIGCHLD is ignored and the child
+// has exited already (then there is none, and the waits fail as without pidfds).
+[[nodiscard]] int pidfdOfNewChild(pid_t pid) {
+  if (pidfdOpenRefused.load(std::memory_order_relaxed)) return -1;
+  const int fd = pidfdOpen(pid);
+  if (fd < 0 && (errno == ENOSYS || errno == EPERM)) pidfdOpenRefused.store(true, std::memory_order_relaxed);
+  return fd;
 }
 
 // Creates the child with clone: it shares the parent's memory and the parent
 // waits until it has execed (as posix_spawn does), and the kernel hands back a
 // pidfd made together with the child, so that the child can be waited for,
-// signalled and its exit status read whoever reaps it. Returns the pid; sets
-// pidfd (-1 when the kernel makes none).
+// signalled and its exit status read whoever reaps it. Where clone refuses
+// CLONE_PIDFD the child is made without it (remembered for later runs). Returns
+// the pid; sets pidfd (-1 when none was made with the child; an older kernel may
+// also ignore the flag and make none).
 [[nodiscard]] pid_t spawnChild(const std::string& fun, const CreateProcess& cp, const ChildStream (&streams)[3],
                                const std::string& prog, bool search, char* const* argv, char* const* envp,
                                int& pidfd) {
@@ -488,7 +597,11 @@ void reapFailedChild(pid_t pid, int pidfd) {
   plan.user = cp.childUser.value_or(0);
   plan.cwd = cp.cwd ? cp.cwd->c_str() : nullptr;
   plan.closeFds = cp.closeFds;
-  plan.fdLimit = cp.closeFds ? ::sysconf(_SC_OPEN_MAX) : 0;
+  if (cp.closeFds) {
+    rlimit lim{};
+    const bool known = ::getrlimit(RLIMIT_NOFILE, &lim) == 0 && lim.rlim_max != RLIM_INFINITY;
+    plan.fdLimit = known && lim.rlim_max < static_cast<rlim_t>(INT_MAX) ? static_cast<long>(lim.rlim_max) : INT_MAX;
+  }
   plan.paths = paths.data();
   plan.argv = argv;
   plan.envp = envp;
@@ -498,15 +611,18 @@ void reapFailedChild(pid_t pid, int pidfd) {
   sigset_t all, old;
   sigfillset(&all);
   ::pthread_sigmask(SIG_SETMASK, &all, &old);
+  constexpr unsigned long kFlags = CLONE_VM | CLONE_VFORK | SIGCHLD;
   pidfd = -1;
-  pid_t pid = ::clone(childMain, stack.top(), CLONE_VM | CLONE_VFORK | kClonePidfd | SIGCHLD, &plan, &pidfd);
-  if (pid < 0 && errno == EINVAL) {
-    pidfd = -1;  // a kernel without pidfds
-    pid = ::clone(childMain, stack.top(), CLONE_VM | CLONE_VFORK | SIGCHLD, &plan, nullptr);
+  const bool withPidfd = !clonePidfdRefused.load(std::memory_order_relaxed);
+  long made = withPidfd ? cloneChild(kFlags | kClonePidfd, stack.top(), &pidfd, plan) : 0;
+  if (!withPidfd || made == -EINVAL || made == -EPERM || made == -ENOSYS) {
+    if (withPidfd) clonePidfdRefused.store(true, std::memory_order_relaxed);
+    pidfd = -1;
+    made = cloneChild(kFlags, stack.top(), nullptr, plan);
   }
-  const int cloneErr = errno;
   ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
-  if (pid < 0) throw IOError(cloneErr, fun + ": clone");
+  if (made < 0) throw IOError(static_cast<int>(-made), fun + ": clone");
+  const auto pid = static_cast<pid_t>(made);
   if (plan.stage == kNone) return pid;
   reapFailedChild(pid, pidfd);
   if (pidfd >= 0) ::close(pidfd);
@@ -635,9 +751,11 @@ Created createProcess(std::string_view funView, const CreateProcess& cp) {
     throw;
   }
   // Without a pidfd (or while tests force that mode) waits poll by pid.
-  if (pidfd >= 0 && forcePolling.load()) {
-    ::close(pidfd);
+  if (forcePolling.load()) {
+    if (pidfd >= 0) ::close(pidfd);
     pidfd = -1;
+  } else if (pidfd < 0) {
+    pidfd = pidfdOfNewChild(st->pid);
   }
   st->pidfd = pidfd;
 
@@ -707,10 +825,12 @@ void terminateProcess(const ProcessHandle& h) {
   std::lock_guard<std::mutex> lk(st.m);
   if (st.status || st.lost) return;
   // Through the pidfd the signal can only reach our child, even if someone
-  // else reaped it and its pid now names another process.
+  // else reaped it and its pid now names another process. Where that call is
+  // missing, or refused (EPERM) by a sandbox's filter older than it while clone
+  // still makes pidfds, by pid as without one.
   if (st.pidfd >= 0) {
     if (pidfdSendSignal(st.pidfd, SIGTERM) == 0 || errno == ESRCH) return;
-    if (errno != ENOSYS) throw IOError(errno, "terminateProcess");
+    if (errno != ENOSYS && errno != EPERM) throw IOError(errno, "terminateProcess");
   }
   // Without a pidfd: not reaped by us yet, so unless the application reaps
   // children itself the pid still names our child (possibly a zombie).

@@ -23,6 +23,7 @@
 #include <tuple>
 #include <vector>
 
+#include "forked_child.hpp"
 #include "helpers.hpp"
 #include "taskarn/internal/task.hpp"
 #include "taskarn/taskarn.hpp"
@@ -31,6 +32,7 @@ using namespace taskarn;
 using namespace std::string_literals;
 using taskarn_test::children;
 using taskarn_test::eventually;
+using taskarn_test::inForkedChild;
 using taskarn_test::openFdCount;
 
 namespace {
@@ -236,77 +238,6 @@ TEST(WithoutPidfd, BlockingWaitDoesNotHoldUpTheStop) {
   EXPECT_EQ(waited.get(), ExitFailure(-SIGTERM));
   EXPECT_EQ(internal::waitForProcess(created.handle, nullptr), ExitFailure(-SIGTERM));
   EXPECT_TRUE(children().empty());
-}
-
-// Waits (a few seconds at most) until every other thread of this process sleeps.
-// The sanitizers' allocator is not made safe across fork: a child forked while
-// another thread is inside malloc or free can hang in its first allocation.
-void quietBeforeFork() {
-  const std::string self = std::to_string(::syscall(SYS_gettid));
-  for (int attempt = 0; attempt < 400; ++attempt) {
-    bool quiet = true;
-    if (DIR* d = ::opendir("/proc/self/task")) {
-      while (dirent* e = ::readdir(d)) {
-        if (e->d_name[0] == '.' || e->d_name == self) continue;
-        std::ifstream f(std::string("/proc/self/task/") + e->d_name + "/stat");
-        std::string line;
-        std::getline(f, line);
-        const auto close = line.rfind(')');
-        if (close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'R') quiet = false;
-      }
-      ::closedir(d);
-    }
-    if (quiet) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-}
-
-// Runs body in a child made by fork, under an alarm that ends it if it hangs, and
-// `meanwhile` in this process while the child runs. Returns what the body reported
-// ("" when all held) or how the child ended.
-std::string inForkedChild(const std::function<std::string()>& body, const std::function<void()>& meanwhile = {}) {
-  quietBeforeFork();
-  int p[2];
-  if (::pipe2(p, O_CLOEXEC) != 0) return "pipe2 failed";
-  const pid_t pid = ::fork();
-  if (pid < 0) return "fork failed";
-  if (pid == 0) {
-    ::close(p[0]);
-    ::alarm(20);
-    std::string msg;
-    try {
-      msg = body();
-    } catch (const std::exception& e) {
-      msg = std::string("threw ") + e.what();
-    }
-    for (std::size_t done = 0; done < msg.size();) {
-      const ssize_t n = ::write(p[1], msg.data() + done, msg.size() - done);
-      if (n <= 0) break;
-      done += static_cast<std::size_t>(n);
-    }
-    ::_exit(msg.empty() ? 0 : 1);
-  }
-  ::close(p[1]);
-  if (meanwhile) meanwhile();
-  std::string msg;
-  char buf[512];
-  for (;;) {
-    const ssize_t n = ::read(p[0], buf, sizeof buf);
-    if (n > 0) {
-      msg.append(buf, static_cast<std::size_t>(n));
-    } else if (n == 0 || errno != EINTR) {
-      break;
-    }
-  }
-  ::close(p[0]);
-  int ws = 0;
-  while (::waitpid(pid, &ws, 0) < 0 && errno == EINTR) {
-  }
-  if (WIFSIGNALED(ws)) {
-    return msg + (WTERMSIG(ws) == SIGALRM ? "hung" : "ended by signal " + std::to_string(WTERMSIG(ws)));
-  }
-  if (WEXITSTATUS(ws) != 0 && msg.empty()) return "exited with " + std::to_string(WEXITSTATUS(ws));
-  return msg;
 }
 
 // What a wait gave, for comparing: "ExitFailure 3", or "IOError <what>".

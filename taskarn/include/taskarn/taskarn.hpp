@@ -17,7 +17,7 @@
 //   ExitCode c = waitExitCode(p);
 //   stopProcess(p);
 //
-// Cost: a run is one posix_spawn (or fork when a user or group id is set) plus one
+// Cost: a run is one clone that shares memory until exec, as posix_spawn does, plus one
 // waiter thread, and one thread per captured or fed stream; output is read in 64 KiB
 // chunks. A pipe that nobody reads fills and blocks the child: capture it or send it to
 // the null device.

@@ -1,0 +1,313 @@
+// How children are created: unseen by whatever interposes the C library's clone,
+// where the system refuses the newer calls and flags that creation uses, with every
+// descriptor above the standard streams closed, and with the program looked for in
+// PATH as execvp looks for it.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "forked_child.hpp"
+#include "helpers.hpp"
+#include "refused_calls.hpp"
+#include "taskarn/taskarn.hpp"
+
+using namespace taskarn;
+using taskarn_test::children;
+using taskarn_test::inForkedChild;
+using taskarn_test::RefusedCall;
+using taskarn_test::refused;
+using taskarn_test::refusedWhenFirstArgIs;
+using taskarn_test::refusedWithBits;
+using taskarn_test::refuseSystemCalls;
+
+namespace {
+
+// Calls of the C library's clone through its exported symbol: what a sanitizer's
+// interceptor or a preloaded library sees (the thread sanitizer's takes each for a
+// fork and resets its state in the child, which with CLONE_VM is the parent's).
+std::atomic<int> interposedClones{0};
+
+}  // namespace
+
+// Interposes the C library's clone for the whole test program, as the sanitizers'
+// interceptors do: counts the call and makes it.
+extern "C" int clone(int (*fn)(void*), void* stack, int flags, void* arg, ...) noexcept {
+  interposedClones.fetch_add(1);
+  // The optional arguments, as far as the flags say the caller passed them.
+  void* ptid = nullptr;
+  void* tls = nullptr;
+  void* ctid = nullptr;
+  const int childTid = CLONE_CHILD_SETTID | CLONE_CHILD_CLEARTID;
+  std::va_list rest;
+  va_start(rest, arg);
+  if ((flags & (CLONE_PARENT_SETTID | CLONE_PIDFD | CLONE_SETTLS | childTid)) != 0) ptid = va_arg(rest, void*);
+  if ((flags & (CLONE_SETTLS | childTid)) != 0) tls = va_arg(rest, void*);
+  if ((flags & childTid) != 0) ctid = va_arg(rest, void*);
+  va_end(rest);
+  using Clone = int (*)(int (*)(void*), void*, int, void*, ...);
+  static const auto next = reinterpret_cast<Clone>(::dlsym(RTLD_NEXT, "clone"));
+  return next(fn, stack, flags, arg, ptid, tls, ctid);
+}
+
+namespace {
+
+// Whether the library makes the clone system call itself on this architecture.
+#if defined(__x86_64__)
+constexpr bool ownClone = true;
+#else
+constexpr bool ownClone = false;
+#endif
+
+TEST(Creation, NoInterposerOfCloneSeesTheChildBeingMade) {
+  if (!ownClone) GTEST_SKIP() << "children are made through the C library's clone on this architecture";
+  const int before = interposedClones.load();
+  EXPECT_EQ(readProcessStdout_(proc("echo", {"run"})), "run\n");
+  EXPECT_EQ(runProcess(setChildUser(::geteuid(), setCloseFds(true, proc("true", {})))), ExitSuccess);
+  EXPECT_THROW((void)runProcess(proc("/nonexistent/program", {})), IOError);
+  EXPECT_EQ(interposedClones.load() - before, 0);
+}
+
+// What one run gave, for comparing: its status or output, or the error.
+template <class F>
+std::string outcomeOf(F run) {
+  try {
+    return run();
+  } catch (const std::exception& e) {
+    return std::string("threw ") + e.what();
+  }
+}
+
+// Runs, captures, waits for and stops children, twice over (the second time after
+// whatever the first remembered), and starts one whose program is missing; returns
+// what went otherwise than expected.
+std::string runCaptureWaitStop() {
+  std::string wrong;
+  auto expect = [&](const char* what, const std::string& got, const std::string& want) {
+    if (got != want) wrong += std::string(what) + ": " + got + "; ";
+  };
+  for (int round = 0; round < 2; ++round) {
+    expect("run", outcomeOf([] { return show(runProcess(shell("exit 3"))); }), "ExitFailure 3");
+    expect("capture", outcomeOf([] { return readProcessStdout_(proc("echo", {"run"})).toStrict(); }), "run\n");
+    expect("wait", outcomeOf([] {
+             auto p = startProcess(shell("exit 4"));
+             const ExitCode ec = waitExitCode(p);
+             stopProcess(p);
+             return show(ec);
+           }),
+           "ExitFailure 4");
+    expect("stop", outcomeOf([] {
+             auto p = startProcess(proc("sleep", {"30"}));
+             stopProcess(p);
+             return show(*getExitCode(p));
+           }),
+           "ExitFailure (-15)");
+    expect("missing program", outcomeOf([] { return show(runProcess(proc("/nonexistent/program", {}))); }),
+           "threw startProcess: cannot run /nonexistent/program: No such file or directory");
+  }
+  if (!children().empty()) wrong += "a child was left unreaped; ";
+  return wrong;
+}
+
+constexpr std::uint32_t clonePidfd = CLONE_PIDFD;
+constexpr std::uint32_t pPidfd = 3;  // waitid's P_PIDFD
+
+// A sandbox's filter, or an older kernel, refuses the calls and flags pidfds need:
+// children are still made, waited for and stopped, by pid where nothing else works.
+TEST(Refusal, RunsWorkWhereTheSystemRefusesPidfds) {
+  struct Case {
+    const char* name;
+    std::vector<RefusedCall> calls;
+  };
+  const Case cases[] = {
+      {"clone refuses CLONE_PIDFD with EPERM", {refusedWithBits(SYS_clone, EPERM, clonePidfd)}},
+      {"clone refuses CLONE_PIDFD with ENOSYS", {refusedWithBits(SYS_clone, ENOSYS, clonePidfd)}},
+      {"clone refuses CLONE_PIDFD with EINVAL (before Linux 5.2)",
+       {refusedWithBits(SYS_clone, EINVAL, clonePidfd)}},
+      {"CLONE_PIDFD and pidfd_open refused",
+       {refusedWithBits(SYS_clone, EPERM, clonePidfd), refused(SYS_pidfd_open, EPERM)}},
+      {"CLONE_PIDFD refused, pidfd_open missing",
+       {refusedWithBits(SYS_clone, ENOSYS, clonePidfd), refused(SYS_pidfd_open, ENOSYS)}},
+      {"pidfd_open and pidfd_send_signal refused (a filter older than them)",
+       {refused(SYS_pidfd_open, EPERM), refused(SYS_pidfd_send_signal, EPERM)}},
+      {"waitid refuses P_PIDFD (before Linux 5.4)", {refusedWhenFirstArgIs(SYS_waitid, EINVAL, pPidfd)}},
+  };
+  for (const auto& c : cases) {
+    const int clonesBefore = interposedClones.load();
+    const std::string wrong = inForkedChild([&] {
+      if (auto e = refuseSystemCalls(c.calls); !e.empty()) return e;
+      return runCaptureWaitStop();
+    });
+    EXPECT_EQ(wrong, "") << c.name;
+    if (ownClone) {
+      EXPECT_EQ(interposedClones.load(), clonesBefore) << c.name;
+    }
+  }
+}
+
+// Without pidfds, a status the system discards is reported lost, as the waits say
+// where pidfds never existed; it is never made up and no wait hangs.
+TEST(Refusal, WithoutPidfdsAStatusDiscardedIsReportedLost) {
+  const std::string wrong = inForkedChild([] {
+    const std::vector<RefusedCall> calls = {refusedWithBits(SYS_clone, EPERM, clonePidfd),
+                                            refused(SYS_pidfd_open, EPERM)};
+    if (auto e = refuseSystemCalls(calls); !e.empty()) return e;
+    ::signal(SIGCHLD, SIG_IGN);
+    const std::string got = outcomeOf([] { return show(runProcess(shell("exit 3"))); });
+    const std::string lost =
+        "threw waitForProcess: the child's exit status is lost: SIGCHLD is ignored (SIG_IGN or SA_NOCLDWAIT), so "
+        "the system discarded it: No child processes";
+    return got == lost ? std::string() : "got " + got;
+  });
+  EXPECT_EQ(wrong, "");
+}
+
+// Opens an inheritable descriptor numbered fd (or the lowest free one when fd is -1).
+int inheritable(int fd = -1) {
+  const int n = ::open("/dev/null", O_RDWR);
+  if (n < 0 || fd < 0 || n == fd) return n;
+  const int moved = ::dup2(n, fd);
+  ::close(n);
+  return moved;
+}
+
+// setCloseFds(true) closes every descriptor above 2 and none of 0, 1 and 2, wherever
+// close_range is missing and whatever the limits: a descriptor far above both limits
+// (opened before they were lowered) is closed too.
+TEST(CloseFds, EveryDescriptorAboveTheStandardStreamsIsClosed) {
+  struct Case {
+    const char* name;
+    std::vector<RefusedCall> calls;
+  };
+  const Case cases[] = {
+      {"close_range available", {}},
+      {"close_range missing (before Linux 5.9)", {refused(SYS_close_range, ENOSYS)}},
+      {"close_range refused by a filter", {refused(SYS_close_range, EPERM)}},
+  };
+  rlimit lim{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &lim), 0);
+  const rlim_t high = lim.rlim_max == RLIM_INFINITY || lim.rlim_max > 15001 ? 15000 : lim.rlim_max - 1;
+  if (high < 512) GTEST_SKIP() << "the hard limit of descriptors is too low to show the fault";
+  for (const auto& c : cases) {
+    const std::string wrong = inForkedChild([&] {
+      rlimit raised{high + 1, lim.rlim_max};
+      if (lim.rlim_cur <= high && ::setrlimit(RLIMIT_NOFILE, &raised) != 0) return std::string("setrlimit");
+      if (inheritable() < 0 || inheritable(static_cast<int>(high)) < 0) return std::string("open");
+      rlimit lowered{256, 256};
+      if (::setrlimit(RLIMIT_NOFILE, &lowered) != 0) return std::string("setrlimit");
+      if (auto e = refuseSystemCalls(c.calls); !e.empty()) return e;
+      // The listing comes back through the child's standard output; 3 is ls's own
+      // descriptor of the directory it lists.
+      const auto ls = setCloseFds(true, proc("ls", {"/proc/self/fd"}));
+      const std::string listed = outcomeOf([&] { return readProcessStdout_(ls).toStrict(); });
+      return listed == "0\n1\n2\n3\n" ? std::string() : "listed " + listed;
+    });
+    EXPECT_EQ(wrong, "") << c.name;
+  }
+}
+
+// Where neither close_range nor /proc can be had, the last resort closes every number
+// below the hard limit, not only below the soft one.
+TEST(CloseFds, WithoutProcTheLastResortClosesBelowTheHardLimit) {
+  const std::string result = inForkedChild([] {
+    // /proc hidden by an empty file system, in a mount namespace of this child's own.
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("none", "/proc", "tmpfs", 0, nullptr) != 0) {
+      return std::string("skip: ") + std::strerror(errno);
+    }
+    if (inheritable() < 0 || inheritable(900) != 900) return std::string("open");
+    rlimit lim{64, 1024};
+    if (::setrlimit(RLIMIT_NOFILE, &lim) != 0) return std::string("setrlimit");
+    if (auto e = refuseSystemCalls({refused(SYS_close_range, ENOSYS)}); !e.empty()) return e;
+    // bash prints which of these descriptors it has open (dash takes no number above
+    // 9); its status is that of the last probe, so only the output counts.
+    const auto probe = setStdin(nullStream<STInput>(),
+                                setCloseFds(true, proc("bash", {"-c", "for fd in 0 1 2 3 4 5 900; do "
+                                                                      "{ true <&$fd; } 2>/dev/null && echo $fd; done"})));
+    const std::string open = outcomeOf([&] { return readProcessStdout(probe).second.toStrict(); });
+    return open == "0\n1\n2\n" ? std::string() : "open: " + open;
+  });
+  if (result.rfind("skip: ", 0) == 0) GTEST_SKIP() << "cannot hide /proc here: " << result.substr(6);
+  EXPECT_EQ(result, "");
+}
+
+// The program is looked for in PATH as execvp looks for it.
+class ProgramSearch : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "taskarn-search-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+    root_ = tmpl;
+    for (const char* d : {"found", "noexec", "empty"}) std::filesystem::create_directory(root_ / d);
+    write(root_ / "found" / "hello", "#!/bin/sh\necho hello\n", 0755);
+    write(root_ / "noexec" / "hello", "#!/bin/sh\necho wrong one\n", 0644);  // EACCES, even for root
+    write(root_ / "file", "", 0644);                                         // file/hello: ENOTDIR
+    if (const char* p = std::getenv("PATH")) path_ = p;
+  }
+  void TearDown() override {
+    if (path_) {
+      ::setenv("PATH", path_->c_str(), 1);
+    } else {
+      ::unsetenv("PATH");
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(root_, ignored);
+  }
+  static void write(const std::filesystem::path& file, const std::string& text, mode_t mode) {
+    std::ofstream(file) << text;
+    ::chmod(file.c_str(), mode);
+  }
+  std::string dir(const char* name) const { return (root_ / name).string(); }
+
+ private:
+  std::filesystem::path root_;
+  std::optional<std::string> path_;
+};
+
+TEST_F(ProgramSearch, EntriesThatCannotHoldTheProgramArePassedOver) {
+  const std::string found = dir("found"), noexec = dir("noexec"), empty = dir("empty"), file = dir("file");
+  const std::string tooLong = "/" + std::string(5000, 'x');
+  const std::string runs = "hello\n";
+  const std::string denied = std::strerror(EACCES), missing = std::strerror(ENOENT);
+  const std::pair<std::string, std::string> cases[] = {
+      // PATH, then what running hello gives: its output or the error.
+      {"/nonexistent-dir:" + found, runs},
+      {file + ":" + found, runs},             // ENOTDIR goes on
+      {noexec + ":" + found, runs},           // EACCES goes on
+      {tooLong + ":" + found, runs},          // a name too long for the system is left out
+      {noexec + ":" + empty, denied},         // a refusal is remembered
+      {noexec + ":" + file, denied},
+      {noexec + ":" + tooLong, denied},
+      {"/nonexistent-dir:" + file + ":" + empty, missing},
+  };
+  for (const auto& [path, expected] : cases) {
+    ASSERT_EQ(::setenv("PATH", path.c_str(), 1), 0);
+    std::string got;
+    try {
+      got = readProcessStdout_(proc("hello", {})).toStrict();
+    } catch (const IOError& e) {
+      got = std::strerror(e.code().value());
+    }
+    EXPECT_EQ(got, expected) << "PATH=" << path.substr(0, 100);
+  }
+}
+
+}  // namespace
