@@ -337,9 +337,11 @@ struct ChildStream {
 // The files to try in turn for the program, as execvp would: prog itself when it
 // names a path (or is empty, which names no file), else prog in each directory of the
 // parent's PATH, leaving out a directory whose name with prog's is too long for the
-// system to take (it could only end the search with ENAMETOOLONG).
+// system to take (it could only end the search with ENAMETOOLONG). A prog longer than
+// any file name is tried as it stands, which fails with ENAMETOOLONG before any lookup,
+// as execvp fails for it.
 [[nodiscard]] std::vector<std::string> programCandidates(const std::string& prog, bool search) {
-  if (!search || prog.empty()) return {prog};
+  if (!search || prog.empty() || prog.size() > NAME_MAX) return {prog};
   const char* path = ::getenv("PATH");
   std::string dirs = path ? path : "/bin:/usr/bin";
   std::vector<std::string> out;

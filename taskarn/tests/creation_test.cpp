@@ -308,6 +308,16 @@ TEST_F(ProgramSearch, EntriesThatCannotHoldTheProgramArePassedOver) {
     }
     EXPECT_EQ(got, expected) << "PATH=" << path.substr(0, 100);
   }
+  // A name too long for any file fails as execvp fails for it, whatever PATH holds.
+  ASSERT_EQ(::setenv("PATH", found.c_str(), 1), 0);
+  for (const std::size_t length : {300, 5000}) {
+    try {
+      (void)runProcess(proc(std::string(length, 'h'), {}));
+      ADD_FAILURE() << "a name of " << length << " characters ran";
+    } catch (const IOError& e) {
+      EXPECT_EQ(e.code().value(), ENAMETOOLONG) << length;
+    }
+  }
 }
 
 }  // namespace
