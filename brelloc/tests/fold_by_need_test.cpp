@@ -1,12 +1,16 @@
 // The monoidal and one-sided folds combine by need: a monoid whose combination
 // ignores its right operand, or a foldr1/foldl1 function that ignores its deferred
 // operand, stops the walk there, for the map and the set alike; a function that
-// forces the whole rest of a large map does not run out of stack.
+// forces the whole rest of a large map does not run out of stack, on a small thread
+// stack or on a stack the program switched to.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <functional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "brelloc/hash_map.hpp"
@@ -14,6 +18,7 @@
 #include "orlith/value/need.hpp"
 #include "small_stack.hpp"
 #include "support.hpp"
+#include "switched_stack.hpp"
 
 using namespace brelloc_test;
 using orlith::Lazy;
@@ -144,5 +149,59 @@ TEST(FoldByNeed, ForcingTheRestOnASmallStackThread) {
     });
     EXPECT_EQ(right, n) << n << " entries";
     EXPECT_EQ(left, n) << n << " entries";
+  }
+}
+
+// On a stack the program switched to, the fold measures that stack, not the thread's:
+// a signal handler on an alternate stack that is a local array of the thread (set up
+// after the thread's stack was first measured, or on a thread that never measured it),
+// and a fiber on a small stack from the heap. Each runs in a child, so an overflow
+// shows as a crash.
+TEST(FoldByNeedDeathTest, ForcingTheRestOnAStackTheProgramSwitchedTo) {
+  const int n = 100'000;
+  brelloc::HashMap<std::uint64_t, std::int64_t> m;
+  for (int i = 0; i < n; ++i) m = brelloc::insert<std::uint64_t, std::int64_t>(std::uint64_t(i) * 2654435761u, 1, m);
+  auto folds = [&m] {
+    const std::int64_t right = brelloc::foldr(
+        [](const std::int64_t& x, const Lazy<std::int64_t>& r) { return x + r.force(); }, std::int64_t{0}, m);
+    const std::int64_t left = brelloc::foldl(
+        [](const Lazy<std::int64_t>& a, const std::int64_t& x) { return a.force() + x; }, std::int64_t{0}, m);
+    return right == n && left == n;
+  };
+  auto shallowFold = [] {
+    const auto small = brelloc::fromList<std::uint64_t, std::int64_t>({{1, 1}, {2, 1}});
+    return brelloc::foldr([](const std::int64_t& x, const Lazy<std::int64_t>& r) { return x + r.force(); },
+                          std::int64_t{0}, small) == 2;
+  };
+  struct Place {
+    std::string name;
+    std::function<bool(const std::function<bool()>&)> run;
+  };
+  constexpr std::size_t alternateBytes = orlith_test::smallAlternateStackBytes;
+  const std::string alternate = "a " + std::to_string(alternateBytes >> 10) + " KiB local alternate stack";
+  const std::vector<Place> places = {
+      {"signal handler on " + alternate + ", after deep work on the thread",
+       [&](const std::function<bool()>& work) {
+         bool ok = shallowFold();
+         orlith_test::onLocalSignalStack<alternateBytes>([&] { ok = work() && ok; });
+         return ok;
+       }},
+      {"signal handler on " + alternate + " of a new thread",
+       [](const std::function<bool()>& work) {
+         bool ok = false;
+         std::thread t([&] { orlith_test::onLocalSignalStack<alternateBytes>([&] { ok = work(); }); });
+         t.join();
+         return ok;
+       }},
+      {"fiber on a 64 KiB heap stack",
+       [](const std::function<bool()>& work) {
+         bool ok = false;
+         orlith_test::onHeapFiber([&] { ok = work(); }, std::size_t{64} << 10);
+         return ok;
+       }},
+  };
+  for (const Place& place : places) {
+    SCOPED_TRACE(place.name);
+    EXPECT_EXIT(std::_Exit(place.run(folds) ? 0 : 1), ::testing::ExitedWithCode(0), "");
   }
 }

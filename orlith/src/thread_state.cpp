@@ -1,10 +1,11 @@
 // State kept per thread whose identity matters to every module that uses the headers:
 // the number a thread stamps on the deferred values it claims, the list of a running
-// release, the stack's bounds, the per-thread state's exit list. Held here, in one copy,
-// so that modules built with hidden symbols share it.
+// release, the bounds of its stacks, the per-thread state's exit list. Held here, in one
+// copy, so that modules built with hidden symbols share it.
 #include <dlfcn.h>
 #include <link.h>
 #include <pthread.h>
+#include <signal.h>
 
 #include <atomic>
 #include <cstddef>
@@ -80,6 +81,7 @@ thread_local constinit StackBounds stackBounds;
 
 void findStackBounds(StackBounds& b) noexcept {
   b.known = true;
+  readAlternateStack(b.stack);
   pthread_attr_t attr;
   if (::pthread_getattr_np(::pthread_self(), &attr) != 0) return;
   void* addr = nullptr;
@@ -114,10 +116,21 @@ bool atThreadExit(ThreadExitNode* node) noexcept {
   return true;
 }
 
-const ThreadStack& sharedThreadStack() noexcept {
+ThreadStack& sharedThreadStack() noexcept {
   StackBounds& b = stackBounds;
   if (!b.known) findStackBounds(b);
   return b.stack;
+}
+
+void readAlternateStack(ThreadStack& s) noexcept {
+  stack_t ss{};
+  if (::sigaltstack(nullptr, &ss) == 0 && (ss.ss_flags & SS_DISABLE) == 0 && ss.ss_size > 0) {
+    s.altLow = reinterpret_cast<std::uintptr_t>(ss.ss_sp);
+    s.altHigh = s.altLow + ss.ss_size;
+  } else {
+    s.altLow = 0;
+    s.altHigh = 0;
+  }
 }
 
 std::uint32_t& sharedThreadNumberSlot() noexcept { return threadNumberOfThread; }

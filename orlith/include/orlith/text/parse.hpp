@@ -11,7 +11,8 @@
 // of the second. Repetitions, lists and optional parentheses run in a loop, so a long input
 // does not deepen the stack; only nesting in the grammar does. Nesting past `maxParseDepth`
 // parser frames (each pair of optional parentheses counting as one) gives no result. The
-// stack is measured as well: a parse that comes near the end of its thread's stack goes on
+// stack is measured as well: a parse that comes near the end of the stack it runs on (the
+// thread's, or the signal alternate stack of a handler, as withStackRoom tells) goes on
 // on a large stack of its own, so small thread stacks and large sanitizer frames give the
 // same results as any other thread.
 #include <cstddef>
@@ -113,7 +114,8 @@ class Parser {
     detail::ParseThread& t = detail::parseThread();
     if (t.depth >= maxParseDepth) return true;
     // Short of stack (as withStackRoom tells, with the parse's state carried over).
-    if (detail::stackLeft() < detail::deepStackReserve) {
+    detail::DeepStep step;
+    if (!step.hasRoom()) {
       struct Again {
         const Parser* self;
         std::string_view in;

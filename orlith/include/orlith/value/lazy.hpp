@@ -505,14 +505,19 @@ template <class F>
 }
 
 // Runs fn(), a step of work whose depth user code decides (a lazy fold whose function
-// forces the rest, a value nested a million levels deep), here while this thread's
-// stack has more than detail::deepStackReserve bytes left below the caller, else on a
+// forces the rest, a value nested a million levels deep), here while the stack it runs
+// on has more than detail::deepStackReserve bytes left below the caller, else on a
 // large stack (runOnLargeStack), whatever thread this is, one that runs on a large
 // stack already included. Every step of such work goes through here, so the work
-// moves to a new stack before it runs out of the one it is on.
+// moves to a new stack before it runs out of the one it is on. The stack it runs on is
+// the thread's own, or the signal alternate stack a handler runs on (detail::DeepStep);
+// on any other stack (a fiber's) the step moves at once, as that stack's end is unknown.
+// A fiber's stack carved from a thread's own stack passes for the thread's, so a fiber
+// that may run deep work needs a stack of its own (from the heap or mmap).
 template <class F>
 auto withStackRoom(F&& fn) -> std::invoke_result_t<F&> {
-  if (detail::stackLeft() < detail::deepStackReserve) return runOnLargeStack(fn);
+  detail::DeepStep step;
+  if (!step.hasRoom()) return runOnLargeStack(fn);
   return fn();
 }
 
