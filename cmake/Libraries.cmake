@@ -143,7 +143,8 @@ function(libs_test_pch name)
   endif()
 endfunction()
 
-# libs_add_test(<lib> <name> <source>... [OPTIMIZED] [TEST_ARGS <arg>...])
+# libs_add_test(<lib> <name> <source>... [OPTIMIZED] [THREADS_AFTER_FORK <filter>]
+#               [TEST_ARGS <arg>...])
 # One GoogleTest binary <lib>_<name> linked with the library, GoogleTest, GoogleMock and
 # rapidcheck and compiled with LIBS_TEST_OPTIONS, or like the library when OPTIMIZED;
 # each test is registered with CTest as "<lib>.<Suite>.<Test>", labelled <lib>, with a
@@ -153,8 +154,17 @@ endfunction()
 # second or more to start and to check for leaks at exit, which over one process per
 # test is most of a sanitized run, and tests that share a process also show what one
 # leaves behind for the next.
+#
+# THREADS_AFTER_FORK names the tests (a GoogleTest filter, such as "Fork.*:Suite.Test")
+# that start threads in a child they make with fork while other threads run. Under
+# ThreadSanitizer such a child dies as it starts its first thread unless TSAN_OPTIONS
+# has die_after_fork=0: in a ThreadSanitizer tree these tests run with it appended to
+# TSAN_OPTIONS (sharded, as a test "<lib>.<name>.threads_after_fork" of their own). The
+# other tests keep ThreadSanitizer's default, under which a process that goes on
+# starting threads after it was taken for a forked child (a clone that the
+# ThreadSanitizer runtime handles as a fork) dies and fails its test.
 function(libs_add_test lib name)
-  cmake_parse_arguments(PARSE_ARGV 2 arg "OPTIMIZED" "" "TEST_ARGS")
+  cmake_parse_arguments(PARSE_ARGV 2 arg "OPTIMIZED" "THREADS_AFTER_FORK" "TEST_ARGS")
   set(exe ${lib}_${name})
   if(arg_OPTIMIZED)
     set(pch libs_test_pch_optimized)
@@ -177,20 +187,44 @@ function(libs_add_test lib name)
     target_compile_options(${exe} PRIVATE ${libs_test_options})
   endif()
   set(properties TIMEOUT ${LIBS_TEST_TIMEOUT} LABELS ${lib})
+  # The tests that start threads in a forked child, apart from the others.
+  set(after_fork "")
+  set(others_env "")
+  set(others_filter "")
+  if(arg_THREADS_AFTER_FORK AND LIBS_SANITIZE MATCHES "(^|,)thread(,|$)")
+    set(after_fork ${arg_THREADS_AFTER_FORK})
+    set(after_fork_env "TSAN_OPTIONS=string_append::die_after_fork=0")
+    set(others_env "GTEST_FILTER=-${after_fork}")
+    set(others_filter TEST_FILTER "-${after_fork}")
+  endif()
   if(LIBS_TEST_SHARDS GREATER 0)
     foreach(shard RANGE 1 ${LIBS_TEST_SHARDS})
       math(EXPR index "${shard} - 1")
+      set(env GTEST_TOTAL_SHARDS=${LIBS_TEST_SHARDS} GTEST_SHARD_INDEX=${index} ${others_env})
       add_test(NAME ${lib}.${name}.shard${shard} COMMAND ${exe})
-      set_tests_properties(${lib}.${name}.shard${shard} PROPERTIES ${properties}
-        ENVIRONMENT "GTEST_TOTAL_SHARDS=${LIBS_TEST_SHARDS};GTEST_SHARD_INDEX=${index}")
+      set_tests_properties(${lib}.${name}.shard${shard} PROPERTIES ${properties} ENVIRONMENT "${env}")
     endforeach()
+    if(after_fork)
+      add_test(NAME ${lib}.${name}.threads_after_fork COMMAND ${exe} --gtest_filter=${after_fork})
+      set_tests_properties(${lib}.${name}.threads_after_fork PROPERTIES ${properties}
+        ENVIRONMENT_MODIFICATION ${after_fork_env})
+    endif()
     return()
   endif()
   gtest_discover_tests(${exe}
     TEST_PREFIX "${lib}."
+    ${others_filter}
     DISCOVERY_TIMEOUT 60
     PROPERTIES ${properties}
     ${arg_TEST_ARGS})
+  if(after_fork)
+    gtest_discover_tests(${exe}
+      TEST_PREFIX "${lib}."
+      TEST_FILTER "${after_fork}"
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES ${properties} ENVIRONMENT_MODIFICATION ${after_fork_env}
+      ${arg_TEST_ARGS})
+  endif()
 endfunction()
 
 # libs_test_group(<target> <group> <source>...)
