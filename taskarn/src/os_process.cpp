@@ -147,6 +147,21 @@ class DelegatedInterrupts {
 // Whether waitid accepts a pidfd (Linux 5.4+); cleared on the first EINVAL.
 constinit std::atomic<bool> waitidTakesPidfd{true};
 
+constexpr int kPidfdIdType = 3;  // P_PIDFD
+
+// waitid on the child pid: through its pidfd where there is one and waitid takes it
+// (Linux 5.4+; a kernel that makes pidfds with clone from 5.2 refuses it with EINVAL,
+// remembered), so that a pid reused after someone else reaped the child can never be
+// waited for.
+[[nodiscard]] int waitChild(pid_t pid, int pidfd, siginfo_t& si, int options) {
+  if (pidfd >= 0 && waitidTakesPidfd.load(std::memory_order_relaxed)) {
+    if (::waitid(static_cast<idtype_t>(kPidfdIdType), static_cast<id_t>(pidfd), &si, options) == 0) return 0;
+    if (errno != EINVAL) return -1;
+    waitidTakesPidfd.store(false, std::memory_order_relaxed);
+  }
+  return ::waitid(P_PID, static_cast<id_t>(pid), &si, options);
+}
+
 // The state of one created child. In a child made by fork, a state made by the
 // parent (generation differs) is never waited for, queried or signalled: the
 // child is not this process's, and m may be held by a thread that did not come
@@ -188,17 +203,6 @@ struct ProcState {
     }
   }
 
-  // waitid on this child: through the pidfd where possible, so that a pid
-  // reused after someone else reaped the child can never be waited for.
-  [[nodiscard]] int waitChild(siginfo_t& si, int options) const {
-    if (pidfd >= 0 && waitidTakesPidfd.load(std::memory_order_relaxed)) {
-      if (::waitid(static_cast<idtype_t>(kPidfdIdType), static_cast<id_t>(pidfd), &si, options) == 0) return 0;
-      if (errno != EINVAL) return -1;
-      waitidTakesPidfd.store(false, std::memory_order_relaxed);
-    }
-    return ::waitid(P_PID, static_cast<id_t>(pid), &si, options);
-  }
-
   // With m held: reaps the child if it has exited. Never blocks, so the pid
   // stays valid (a zombie at worst) for as long as m is held and status is
   // empty. When someone else reaped the child (the application's own waits,
@@ -210,7 +214,7 @@ struct ProcState {
     if (lost) throw IOError(ECHILD, "waitForProcess: " + lostReason);
     for (;;) {
       siginfo_t si{};
-      if (waitChild(si, WEXITED | WNOHANG) == 0) {
+      if (waitChild(pid, pidfd, si, WEXITED | WNOHANG) == 0) {
         if (si.si_pid != 0) record(si);
         return;
       }
@@ -229,7 +233,6 @@ struct ProcState {
     }
   }
 
-  static constexpr int kPidfdIdType = 3;  // P_PIDFD
 };
 
 }  // namespace internal
@@ -527,31 +530,17 @@ class ChildStack {
   void* p_;
 };
 
-// Reaps a child that failed before exec: through its pidfd where waitid takes one
-// (Linux 5.4+; a kernel that makes pidfds with clone from 5.2 refuses it with EINVAL).
+// Reaps a child that failed before exec.
 void reapFailedChild(pid_t pid, int pidfd) {
   siginfo_t si{};
-  for (;;) {
-    int r;
-    if (pidfd >= 0 && waitidTakesPidfd.load(std::memory_order_relaxed)) {
-      r = ::waitid(static_cast<idtype_t>(ProcState::kPidfdIdType), static_cast<id_t>(pidfd), &si, WEXITED);
-      if (r != 0 && errno == EINVAL) {
-        waitidTakesPidfd.store(false, std::memory_order_relaxed);
-        continue;
-      }
-    } else {
-      r = ::waitid(P_PID, static_cast<id_t>(pid), &si, WEXITED);
-    }
-    if (r == 0 || errno != EINTR) return;
+  while (waitChild(pid, pidfd, si, WEXITED) != 0 && errno == EINTR) {
   }
 }
 
 // Whether clone refused CLONE_PIDFD (EINVAL from a kernel before 5.2, EPERM or ENOSYS
-// from a sandbox's system-call filter), and whether pidfd_open was refused (ENOSYS
-// before 5.3, or a filter's EPERM): remembered, so that later runs do not make the
-// refused call again.
+// from a sandbox's system-call filter): remembered, so that later runs do not make the
+// refused call again. (Whether pidfd_open works is found once, by pidfdSupported.)
 constinit std::atomic<bool> clonePidfdRefused{false};
-constinit std::atomic<bool> pidfdOpenRefused{false};
 
 // clone(2) starting childMain(plan) on the stack ending at stackTop; the pid, or
 // -errno. Through the library's own trampoline where it has one for the
@@ -565,16 +554,12 @@ constinit std::atomic<bool> pidfdOpenRefused{false};
 #endif
 }
 
-// A pidfd for a child created without one (pidfd_open), or -1. The child is not
+// A pidfd for a child created without one (pidfd_open, where this process found it
+// to work), or -1. The child is not
 // reaped by us yet, so its pid still names it, unless the application reaps children
 // itself and the pid was taken again meanwhile, or SIGCHLD is ignored and the child
 // has exited already (then there is none, and the waits fail as without pidfds).
-[[nodiscard]] int pidfdOfNewChild(pid_t pid) {
-  if (pidfdOpenRefused.load(std::memory_order_relaxed)) return -1;
-  const int fd = pidfdOpen(pid);
-  if (fd < 0 && (errno == ENOSYS || errno == EPERM)) pidfdOpenRefused.store(true, std::memory_order_relaxed);
-  return fd;
-}
+[[nodiscard]] int pidfdOfNewChild(pid_t pid) { return pidfdSupported() ? pidfdOpen(pid) : -1; }
 
 // Creates the child with clone: it shares the parent's memory and the parent
 // waits until it has execed (as posix_spawn does), and the kernel hands back a
