@@ -1,11 +1,12 @@
 // The code that runs in the child of clone, from its creation until exec. Until
-// exec the child runs on a stack of its own in the parent's memory (CLONE_VM), with
-// every signal blocked, while the parent thread waits: everything here makes raw
-// system calls only and reads the plan the parent prepared. No allocation, no
-// library state, no C library wrapper that keeps state of its own (errno aside): the
-// wrappers would act on the parent's state (setuid on all its threads, a sanitizer's
-// signal tables and interceptors). The functions are built without sanitizer
-// instrumentation and are never inlined into code that is instrumented.
+// exec the child runs on a stack of its own in the parent's memory (CLONE_VM; in a
+// copy of it when it changes its user or group), with every signal blocked, while
+// the parent thread waits: everything here makes raw system calls only and reads
+// the plan the parent prepared. No allocation, no library state, no C library
+// wrapper that keeps state of its own (errno aside): the wrappers would act on the
+// parent's state (setuid on all its threads, a sanitizer's signal tables and
+// interceptors). The functions are built without sanitizer instrumentation and are
+// never inlined into code that is instrumented.
 #include "child.hpp"
 
 #include <fcntl.h>
@@ -41,8 +42,8 @@ constexpr long kSysSetgroups = SYS_setgroups, kSysSetgid = SYS_setgid, kSysSetui
   __attribute__((TASKARN_NO_INSTRUMENTATION no_sanitize("address", "undefined", "thread"), noinline))
 
 [[noreturn]] TASKARN_CHILD_CODE void childFails(ChildPlan& plan, int stage, int err) {
-  plan.err = err;
-  plan.stage = stage;
+  plan.report->err = err;
+  plan.report->stage = stage;
   for (;;) ::syscall(SYS_exit_group, 127);
 }
 
@@ -97,9 +98,10 @@ TASKARN_CHILD_CODE void closeAboveStandardStreams(const ChildPlan& plan) {
 
 }  // namespace
 
-// The child, on a stack of its own in the parent's memory, with every signal
-// blocked. Raw system calls only: the C library's wrappers would act on the
-// parent's state (its threads for setuid, sanitizer bookkeeping for signals).
+// The child, on a stack of its own in the parent's memory (or in a copy of it),
+// with every signal blocked. Raw system calls only: the C library's wrappers would
+// act on the parent's state (its threads for setuid, sanitizer bookkeeping for
+// signals).
 TASKARN_CHILD_CODE int childMain(void* arg) {
   ChildPlan& plan = *static_cast<ChildPlan*>(arg);
   // SIG_DFL, no flags and an empty mask: all zero in every layout of the

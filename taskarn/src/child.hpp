@@ -14,9 +14,17 @@ struct ChildStream {
 // The step of the child that failed.
 enum Stage { kNone, kSetsid, kSetpgid, kSetgid, kSetuid, kDup2, kChdir, kExec };
 
+// Where the child writes the step that failed and its errno before it exits. It lies
+// in memory the parent sees also when the child has a copy of the memory of its own.
+struct ChildReport {
+  volatile int stage = kNone;
+  volatile int err = 0;
+};
+
 // Everything the child does between its creation and exec, prepared by the
-// parent: the child shares the parent's memory until it execs, so it only
-// reads this and makes system calls (no allocation, no library state).
+// parent: the child shares the parent's memory until it execs (or has a copy of
+// it, when it changes its user or group), so it only reads this and makes system
+// calls (no allocation, no library state).
 struct ChildPlan {
   ChildStream streams[3];
   bool newSession = false;
@@ -31,13 +39,11 @@ struct ChildPlan {
   char* const* paths = nullptr;  // null-terminated candidates for the program
   char* const* argv = nullptr;
   char* const* envp = nullptr;
-  // Written by the child when a step fails.
-  volatile int stage = 0;
-  volatile int err = 0;
+  ChildReport* report = nullptr;  // written by the child when a step fails
 };
 
-// The child: runs the plan arg points to, then execs; returns only by exiting
-// with 127 after recording the failed step in the plan.
+// The child: runs the plan arg points to, then execs; when a step fails, writes it
+// into the plan's report and exits with 127.
 __attribute__((visibility("hidden"))) int childMain(void* arg);
 
 }  // namespace taskarn::internal

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <stdexcept>
 
 #include "taskarn/internal/fork_generation.hpp"
@@ -356,22 +357,30 @@ void setNonblocking(int fd) {
   return out;
 }
 
-// A private stack for the child of clone, released when the child has execed
-// or exited.
+// The stack for the child of clone, released when the child has execed or exited,
+// with the child's report (ChildReport) in the bytes above the stack's top, where
+// the child's first frames touch the same page. Shared with the child (MAP_SHARED)
+// when the child gets a copy of the memory instead of the parent's, so that its
+// report still reaches the parent; private otherwise.
 class ChildStack {
  public:
   static constexpr std::size_t kSize = 64 * 1024;
-  explicit ChildStack(const std::string& fun)
-      : p_(::mmap(nullptr, kSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0)) {
+  static constexpr std::size_t kReportRoom = 64;
+  ChildStack(const std::string& fun, bool shared)
+      : p_(::mmap(nullptr, kSize, PROT_READ | PROT_WRITE, (shared ? MAP_SHARED : MAP_PRIVATE) | MAP_ANONYMOUS | MAP_STACK,
+                  -1, 0)) {
     if (p_ == MAP_FAILED) throw IOError(errno, fun + ": mmap");
+    report_ = ::new (top()) ChildReport{};
   }
   ~ChildStack() { ::munmap(p_, kSize); }
   ChildStack(const ChildStack&) = delete;
   ChildStack& operator=(const ChildStack&) = delete;
-  [[nodiscard]] void* top() const { return static_cast<char*>(p_) + kSize; }
+  [[nodiscard]] void* top() const { return static_cast<char*>(p_) + (kSize - kReportRoom); }
+  [[nodiscard]] ChildReport& report() const { return *report_; }
 
  private:
   void* p_;
+  ChildReport* report_ = nullptr;
 };
 
 // Reaps a child that failed before exec.
@@ -405,10 +414,11 @@ constinit std::atomic<bool> clonePidfdRefused{false};
 // has exited already (then there is none, and the waits fail as without pidfds).
 [[nodiscard]] int pidfdOfNewChild(pid_t pid) { return pidfdSupported() ? pidfdOpen(pid) : -1; }
 
-// Creates the child with clone: it shares the parent's memory and the parent
-// waits until it has execed (as posix_spawn does), and the kernel hands back a
-// pidfd made together with the child, so that the child can be waited for,
-// signalled and its exit status read whoever reaps it. Where clone refuses
+// Creates the child with clone: it shares the parent's memory (a child that changes
+// its user or group gets a copy) and the parent waits until it has execed (as
+// posix_spawn does), and the kernel hands back a pidfd made together with the child,
+// so that the child can be waited for, signalled and its exit status read whoever
+// reaps it. Where clone refuses
 // CLONE_PIDFD the child is made without it (remembered for later runs). Returns
 // the pid; sets pidfd (-1 when none was made with the child; an older kernel may
 // also ignore the flag and make none).
@@ -436,35 +446,44 @@ constinit std::atomic<bool> clonePidfdRefused{false};
   plan.paths = paths.data();
   plan.argv = argv;
   plan.envp = envp;
-  ChildStack stack(fun);
+  // A child that changes its user or group gets a copy of the memory instead of
+  // the parent's (the parent still waits until it has execed): the kernel clears
+  // the dumpable flag of the memory a setuid or setgid acts on, which would leave
+  // the parent without core dumps and with a /proc/self owned by root. The copy
+  // costs what fork costs, so the other children share the memory.
+  const bool ownMemory = plan.setUser || plan.setGroup;
+  ChildStack stack(fun, ownMemory);
+  plan.report = &stack.report();
   // Every signal stays blocked from clone until the child has reset its
   // dispositions, so none of the application's handlers can run in it.
   sigset_t all, old;
   sigfillset(&all);
   ::pthread_sigmask(SIG_SETMASK, &all, &old);
-  constexpr unsigned long kFlags = CLONE_VM | CLONE_VFORK | SIGCHLD;
+  const unsigned long flags = (ownMemory ? 0UL : CLONE_VM) | CLONE_VFORK | SIGCHLD;
   pidfd = -1;
   const bool withPidfd = !clonePidfdRefused.load(std::memory_order_relaxed);
-  long made = withPidfd ? cloneChild(kFlags | kClonePidfd, stack.top(), &pidfd, plan) : 0;
+  long made = withPidfd ? cloneChild(flags | kClonePidfd, stack.top(), &pidfd, plan) : 0;
   if (!withPidfd || made == -EINVAL || made == -EPERM || made == -ENOSYS) {
     if (withPidfd) clonePidfdRefused.store(true, std::memory_order_relaxed);
     pidfd = -1;
-    made = cloneChild(kFlags, stack.top(), nullptr, plan);
+    made = cloneChild(flags, stack.top(), nullptr, plan);
   }
   ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
   if (made < 0) throw IOError(static_cast<int>(-made), fun + ": clone");
   const auto pid = static_cast<pid_t>(made);
-  if (plan.stage == kNone) return pid;
+  const int stage = plan.report->stage;
+  const int err = plan.report->err;
+  if (stage == kNone) return pid;
   reapFailedChild(pid, pidfd);
   if (pidfd >= 0) ::close(pidfd);
   pidfd = -1;
-  if (plan.stage == kExec || plan.stage == kChdir) {
+  if (stage == kExec || stage == kChdir) {
     std::string what = fun + ": cannot run " + prog;
     if (cp.cwd) what += " in " + *cp.cwd;
-    throw IOError(plan.err, what);
+    throw IOError(err, what);
   }
   static constexpr const char* stages[] = {"", "setsid", "setpgid", "setgid", "setuid", "dup2"};
-  throw IOError(plan.err, fun + ": " + stages[plan.stage] + " failed for " + prog);
+  throw IOError(err, fun + ": " + stages[stage] + " failed for " + prog);
 }
 
 }  // namespace
