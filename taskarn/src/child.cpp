@@ -55,19 +55,10 @@ TASKARN_CHILD_CODE long descriptorNamed(const char* name) {
   return fd;
 }
 
-// Closes every descriptor above the standard streams: close_range where the kernel
-// has it (5.9+) and lets us call it. Else the descriptors /proc/self/fd lists, read
-// again until a pass finds nothing more to close, so the cost follows the descriptors
-// open, not the limit. Where /proc cannot be opened, the last resort closes one by
-// one every number below the hard limit (a descriptor at or above it, opened before
-// the limit was lowered, stays open).
-TASKARN_CHILD_CODE void closeAboveStandardStreams(const ChildPlan& plan) {
-  if (::syscall(SYS_close_range, 3U, ~0U, 0U) == 0) return;
-  const long dir = ::syscall(SYS_openat, AT_FDCWD, "/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) {
-    for (long fd = 3; fd < plan.fdLimit; ++fd) ::syscall(SYS_close, fd);
-    return;
-  }
+// Closes the descriptors above the standard streams that the open directory dir
+// (/proc/self/fd) lists, reading it again until a pass finds nothing more to close;
+// whether every listing could be read.
+TASKARN_CHILD_CODE bool closeListed(long dir) {
   // Records of getdents64: 8 bytes inode, 8 bytes offset, 2 bytes record length,
   // 1 byte type, then the name ending in a NUL; each record 8-byte aligned.
   alignas(8) unsigned char buf[2048];
@@ -91,9 +82,27 @@ TASKARN_CHILD_CODE void closeAboveStandardStreams(const ChildPlan& plan) {
         at += length;
       }
     }
-    if (!closed || ::syscall(SYS_lseek, dir, 0L, SEEK_SET) != 0) break;
+    if (n < 0) return false;
+    if (!closed) return true;
+    if (::syscall(SYS_lseek, dir, 0L, SEEK_SET) != 0) return false;
   }
-  ::syscall(SYS_close, dir);
+}
+
+// Closes every descriptor above the standard streams: close_range where the kernel
+// has it (5.9+) and lets us call it. Else the descriptors /proc/self/fd lists, read
+// again until a pass finds nothing more to close, so the cost follows the descriptors
+// open, not the limit. Where /proc cannot be opened or read, the last resort closes
+// one by one every number below the hard limit (a descriptor at or above it, opened
+// before the limit was lowered, stays open).
+TASKARN_CHILD_CODE void closeAboveStandardStreams(const ChildPlan& plan) {
+  if (::syscall(SYS_close_range, 3U, ~0U, 0U) == 0) return;
+  const long dir = ::syscall(SYS_openat, AT_FDCWD, "/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    const bool listed = closeListed(dir);
+    ::syscall(SYS_close, dir);
+    if (listed) return;
+  }
+  for (long fd = 3; fd < plan.fdLimit; ++fd) ::syscall(SYS_close, fd);
 }
 
 }  // namespace

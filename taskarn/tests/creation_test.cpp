@@ -190,8 +190,11 @@ int inheritable(int fd = -1) {
 }
 
 // setCloseFds(true) closes every descriptor above 2 and none of 0, 1 and 2, wherever
-// close_range is missing and whatever the limits: a descriptor far above both limits
-// (opened before they were lowered) is closed too.
+// close_range is missing and whatever the limits: descriptors far above both limits
+// (opened before they were lowered) are closed too, more of them than one read of
+// /proc/self/fd lists, after the directory's own descriptor, which has a lower number.
+// Where /proc/self/fd opens but cannot be read, the last resort closes every number
+// below the hard limit (it cannot reach the ones above it).
 TEST(CloseFds, EveryDescriptorAboveTheStandardStreamsIsClosed) {
   struct Case {
     const char* name;
@@ -201,24 +204,44 @@ TEST(CloseFds, EveryDescriptorAboveTheStandardStreamsIsClosed) {
       {"close_range available", {}},
       {"close_range missing (before Linux 5.9)", {refused(SYS_close_range, ENOSYS)}},
       {"close_range refused by a filter", {refused(SYS_close_range, EPERM)}},
+      {"close_range and getdents64 refused with EPERM",
+       {refused(SYS_close_range, EPERM), refused(SYS_getdents64, EPERM)}},
+      {"close_range and getdents64 refused with EFAULT",
+       {refused(SYS_close_range, EPERM), refused(SYS_getdents64, EFAULT)}},
+      {"close_range and getdents64 refused with EACCES",
+       {refused(SYS_close_range, ENOSYS), refused(SYS_getdents64, EACCES)}},
   };
+  constexpr int kHigh = 200;  // descriptors above the lowered limits
   rlimit lim{};
   ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &lim), 0);
   const rlim_t high = lim.rlim_max == RLIM_INFINITY || lim.rlim_max > 15001 ? 15000 : lim.rlim_max - 1;
   if (high < 512) GTEST_SKIP() << "the hard limit of descriptors is too low to show the fault";
   for (const auto& c : cases) {
+    const bool listable = c.calls.size() < 2;
     const std::string wrong = inForkedChild([&] {
       rlimit raised{high + 1, lim.rlim_max};
       if (lim.rlim_cur <= high && ::setrlimit(RLIMIT_NOFILE, &raised) != 0) return std::string("setrlimit");
-      if (inheritable() < 0 || inheritable(static_cast<int>(high)) < 0) return std::string("open");
+      if (inheritable() < 0) return std::string("open");
+      for (int i = 0; i < kHigh; ++i) {
+        if (inheritable(static_cast<int>(high) - i) < 0) return std::string("open");
+      }
       rlimit lowered{256, 256};
       if (::setrlimit(RLIMIT_NOFILE, &lowered) != 0) return std::string("setrlimit");
       if (auto e = refuseSystemCalls(c.calls); !e.empty()) return e;
-      // The listing comes back through the child's standard output; 3 is ls's own
-      // descriptor of the directory it lists.
-      const auto ls = setCloseFds(true, proc("ls", {"/proc/self/fd"}));
-      const std::string listed = outcomeOf([&] { return readProcessStdout_(ls).toStrict(); });
-      return listed == "0\n1\n2\n3\n" ? std::string() : "listed " + listed;
+      if (listable) {
+        // The listing comes back through the child's standard output; 3 is ls's own
+        // descriptor of the directory it lists.
+        const auto ls = setCloseFds(true, proc("ls", {"/proc/self/fd"}));
+        const std::string listed = outcomeOf([&] { return readProcessStdout_(ls).toStrict(); });
+        return listed == "0\n1\n2\n3\n" ? std::string() : "listed " + listed;
+      }
+      // Where no directory can be read, bash prints which numbers below the hard
+      // limit it has open (each one's entry in /proc, looked up by name); its status
+      // is that of the last probe.
+      const auto probe = setCloseFds(
+          true, proc("bash", {"-c", "for fd in {0..255}; do [ -L /proc/$$/fd/$fd ] && echo $fd; done"}));
+      const std::string open = outcomeOf([&] { return readProcessStdout(probe).second.toStrict(); });
+      return open == "0\n1\n2\n" ? std::string() : "open: " + open;
     });
     EXPECT_EQ(wrong, "") << c.name;
   }
