@@ -144,7 +144,7 @@ TASKARN_CHILD_CODE int childMain(void* arg) {
   // on, as it does past one that is missing (ENOENT, ENOTDIR, ...); any other failure
   // (a file that exists but cannot be run) ends it. Found nowhere after a refusal, the
   // error is EACCES.
-  int err = ENOENT;
+  int err = plan.notFound;
   bool denied = false;
   for (char* const* p = plan.paths; *p != nullptr; ++p) {
     ::syscall(SYS_execve, *p, plan.argv, plan.envp);

@@ -3,6 +3,8 @@
 // plan the parent prepares for it.
 #include <sys/types.h>
 
+#include <cerrno>
+
 namespace taskarn::internal {
 
 // What one standard stream of the child becomes.
@@ -37,6 +39,7 @@ struct ChildPlan {
   bool closeFds = false;
   long fdLimit = 0;  // the hard limit of open files, for the last resort of closeFds
   char* const* paths = nullptr;  // null-terminated candidates for the program
+  int notFound = ENOENT;          // the error when no candidate is found
   char* const* argv = nullptr;
   char* const* envp = nullptr;
   ChildReport* report = nullptr;  // written by the child when a step fails

@@ -338,10 +338,11 @@ void setNonblocking(int fd) {
 // names a path (or is empty, which names no file), else prog in each directory of the
 // parent's PATH, leaving out a directory whose name with prog's is too long for the
 // system to take (it could only end the search with ENAMETOOLONG). A prog longer than
-// any file name is tried as it stands, which fails with ENAMETOOLONG before any lookup,
-// as execvp fails for it.
+// any file name is in no directory: no file is tried, and the search fails with
+// ENAMETOOLONG (ChildPlan::notFound), as execvp fails for it.
 [[nodiscard]] std::vector<std::string> programCandidates(const std::string& prog, bool search) {
-  if (!search || prog.empty() || prog.size() > NAME_MAX) return {prog};
+  if (!search || prog.empty()) return {prog};
+  if (prog.size() > NAME_MAX) return {};
   const char* path = ::getenv("PATH");
   std::string dirs = path ? path : "/bin:/usr/bin";
   std::vector<std::string> out;
@@ -444,6 +445,7 @@ constinit std::atomic<bool> clonePidfdRefused{false};
     plan.fdLimit = known && lim.rlim_max < static_cast<rlim_t>(INT_MAX) ? static_cast<long>(lim.rlim_max) : INT_MAX;
   }
   plan.paths = paths.data();
+  if (search && prog.size() > NAME_MAX) plan.notFound = ENAMETOOLONG;
   plan.argv = argv;
   plan.envp = envp;
   // A child that changes its user or group gets a copy of the memory instead of

@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdlib>
@@ -331,16 +332,24 @@ TEST_F(ProgramSearch, EntriesThatCannotHoldTheProgramArePassedOver) {
     }
     EXPECT_EQ(got, expected) << "PATH=" << path.substr(0, 100);
   }
-  // A name too long for any file fails as execvp fails for it, whatever PATH holds.
+  // A name too long for any file fails as execvp fails for it, whatever PATH holds,
+  // before any file is tried: with every exec refused with EXDEV, the error is still
+  // ENAMETOOLONG. (A name as long as NAME_MAX is looked for.)
   ASSERT_EQ(::setenv("PATH", found.c_str(), 1), 0);
-  for (const std::size_t length : {300, 5000}) {
-    try {
-      (void)runProcess(proc(std::string(length, 'h'), {}));
-      ADD_FAILURE() << "a name of " << length << " characters ran";
-    } catch (const IOError& e) {
-      EXPECT_EQ(e.code().value(), ENAMETOOLONG) << length;
+  const std::string wrong = inForkedChild([] {
+    if (auto e = refuseSystemCalls({refused(SYS_execve, EXDEV)}); !e.empty()) return e;
+    std::string wrong;
+    for (const std::size_t length : {NAME_MAX, NAME_MAX + 1, 300, 5000}) {
+      const std::string name(length, 'h');
+      std::string got = outcomeOf([&] { return show(runProcess(proc(name, {}))); });
+      if (const auto at = got.find(name); at != std::string::npos) got.replace(at, length, "<name>");
+      const std::string expected = std::string("threw startProcess: cannot run <name>: ") +
+                                   std::strerror(length > NAME_MAX ? ENAMETOOLONG : EXDEV);
+      if (got != expected) wrong += std::to_string(length) + ": " + got + "; ";
     }
-  }
+    return wrong;
+  });
+  EXPECT_EQ(wrong, "");
 }
 
 }  // namespace
