@@ -164,21 +164,36 @@ TEST(Refusal, RunsWorkWhereTheSystemRefusesPidfds) {
   }
 }
 
-// Without pidfds, a status the system discards is reported lost, as the waits say
-// where pidfds never existed; it is never made up and no wait hangs.
-TEST(Refusal, WithoutPidfdsAStatusDiscardedIsReportedLost) {
-  const std::string wrong = inForkedChild([] {
-    const std::vector<RefusedCall> calls = {refusedWithBits(SYS_clone, EPERM, clonePidfd),
-                                            refused(SYS_pidfd_open, EPERM)};
-    if (auto e = refuseSystemCalls(calls); !e.empty()) return e;
-    ::signal(SIGCHLD, SIG_IGN);
-    const std::string got = outcomeOf([] { return show(runProcess(shell("exit 3"))); });
-    const std::string lost =
-        "threw waitForProcess: the child's exit status is lost: SIGCHLD is ignored (SIG_IGN or SA_NOCLDWAIT), so "
-        "the system discarded it: No child processes";
-    return got == lost ? std::string() : "got " + got;
-  });
-  EXPECT_EQ(wrong, "");
+// With SIGCHLD ignored the system discards a child's status when it exits. A pidfd
+// from pidfd_open, where clone made none, still gives it (the kernel keeps it for the
+// pidfd); without pidfds it is reported lost, as the waits say where pidfds never
+// existed: it is never made up and no wait hangs. The child exits only once its
+// input arrives, after its creation has ended.
+TEST(Refusal, AStatusTheSystemDiscardsIsReadThroughAPidfdOrReportedLost) {
+  const std::string lost =
+      "threw waitForProcess: the child's exit status is lost: SIGCHLD is ignored (SIG_IGN or SA_NOCLDWAIT), so "
+      "the system discarded it: No child processes";
+  struct Case {
+    const char* name;
+    std::vector<RefusedCall> calls;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"CLONE_PIDFD refused, pidfd_open allowed", {refusedWithBits(SYS_clone, EPERM, clonePidfd)}, "ExitFailure 3"},
+      {"CLONE_PIDFD and pidfd_open refused",
+       {refusedWithBits(SYS_clone, EPERM, clonePidfd), refused(SYS_pidfd_open, EPERM)},
+       lost},
+  };
+  for (const auto& c : cases) {
+    const std::string wrong = inForkedChild([&] {
+      if (auto e = refuseSystemCalls(c.calls); !e.empty()) return e;
+      ::signal(SIGCHLD, SIG_IGN);
+      const std::string got = outcomeOf(
+          [] { return show(runProcess(setStdin(byteStringInput("go\n"), shell("read go; exit 3")))); });
+      return got == c.expected ? std::string() : "got " + got;
+    });
+    EXPECT_EQ(wrong, "") << c.name;
+  }
 }
 
 // Opens an inheritable descriptor numbered fd (or the lowest free one when fd is -1).
