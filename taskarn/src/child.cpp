@@ -1,9 +1,10 @@
 // The code that runs in the child of clone, from its creation until exec. Until
 // exec the child runs on a stack of its own in the parent's memory (CLONE_VM; in a
-// copy of it when it changes its user or group), with every signal blocked, while
-// the parent thread waits: everything here makes raw system calls only and reads
-// the plan the parent prepared. No allocation, no library state, no C library
-// wrapper that keeps state of its own (errno aside): the wrappers would act on the
+// copy of it when it changes its user or group), with every signal blocked (but
+// glibc's two reserved ones, which it sets to default first thing), while the
+// parent thread waits: everything here makes raw system calls only and reads the
+// plan the parent prepared. No allocation, no library state, no C library wrapper
+// that keeps state of its own (errno aside): the wrappers would act on the
 // parent's state (setuid on all its threads, a sanitizer's signal tables and
 // interceptors). The functions are built without sanitizer instrumentation and are
 // never inlined into code that is instrumented.
@@ -108,7 +109,7 @@ TASKARN_CHILD_CODE void closeAboveStandardStreams(const ChildPlan& plan) {
 }  // namespace
 
 // The child, on a stack of its own in the parent's memory (or in a copy of it),
-// with every signal blocked. Raw system calls only: the C library's wrappers would
+// with every signal blocked but glibc's two reserved ones. Raw system calls only: the C library's wrappers would
 // act on the parent's state (its threads for setuid, sanitizer bookkeeping for
 // signals).
 TASKARN_CHILD_CODE int childMain(void* arg) {

@@ -457,7 +457,9 @@ constinit std::atomic<bool> clonePidfdRefused{false};
   ChildStack stack(fun, ownMemory);
   plan.report = &stack.report();
   // Every signal stays blocked from clone until the child has reset its
-  // dispositions, so none of the application's handlers can run in it.
+  // dispositions, so none of the application's handlers can run in it. (glibc keeps
+  // its two reserved signals out of the set; only its own handlers take them, and it
+  // sends them to this process's threads, never to the child.)
   sigset_t all, old;
   sigfillset(&all);
   ::pthread_sigmask(SIG_SETMASK, &all, &old);
