@@ -1,5 +1,6 @@
 // Creating children (clone with a pidfd, sharing memory until exec as
-// posix_spawn does), waiting for them through the pidfd, and signalling them.
+// posix_spawn does), waiting for them through the pidfd, and signalling them. What
+// the child itself runs until exec is in child.cpp.
 #include "taskarn/internal/os_process.hpp"
 
 #include <fcntl.h>
@@ -21,10 +22,12 @@
 #include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <stdexcept>
 
 #include "taskarn/internal/fork_generation.hpp"
 #include "taskarn/internal/task.hpp"
+#include "child.hpp"
 #include "per_process.hpp"
 #include "raw_clone.hpp"
 
@@ -323,12 +326,6 @@ void setNonblocking(int fd) {
   if (fl >= 0) ::fcntl(fd, F_SETFL, fl | O_NONBLOCK);
 }
 
-// What one standard stream of the child becomes.
-struct ChildStream {
-  int source = -1;  // dup2 source in the child, -1 for none
-  bool close = false;
-};
-
 [[nodiscard]] std::vector<char*> cStrings(std::vector<std::string>& v) {
   std::vector<char*> out;
   out.reserve(v.size() + 1);
@@ -341,10 +338,11 @@ struct ChildStream {
 // names a path (or is empty, which names no file), else prog in each directory of the
 // parent's PATH, leaving out a directory whose name with prog's is too long for the
 // system to take (it could only end the search with ENAMETOOLONG). A prog longer than
-// any file name is tried as it stands, which fails with ENAMETOOLONG before any lookup,
-// as execvp fails for it.
+// any file name is in no directory: no file is tried, and the search fails with
+// ENAMETOOLONG (ChildPlan::notFound), as execvp fails for it.
 [[nodiscard]] std::vector<std::string> programCandidates(const std::string& prog, bool search) {
-  if (!search || prog.empty() || prog.size() > NAME_MAX) return {prog};
+  if (!search || prog.empty()) return {prog};
+  if (prog.size() > NAME_MAX) return {};
   const char* path = ::getenv("PATH");
   std::string dirs = path ? path : "/bin:/usr/bin";
   std::vector<std::string> out;
@@ -360,174 +358,30 @@ struct ChildStream {
   return out;
 }
 
-// Everything the child does between its creation and exec, prepared by the
-// parent: the child shares the parent's memory until it execs, so it only
-// reads this and makes system calls (no allocation, no library state).
-struct ChildPlan {
-  ChildStream streams[3];
-  bool newSession = false;
-  bool createGroup = false;
-  bool setGroup = false;
-  gid_t group = 0;
-  bool setUser = false;
-  uid_t user = 0;
-  const char* cwd = nullptr;
-  bool closeFds = false;
-  long fdLimit = 0;  // the hard limit of open files, for the last resort of closeFds
-  char* const* paths = nullptr;  // null-terminated candidates for the program
-  char* const* argv = nullptr;
-  char* const* envp = nullptr;
-  // Written by the child when a step fails.
-  volatile int stage = 0;
-  volatile int err = 0;
-};
-
-enum Stage { kNone, kSetsid, kSetpgid, kSetgid, kSetuid, kDup2, kChdir, kExec };
-
-#ifdef SYS_setuid32
-constexpr long kSysSetgroups = SYS_setgroups32, kSysSetgid = SYS_setgid32, kSysSetuid = SYS_setuid32;
-#else
-constexpr long kSysSetgroups = SYS_setgroups, kSysSetgid = SYS_setgid, kSysSetuid = SYS_setuid;
-#endif
-
-// clang instruments a function that no_sanitize exempts still with the thread
-// sanitizer's entry and exit hooks, which in the child would push frames onto the
-// parent thread's record that are never popped; disable_sanitizer_instrumentation
-// leaves out those too.
-#if defined(__has_attribute)
-#if __has_attribute(disable_sanitizer_instrumentation)
-#define TASKARN_NO_INSTRUMENTATION disable_sanitizer_instrumentation,
-#endif
-#endif
-#ifndef TASKARN_NO_INSTRUMENTATION
-#define TASKARN_NO_INSTRUMENTATION
-#endif
-#define TASKARN_CHILD_CODE \
-  __attribute__((TASKARN_NO_INSTRUMENTATION no_sanitize("address", "undefined", "thread"), noinline))
-
-[[noreturn]] TASKARN_CHILD_CODE void childFails(ChildPlan& plan, int stage, int err) {
-  plan.err = err;
-  plan.stage = stage;
-  for (;;) ::syscall(SYS_exit_group, 127);
-}
-
-// The descriptor number a name of /proc/self/fd holds, or -1 for "." and "..".
-TASKARN_CHILD_CODE long descriptorNamed(const char* name) {
-  if (*name < '0' || *name > '9') return -1;
-  long fd = 0;
-  for (; *name >= '0' && *name <= '9'; ++name) fd = fd * 10 + (*name - '0');
-  return fd;
-}
-
-// Closes every descriptor above the standard streams: close_range where the kernel
-// has it (5.9+) and lets us call it. Else the descriptors /proc/self/fd lists, read
-// again until a pass finds nothing more to close, so the cost follows the descriptors
-// open, not the limit. Where /proc cannot be opened, the last resort closes one by
-// one every number below the hard limit (a descriptor at or above it, opened before
-// the limit was lowered, stays open).
-TASKARN_CHILD_CODE void closeAboveStandardStreams(const ChildPlan& plan) {
-  if (::syscall(SYS_close_range, 3U, ~0U, 0U) == 0) return;
-  const long dir = ::syscall(SYS_openat, AT_FDCWD, "/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) {
-    for (long fd = 3; fd < plan.fdLimit; ++fd) ::syscall(SYS_close, fd);
-    return;
-  }
-  // Records of getdents64: 8 bytes inode, 8 bytes offset, 2 bytes record length,
-  // 1 byte type, then the name ending in a NUL; each record 8-byte aligned.
-  alignas(8) unsigned char buf[2048];
-  for (;;) {
-    bool closed = false;
-    long n;
-    while ((n = ::syscall(SYS_getdents64, dir, buf, sizeof buf)) > 0) {
-      for (long at = 0; at + 19 < n;) {
-        const unsigned char* rec = buf + at;
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-        const unsigned length = rec[16] | (unsigned{rec[17]} << 8);
-#else
-        const unsigned length = (unsigned{rec[16]} << 8) | rec[17];
-#endif
-        if (length == 0) break;
-        const long fd = descriptorNamed(reinterpret_cast<const char*>(rec + 19));
-        if (fd > 2 && fd != dir) {
-          ::syscall(SYS_close, fd);
-          closed = true;
-        }
-        at += length;
-      }
-    }
-    if (!closed || ::syscall(SYS_lseek, dir, 0L, SEEK_SET) != 0) break;
-  }
-  ::syscall(SYS_close, dir);
-}
-
-// The child, on a stack of its own in the parent's memory, with every signal
-// blocked. Raw system calls only: the C library's wrappers would act on the
-// parent's state (its threads for setuid, sanitizer bookkeeping for signals).
-TASKARN_CHILD_CODE int childMain(void* arg) {
-  ChildPlan& plan = *static_cast<ChildPlan*>(arg);
-  // SIG_DFL, no flags and an empty mask: all zero in every layout of the
-  // kernel's sigaction.
-  const unsigned long dfl[8] = {};
-  for (int s = 1; s < _NSIG; ++s) {
-    if (s != SIGKILL && s != SIGSTOP) ::syscall(SYS_rt_sigaction, s, dfl, nullptr, _NSIG / 8);
-  }
-  const unsigned long none[2] = {};
-  ::syscall(SYS_rt_sigprocmask, SIG_SETMASK, none, nullptr, _NSIG / 8);
-  if (plan.newSession && ::syscall(SYS_setsid) < 0) childFails(plan, kSetsid, errno);
-  if (plan.createGroup && ::syscall(SYS_setpgid, 0, 0) < 0) childFails(plan, kSetpgid, errno);
-  if (plan.setGroup) {
-    const gid_t g = plan.group;
-    if (::syscall(kSysSetgroups, 1, &g) < 0 && errno != EPERM) childFails(plan, kSetgid, errno);
-    if (::syscall(kSysSetgid, g) < 0) childFails(plan, kSetgid, errno);
-  }
-  if (plan.setUser && ::syscall(kSysSetuid, plan.user) < 0) childFails(plan, kSetuid, errno);
-  for (int i = 0; i < 3; ++i) {
-    // Sources lie above the standard streams, so dup3 never sees equal numbers.
-    if (plan.streams[i].source >= 0) {
-      if (::syscall(SYS_dup3, plan.streams[i].source, i, 0) < 0) childFails(plan, kDup2, errno);
-    } else if (plan.streams[i].close) {
-      ::syscall(SYS_close, i);
-    }
-  }
-  if (plan.cwd != nullptr && ::syscall(SYS_chdir, plan.cwd) < 0) childFails(plan, kChdir, errno);
-  if (plan.closeFds) closeAboveStandardStreams(plan);
-  // As execvp: a candidate that refuses access (EACCES: a directory without search
-  // permission, a file without execute permission) is remembered and the search goes
-  // on, as it does past one that is missing (ENOENT, ENOTDIR, ...); any other failure
-  // (a file that exists but cannot be run) ends it. Found nowhere after a refusal, the
-  // error is EACCES.
-  int err = ENOENT;
-  bool denied = false;
-  for (char* const* p = plan.paths; *p != nullptr; ++p) {
-    ::syscall(SYS_execve, *p, plan.argv, plan.envp);
-    err = errno;
-    if (err == EACCES) {
-      denied = true;
-    } else if (err != ENOENT && err != ENOTDIR && err != ESTALE && err != ENODEV && err != ETIMEDOUT) {
-      break;
-    }
-  }
-  childFails(plan, kExec, denied && (err == ENOENT || err == ENOTDIR) ? EACCES : err);
-}
-
-#undef TASKARN_CHILD_CODE
-
-// A private stack for the child of clone, released when the child has execed
-// or exited.
+// The stack for the child of clone, released when the child has execed or exited,
+// with the child's report (ChildReport) in the bytes above the stack's top, where
+// the child's first frames touch the same page. Shared with the child (MAP_SHARED)
+// when the child gets a copy of the memory instead of the parent's, so that its
+// report still reaches the parent; private otherwise.
 class ChildStack {
  public:
   static constexpr std::size_t kSize = 64 * 1024;
-  explicit ChildStack(const std::string& fun)
-      : p_(::mmap(nullptr, kSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0)) {
+  static constexpr std::size_t kReportRoom = 64;
+  ChildStack(const std::string& fun, bool shared)
+      : p_(::mmap(nullptr, kSize, PROT_READ | PROT_WRITE, (shared ? MAP_SHARED : MAP_PRIVATE) | MAP_ANONYMOUS | MAP_STACK,
+                  -1, 0)) {
     if (p_ == MAP_FAILED) throw IOError(errno, fun + ": mmap");
+    report_ = ::new (top()) ChildReport{};
   }
   ~ChildStack() { ::munmap(p_, kSize); }
   ChildStack(const ChildStack&) = delete;
   ChildStack& operator=(const ChildStack&) = delete;
-  [[nodiscard]] void* top() const { return static_cast<char*>(p_) + kSize; }
+  [[nodiscard]] void* top() const { return static_cast<char*>(p_) + (kSize - kReportRoom); }
+  [[nodiscard]] ChildReport& report() const { return *report_; }
 
  private:
   void* p_;
+  ChildReport* report_ = nullptr;
 };
 
 // Reaps a child that failed before exec.
@@ -561,10 +415,11 @@ constinit std::atomic<bool> clonePidfdRefused{false};
 // has exited already (then there is none, and the waits fail as without pidfds).
 [[nodiscard]] int pidfdOfNewChild(pid_t pid) { return pidfdSupported() ? pidfdOpen(pid) : -1; }
 
-// Creates the child with clone: it shares the parent's memory and the parent
-// waits until it has execed (as posix_spawn does), and the kernel hands back a
-// pidfd made together with the child, so that the child can be waited for,
-// signalled and its exit status read whoever reaps it. Where clone refuses
+// Creates the child with clone: it shares the parent's memory (a child that changes
+// its user or group gets a copy) and the parent waits until it has execed (as
+// posix_spawn does), and the kernel hands back a pidfd made together with the child,
+// so that the child can be waited for, signalled and its exit status read whoever
+// reaps it. Where clone refuses
 // CLONE_PIDFD the child is made without it (remembered for later runs). Returns
 // the pid; sets pidfd (-1 when none was made with the child; an older kernel may
 // also ignore the flag and make none).
@@ -590,37 +445,49 @@ constinit std::atomic<bool> clonePidfdRefused{false};
     plan.fdLimit = known && lim.rlim_max < static_cast<rlim_t>(INT_MAX) ? static_cast<long>(lim.rlim_max) : INT_MAX;
   }
   plan.paths = paths.data();
+  if (search && prog.size() > NAME_MAX) plan.notFound = ENAMETOOLONG;
   plan.argv = argv;
   plan.envp = envp;
-  ChildStack stack(fun);
+  // A child that changes its user or group gets a copy of the memory instead of
+  // the parent's (the parent still waits until it has execed): the kernel clears
+  // the dumpable flag of the memory a setuid or setgid acts on, which would leave
+  // the parent without core dumps and with a /proc/self owned by root. The copy
+  // costs what fork costs, so the other children share the memory.
+  const bool ownMemory = plan.setUser || plan.setGroup;
+  ChildStack stack(fun, ownMemory);
+  plan.report = &stack.report();
   // Every signal stays blocked from clone until the child has reset its
-  // dispositions, so none of the application's handlers can run in it.
+  // dispositions, so none of the application's handlers can run in it. (glibc keeps
+  // its two reserved signals out of the set; only its own handlers take them, and it
+  // sends them to this process's threads, never to the child.)
   sigset_t all, old;
   sigfillset(&all);
   ::pthread_sigmask(SIG_SETMASK, &all, &old);
-  constexpr unsigned long kFlags = CLONE_VM | CLONE_VFORK | SIGCHLD;
+  const unsigned long flags = (ownMemory ? 0UL : CLONE_VM) | CLONE_VFORK | SIGCHLD;
   pidfd = -1;
   const bool withPidfd = !clonePidfdRefused.load(std::memory_order_relaxed);
-  long made = withPidfd ? cloneChild(kFlags | kClonePidfd, stack.top(), &pidfd, plan) : 0;
+  long made = withPidfd ? cloneChild(flags | kClonePidfd, stack.top(), &pidfd, plan) : 0;
   if (!withPidfd || made == -EINVAL || made == -EPERM || made == -ENOSYS) {
     if (withPidfd) clonePidfdRefused.store(true, std::memory_order_relaxed);
     pidfd = -1;
-    made = cloneChild(kFlags, stack.top(), nullptr, plan);
+    made = cloneChild(flags, stack.top(), nullptr, plan);
   }
   ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
   if (made < 0) throw IOError(static_cast<int>(-made), fun + ": clone");
   const auto pid = static_cast<pid_t>(made);
-  if (plan.stage == kNone) return pid;
+  const int stage = plan.report->stage;
+  const int err = plan.report->err;
+  if (stage == kNone) return pid;
   reapFailedChild(pid, pidfd);
   if (pidfd >= 0) ::close(pidfd);
   pidfd = -1;
-  if (plan.stage == kExec || plan.stage == kChdir) {
+  if (stage == kExec || stage == kChdir) {
     std::string what = fun + ": cannot run " + prog;
     if (cp.cwd) what += " in " + *cp.cwd;
-    throw IOError(plan.err, what);
+    throw IOError(err, what);
   }
   static constexpr const char* stages[] = {"", "setsid", "setpgid", "setgid", "setuid", "dup2"};
-  throw IOError(plan.err, fun + ": " + stages[plan.stage] + " failed for " + prog);
+  throw IOError(err, fun + ": " + stages[stage] + " failed for " + prog);
 }
 
 }  // namespace

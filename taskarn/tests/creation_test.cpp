@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdlib>
@@ -163,21 +164,36 @@ TEST(Refusal, RunsWorkWhereTheSystemRefusesPidfds) {
   }
 }
 
-// Without pidfds, a status the system discards is reported lost, as the waits say
-// where pidfds never existed; it is never made up and no wait hangs.
-TEST(Refusal, WithoutPidfdsAStatusDiscardedIsReportedLost) {
-  const std::string wrong = inForkedChild([] {
-    const std::vector<RefusedCall> calls = {refusedWithBits(SYS_clone, EPERM, clonePidfd),
-                                            refused(SYS_pidfd_open, EPERM)};
-    if (auto e = refuseSystemCalls(calls); !e.empty()) return e;
-    ::signal(SIGCHLD, SIG_IGN);
-    const std::string got = outcomeOf([] { return show(runProcess(shell("exit 3"))); });
-    const std::string lost =
-        "threw waitForProcess: the child's exit status is lost: SIGCHLD is ignored (SIG_IGN or SA_NOCLDWAIT), so "
-        "the system discarded it: No child processes";
-    return got == lost ? std::string() : "got " + got;
-  });
-  EXPECT_EQ(wrong, "");
+// With SIGCHLD ignored the system discards a child's status when it exits. A pidfd
+// from pidfd_open, where clone made none, still gives it (the kernel keeps it for the
+// pidfd); without pidfds it is reported lost, as the waits say where pidfds never
+// existed: it is never made up and no wait hangs. The child exits only once its
+// input arrives, after its creation has ended.
+TEST(Refusal, AStatusTheSystemDiscardsIsReadThroughAPidfdOrReportedLost) {
+  const std::string lost =
+      "threw waitForProcess: the child's exit status is lost: SIGCHLD is ignored (SIG_IGN or SA_NOCLDWAIT), so "
+      "the system discarded it: No child processes";
+  struct Case {
+    const char* name;
+    std::vector<RefusedCall> calls;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"CLONE_PIDFD refused, pidfd_open allowed", {refusedWithBits(SYS_clone, EPERM, clonePidfd)}, "ExitFailure 3"},
+      {"CLONE_PIDFD and pidfd_open refused",
+       {refusedWithBits(SYS_clone, EPERM, clonePidfd), refused(SYS_pidfd_open, EPERM)},
+       lost},
+  };
+  for (const auto& c : cases) {
+    const std::string wrong = inForkedChild([&] {
+      if (auto e = refuseSystemCalls(c.calls); !e.empty()) return e;
+      ::signal(SIGCHLD, SIG_IGN);
+      const std::string got = outcomeOf(
+          [] { return show(runProcess(setStdin(byteStringInput("go\n"), shell("read go; exit 3")))); });
+      return got == c.expected ? std::string() : "got " + got;
+    });
+    EXPECT_EQ(wrong, "") << c.name;
+  }
 }
 
 // Opens an inheritable descriptor numbered fd (or the lowest free one when fd is -1).
@@ -190,8 +206,11 @@ int inheritable(int fd = -1) {
 }
 
 // setCloseFds(true) closes every descriptor above 2 and none of 0, 1 and 2, wherever
-// close_range is missing and whatever the limits: a descriptor far above both limits
-// (opened before they were lowered) is closed too.
+// close_range is missing and whatever the limits: descriptors far above both limits
+// (opened before they were lowered) are closed too, more of them than one read of
+// /proc/self/fd lists, after the directory's own descriptor, which has a lower number.
+// Where /proc/self/fd opens but cannot be read, the last resort closes every number
+// below the hard limit (it cannot reach the ones above it).
 TEST(CloseFds, EveryDescriptorAboveTheStandardStreamsIsClosed) {
   struct Case {
     const char* name;
@@ -201,24 +220,44 @@ TEST(CloseFds, EveryDescriptorAboveTheStandardStreamsIsClosed) {
       {"close_range available", {}},
       {"close_range missing (before Linux 5.9)", {refused(SYS_close_range, ENOSYS)}},
       {"close_range refused by a filter", {refused(SYS_close_range, EPERM)}},
+      {"close_range and getdents64 refused with EPERM",
+       {refused(SYS_close_range, EPERM), refused(SYS_getdents64, EPERM)}},
+      {"close_range and getdents64 refused with EFAULT",
+       {refused(SYS_close_range, EPERM), refused(SYS_getdents64, EFAULT)}},
+      {"close_range and getdents64 refused with EACCES",
+       {refused(SYS_close_range, ENOSYS), refused(SYS_getdents64, EACCES)}},
   };
+  constexpr int kHigh = 200;  // descriptors above the lowered limits
   rlimit lim{};
   ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &lim), 0);
   const rlim_t high = lim.rlim_max == RLIM_INFINITY || lim.rlim_max > 15001 ? 15000 : lim.rlim_max - 1;
   if (high < 512) GTEST_SKIP() << "the hard limit of descriptors is too low to show the fault";
   for (const auto& c : cases) {
+    const bool listable = c.calls.size() < 2;
     const std::string wrong = inForkedChild([&] {
       rlimit raised{high + 1, lim.rlim_max};
       if (lim.rlim_cur <= high && ::setrlimit(RLIMIT_NOFILE, &raised) != 0) return std::string("setrlimit");
-      if (inheritable() < 0 || inheritable(static_cast<int>(high)) < 0) return std::string("open");
+      if (inheritable() < 0) return std::string("open");
+      for (int i = 0; i < kHigh; ++i) {
+        if (inheritable(static_cast<int>(high) - i) < 0) return std::string("open");
+      }
       rlimit lowered{256, 256};
       if (::setrlimit(RLIMIT_NOFILE, &lowered) != 0) return std::string("setrlimit");
       if (auto e = refuseSystemCalls(c.calls); !e.empty()) return e;
-      // The listing comes back through the child's standard output; 3 is ls's own
-      // descriptor of the directory it lists.
-      const auto ls = setCloseFds(true, proc("ls", {"/proc/self/fd"}));
-      const std::string listed = outcomeOf([&] { return readProcessStdout_(ls).toStrict(); });
-      return listed == "0\n1\n2\n3\n" ? std::string() : "listed " + listed;
+      if (listable) {
+        // The listing comes back through the child's standard output; 3 is ls's own
+        // descriptor of the directory it lists.
+        const auto ls = setCloseFds(true, proc("ls", {"/proc/self/fd"}));
+        const std::string listed = outcomeOf([&] { return readProcessStdout_(ls).toStrict(); });
+        return listed == "0\n1\n2\n3\n" ? std::string() : "listed " + listed;
+      }
+      // Where no directory can be read, bash prints which numbers below the hard
+      // limit it has open (each one's entry in /proc, looked up by name); its status
+      // is that of the last probe.
+      const auto probe = setCloseFds(
+          true, proc("bash", {"-c", "for fd in {0..255}; do [ -L /proc/$$/fd/$fd ] && echo $fd; done"}));
+      const std::string open = outcomeOf([&] { return readProcessStdout(probe).second.toStrict(); });
+      return open == "0\n1\n2\n" ? std::string() : "open: " + open;
     });
     EXPECT_EQ(wrong, "") << c.name;
   }
@@ -308,16 +347,24 @@ TEST_F(ProgramSearch, EntriesThatCannotHoldTheProgramArePassedOver) {
     }
     EXPECT_EQ(got, expected) << "PATH=" << path.substr(0, 100);
   }
-  // A name too long for any file fails as execvp fails for it, whatever PATH holds.
+  // A name too long for any file fails as execvp fails for it, whatever PATH holds,
+  // before any file is tried: with every exec refused with EXDEV, the error is still
+  // ENAMETOOLONG. (A name as long as NAME_MAX is looked for.)
   ASSERT_EQ(::setenv("PATH", found.c_str(), 1), 0);
-  for (const std::size_t length : {300, 5000}) {
-    try {
-      (void)runProcess(proc(std::string(length, 'h'), {}));
-      ADD_FAILURE() << "a name of " << length << " characters ran";
-    } catch (const IOError& e) {
-      EXPECT_EQ(e.code().value(), ENAMETOOLONG) << length;
+  const std::string wrong = inForkedChild([] {
+    if (auto e = refuseSystemCalls({refused(SYS_execve, EXDEV)}); !e.empty()) return e;
+    std::string wrong;
+    for (const std::size_t length : {NAME_MAX, NAME_MAX + 1, 300, 5000}) {
+      const std::string name(length, 'h');
+      std::string got = outcomeOf([&] { return show(runProcess(proc(name, {}))); });
+      if (const auto at = got.find(name); at != std::string::npos) got.replace(at, length, "<name>");
+      const std::string expected = std::string("threw startProcess: cannot run <name>: ") +
+                                   std::strerror(length > NAME_MAX ? ENAMETOOLONG : EXDEV);
+      if (got != expected) wrong += std::to_string(length) + ": " + got + "; ";
     }
-  }
+    return wrong;
+  });
+  EXPECT_EQ(wrong, "");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -281,6 +282,36 @@ TEST(Start, ChildUserAndGroup) {
   auto cfg = setChildGroup(65534, setChildUser(65534, shell("id -u; id -g; id -G")));
   EXPECT_EQ(readProcessStdout_(cfg), "65534\n65534\n65534\n");
   EXPECT_THROW((void)startProcess(setChildUser(65534, proc("/nonexistent", {}))), IOError);
+  EXPECT_TRUE(children().empty());
+}
+
+// A child run as another user or group changes nothing of the parent: its setgid and
+// setuid, which clear the dumpable flag of the memory they act on, leave the parent's
+// flag set (core dumps, and /proc/self owned by the parent's user), also when a
+// later step fails and its report comes back.
+TEST(Start, ChildOfAnotherUserOrGroupLeavesTheParentDumpable) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+  ASSERT_EQ(::prctl(PR_GET_DUMPABLE), 1);
+  const std::pair<const char*, ProcessConfig<>> cases[] = {
+      {"ExitSuccess", setChildUser(65534, proc("true", {}))},
+      {"ExitSuccess", setChildGroup(65534, proc("true", {}))},
+      {"ExitFailure 3", setChildGroup(65534, setChildUser(65534, shell("exit 3")))},
+      {"threw startProcess: cannot run true in /nonexistent: No such file or directory",
+       setWorkingDir("/nonexistent", setChildUser(65534, proc("true", {})))},
+      {"threw startProcess: cannot run /nonexistent/program: No such file or directory",
+       setChildGroup(65534, proc("/nonexistent/program", {}))},
+  };
+  for (const auto& [expected, cfg] : cases) {
+    std::string got;
+    try {
+      got = show(runProcess(cfg));
+    } catch (const IOError& e) {
+      got = std::string("threw ") + e.what();
+    }
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(::prctl(PR_GET_DUMPABLE), 1) << expected;
+    ::prctl(PR_SET_DUMPABLE, 1);  // for the next case and the tests after this one
+  }
   EXPECT_TRUE(children().empty());
 }
 
