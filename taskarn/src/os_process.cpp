@@ -79,27 +79,15 @@ constexpr std::uint64_t kPidfdInfoExit = 1U << 3;
   return "the child's exit status is lost: another waiter in this process reaped the child";
 }
 
-// The forks between the process that first asked for the fork generation and
-// this one.
-constinit std::atomic<std::uint64_t> forks{0};
-
-void advanceForkGeneration() noexcept { forks.fetch_add(1, std::memory_order_relaxed); }
-
 }  // namespace
-
-std::uint64_t forkGeneration() noexcept {
-  // Registered before the first object records a generation, so every fork after
-  // that gives its child a generation of its own.
-  static const bool registered = ::pthread_atfork(nullptr, nullptr, &advanceForkGeneration) == 0;
-  (void)registered;
-  return forks.load(std::memory_order_relaxed);
-}
 
 // SIGINT and SIGQUIT are ignored in the parent while a child that handles
 // them itself is running. A forked child starts afresh: it runs none of its
-// parent's children, so it gets back the dispositions the parent had saved,
-// and releases of its parent's children do not count (a ticket is the fork
-// generation of the process that acquired it).
+// parent's children, so it gets back the dispositions the parent had saved
+// (at once after fork(), by an atfork handler; after _Fork() or
+// syscall(SYS_fork), which run none, at its first check of the fork
+// generation), and releases of its parent's children do not count (a ticket is
+// the fork generation of the process that acquired it).
 class DelegatedInterrupts {
  public:
   // Returns the ticket that release takes.
@@ -125,9 +113,10 @@ class DelegatedInterrupts {
   [[nodiscard]] static DelegatedInterrupts& instance() { return PerProcess<DelegatedInterrupts>::get(); }
 
  private:
-  // The parent's state, left behind in a child made by fork (PerProcess: the
-  // lock may have been held by a thread that did not come along): the child gets
-  // back the dispositions the parent had saved. Only async-signal-safe calls.
+  // The parent's state, left behind in a child made by any kind of fork
+  // (PerProcess: the lock may have been held by a thread that did not come
+  // along): the child gets back the dispositions the parent had saved. Only
+  // async-signal-safe calls.
   friend class PerProcess<DelegatedInterrupts>;
   void leftInForkedChild() noexcept {
     if (count_ > 0) {
@@ -141,7 +130,6 @@ class DelegatedInterrupts {
   std::uint64_t generation_ = forkGeneration();
   struct sigaction oldInt_ {};
   struct sigaction oldQuit_ {};
-  DelegatedInterrupts* before = nullptr;
 };
 
 // Whether waitid accepts a pidfd (Linux 5.4+); cleared on the first EINVAL.

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/sched.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -389,22 +390,64 @@ TEST(Fork, ChildRunsRightAfterTheParentsRun) {
   }
 }
 
-// In a child made by fork, the processes the parent started stay the parent's:
-// a stop there touches nothing of theirs, and a wait for one fails at once.
-TEST(Fork, TheParentsProcessesAreLeftToTheParent) {
-  auto p = startProcess(shell("sleep 0.3; exit 4"));
-  EXPECT_EQ(inForkedChild([&] {
-              stopProcess(p);
-              const std::string got = outcome([&] { return waitExitCode(p); });
-              const std::string expected =
-                  "IOError waitExitCode: the process was started by the parent of this forked process: No child "
-                  "processes";
-              return got == expected ? std::string() : "got " + got;
-            }),
-            "");
-  EXPECT_TRUE(eventually([&] { return getExitCode(p).has_value(); }, std::chrono::seconds(10)));
-  stopProcess(p);
-  EXPECT_EQ(getExitCode(p), ExitFailure(4));
+// An application's own pthread_atfork child handler, registered as the program
+// loads, before any use of the library: it runs before any handler the library
+// registers. Armed by a test, it runs the armed check and keeps its report.
+std::atomic<std::function<std::string()>*> armedAtforkCheck{nullptr};
+std::string atforkCheckReport;
+[[maybe_unused]] const bool applicationAtforkHandler = ::pthread_atfork(nullptr, nullptr, [] {
+  if (auto* check = armedAtforkCheck.load()) {
+    ::alarm(20);  // before inForkedChild's own: a check that hangs ends the child
+    atforkCheckReport = (*check)();
+  }
+}) == 0;
+
+pid_t forkBySystemCall() {
+#ifdef SYS_fork
+  return static_cast<pid_t>(::syscall(SYS_fork));
+#else
+  return static_cast<pid_t>(::syscall(SYS_clone, SIGCHLD, nullptr, nullptr, nullptr, nullptr));
+#endif
+}
+
+// In a child made by any kind of fork, the processes the parent started stay the
+// parent's: a stop there touches nothing of theirs (it would cancel the parent's
+// waiter through the eventfd the two share), and a wait for one fails at once.
+TEST(Fork, EveryKindOfForkLeavesTheParentsProcessesToTheParent) {
+  struct Row {
+    const char* name;
+    pid_t (*makeChild)();
+    bool inAtforkHandler;  // the check runs in the application's own child handler
+  };
+  const Row rows[] = {
+      {"fork()", &::fork, false},
+      {"_Fork()", &::_Fork, false},
+      {"syscall(SYS_fork)", &forkBySystemCall, false},
+      {"an atfork child handler registered before the library's first use", &::fork, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    auto p = startProcess(shell("sleep 0.3; exit 4"));
+    std::function<std::string()> check = [&] {
+      stopProcess(p);
+      const std::string got = outcome([&] { return waitExitCode(p); });
+      const std::string expected =
+          "IOError waitExitCode: the process was started by the parent of this forked process: No child "
+          "processes";
+      return got == expected ? std::string() : "got " + got;
+    };
+    if (row.inAtforkHandler) {
+      armedAtforkCheck = &check;
+      EXPECT_EQ(inForkedChild([] { return atforkCheckReport; }), "");
+      armedAtforkCheck = nullptr;
+    } else {
+      EXPECT_EQ(inForkedChild(check, {}, row.makeChild), "");
+    }
+    // The parent's waiter was left alone: it records the exit by itself.
+    EXPECT_TRUE(eventually([&] { return getExitCode(p).has_value(); }, std::chrono::seconds(10)));
+    stopProcess(p);
+    EXPECT_EQ(getExitCode(p), ExitFailure(4));
+  }
 }
 
 bool sigintIgnored() {
