@@ -254,14 +254,24 @@ constinit std::atomic<bool> forcePolling{false};
 #endif
 }
 
+// Whether pidfd_open works here, found by the first thread that needs to know
+// (often the first waiter) and kept in an atomic: a child forked while a thread
+// of its parent was finding it out finds it out again instead of waiting for a
+// thread that did not come along. Two threads finding it at once is harmless.
+enum PidfdProbe : int { kPidfdUnknown, kPidfdWorks, kPidfdRefused };
+constinit std::atomic<int> pidfdProbe{kPidfdUnknown};
+constinit std::atomic<void (*)()> pidfdProbeHook{nullptr};
+
 [[nodiscard]] bool pidfdSupported() {
-  static const bool ok = [] {
-    int fd = pidfdOpen(::getpid());
-    if (fd < 0) return false;
-    ::close(fd);
-    return true;
-  }();
-  return ok;
+  int known = pidfdProbe.load(std::memory_order_relaxed);
+  if (known == kPidfdUnknown) {
+    if (auto* hook = pidfdProbeHook.load()) hook();
+    const int fd = pidfdOpen(::getpid());
+    if (fd >= 0) ::close(fd);
+    known = fd >= 0 ? kPidfdWorks : kPidfdRefused;
+    pidfdProbe.store(known, std::memory_order_relaxed);
+  }
+  return known == kPidfdWorks;
 }
 
 // A descriptor that is closed when the owner goes out of scope.
@@ -819,6 +829,11 @@ bool startedByThisProcess(const ProcessHandle& h) noexcept {
 bool runtimeCanBlock() { return pidfdSupported() && !forcePolling.load(); }
 
 void setForcePolling(bool on) { forcePolling.store(on); }
+
+void setPidfdProbeHookForTests(void (*hook)()) noexcept {
+  pidfdProbeHook.store(hook);
+  pidfdProbe.store(kPidfdUnknown);
+}
 
 std::uint64_t contextSwitchIntervalNs() { return 20'000'000; }
 

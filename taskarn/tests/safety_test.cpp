@@ -26,6 +26,7 @@
 
 #include "forked_child.hpp"
 #include "helpers.hpp"
+#include "taskarn/internal/os_process.hpp"
 #include "taskarn/internal/task.hpp"
 #include "taskarn/taskarn.hpp"
 
@@ -448,6 +449,89 @@ TEST(Fork, EveryKindOfForkLeavesTheParentsProcessesToTheParent) {
     stopProcess(p);
     EXPECT_EQ(getExitCode(p), ExitFailure(4));
   }
+}
+
+// A child forked while a thread of the parent is finding out whether pidfd_open
+// works (the first waiter does) finds that out by itself: it never waits for set-up
+// that a thread which did not come along was doing. The finding-out is held until
+// the child has run its process.
+TEST(Fork, ChildForkedDuringThePidfdProbeRunsProcesses) {
+  static std::atomic<pid_t> holder{0};
+  static std::atomic<bool> entered{false};
+  static int gate[2] = {-1, -1};
+  ASSERT_EQ(::pipe2(gate, O_CLOEXEC), 0);
+  holder = ::getpid();
+  entered = false;
+  internal::setPidfdProbeHookForTests([] {
+    if (::getpid() != holder.load()) return;
+    entered = true;
+    char c;
+    while (::read(gate[0], &c, 1) < 0 && errno == EINTR) {
+    }
+  });
+  auto p = startProcess(proc("true", {}));
+  EXPECT_TRUE(eventually([] { return entered.load(); }));
+  EXPECT_EQ(inForkedChild([] {
+              const ExitCode ec = runProcess(proc("true", {}));
+              return ec == ExitSuccess ? std::string() : "got " + show(ec);
+            }),
+            "");
+  ASSERT_EQ(::write(gate[1], "x", 1), 1);
+  EXPECT_EQ(waitExitCode(p), ExitSuccess);
+  stopProcess(p);
+  internal::setPidfdProbeHookForTests(nullptr);
+  ::close(gate[0]);
+  ::close(gate[1]);
+}
+
+// A value whose move, once armed, waits until the test lets it go: a thread
+// filling a slot with it holds the slot's lock meanwhile.
+struct HeldMove {
+  static inline std::atomic<bool> armed{false};
+  static inline std::atomic<bool> moving{false};
+  static inline int gate[2] = {-1, -1};
+  HeldMove() = default;
+  HeldMove(const HeldMove&) = default;
+  HeldMove(HeldMove&&) noexcept {
+    if (!armed.exchange(false)) return;
+    moving = true;
+    char c;
+    while (::read(gate[0], &c, 1) < 0 && errno == EINTR) {
+    }
+  }
+};
+
+// A child forked while a thread of the parent fills a slot (holding its lock)
+// reads the slot at once: empty at the fork, it raises there; the parent's
+// thread goes on undisturbed.
+TEST(Fork, ASlotBeingFilledAtTheForkIsReadWithoutItsLock) {
+  ASSERT_EQ(::pipe2(HeldMove::gate, O_CLOEXEC), 0);
+  const auto slot = internal::newLibraryFilledSlot<HeldMove>("fillTest");
+  HeldMove::armed = true;
+  std::thread filler([&] { slot->fillIfEmpty(HeldMove{}); });
+  EXPECT_TRUE(eventually([] { return HeldMove::moving.load(); }));
+  EXPECT_EQ(inForkedChild([&] {
+              std::string got;
+              for (const auto& read : std::vector<std::function<void()>>{
+                       [&] { (void)atomically([&](Tx& tx) { return slot->waitFull(tx); }); },
+                       [&] { (void)slot->peek(); }}) {
+                try {
+                  read();
+                  got += "returned; ";
+                } catch (const IOError& e) {
+                  if (e.code().value() != ECHILD) got += std::string("IOError ") + e.what() + "; ";
+                }
+              }
+              if (slot->full()) got += "full; ";
+              return got;
+            }),
+            "");
+  ASSERT_EQ(::write(HeldMove::gate[1], "x", 1), 1);
+  filler.join();
+  EXPECT_TRUE(slot->full());
+  EXPECT_NO_THROW((void)atomically([&](Tx& tx) { return slot->waitFull(tx); }));
+  ::close(HeldMove::gate[0]);
+  ::close(HeldMove::gate[1]);
 }
 
 bool sigintIgnored() {

@@ -19,8 +19,10 @@
 // filled by the library's threads of the process that started it. Read while
 // still empty in a child made by fork, where those threads did not come along,
 // such a slot raises IOError (ECHILD) at once instead of waiting for ever; what
-// it held at the fork stays readable.
+// it held at the fork stays readable. There it is read without its lock, which
+// one of those threads may have held at the fork.
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
@@ -86,16 +88,21 @@ class SlotBase {
  protected:
   // Called with m_ held after the value is stored.
   [[nodiscard]] std::vector<std::shared_ptr<TxWaiter>> markFullLocked() {
-    full_ = true;
+    full_.store(true, std::memory_order_release);
     return std::exchange(waiters_, {});
   }
-  // Called with m_ held on a read of the empty slot: raises in a child made by
-  // fork when the thread that fills the slot is the parent's.
-  void checkFillerLocked() const {
-    if (filler_ != nullptr && generation_ != forkGeneration()) throwStartedByParent(filler_);
+  // In a child made by fork, for a slot that a thread of the parent fills: that
+  // thread did not come along, so the slot never changes here, and it may have
+  // held m_ at the fork. Such a slot is read without m_: what it held at the fork,
+  // or, empty, IOError (ECHILD) at once.
+  [[nodiscard]] bool filledByTheParent() const noexcept {
+    return filler_ != nullptr && generation_ != forkGeneration();
+  }
+  void checkFilledAtTheFork() const {
+    if (!full_.load(std::memory_order_acquire)) throwStartedByParent(filler_);
   }
   mutable std::mutex m_;
-  bool full_ = false;
+  std::atomic<bool> full_{false};  // set with m_ held once the value or failure is stored
 
  private:
   std::vector<std::shared_ptr<TxWaiter>> waiters_;
@@ -129,11 +136,15 @@ class Slot : public internal::SlotBase, public std::enable_shared_from_this<Slot
   // a retry waits for this slot). A filled value never changes, so the pointer
   // stays valid while the slot lives.
   const T* read(Tx& tx) const {
+    if (filledByTheParent()) {
+      checkFilledAtTheFork();
+      if (failure_) std::rethrow_exception(failure_);
+      return &*value_;
+    }
     {
       std::lock_guard<std::mutex> lk(m_);
       if (failure_) std::rethrow_exception(failure_);
       if (full_) return &*value_;
-      checkFillerLocked();
     }
     tx.noteEmpty(std::const_pointer_cast<Slot<T>>(this->shared_from_this()));
     return nullptr;
@@ -147,13 +158,18 @@ class Slot : public internal::SlotBase, public std::enable_shared_from_this<Slot
   // Outside any transaction: the value if filled (a failed slot raises its
   // failure).
   [[nodiscard]] std::optional<T> peek() const {
+    if (filledByTheParent()) {
+      checkFilledAtTheFork();
+      if (failure_) std::rethrow_exception(failure_);
+      return value_;
+    }
     std::lock_guard<std::mutex> lk(m_);
     if (failure_) std::rethrow_exception(failure_);
-    if (!full_) checkFillerLocked();
     return value_;
   }
   // Whether the slot holds a value or a failure.
   [[nodiscard]] bool full() const {
+    if (filledByTheParent()) return full_.load(std::memory_order_acquire);
     std::lock_guard<std::mutex> lk(m_);
     return full_;
   }
