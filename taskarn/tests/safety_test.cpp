@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <cerrno>
+#include <cstdlib>
 #include <functional>
 #include <cstdint>
 #include <fstream>
@@ -26,6 +27,7 @@
 
 #include "forked_child.hpp"
 #include "helpers.hpp"
+#include "refused_calls.hpp"
 #include "taskarn/internal/os_process.hpp"
 #include "taskarn/internal/task.hpp"
 #include "taskarn/taskarn.hpp"
@@ -414,6 +416,9 @@ pid_t forkBySystemCall() {
 // In a child made by any kind of fork, the processes the parent started stay the
 // parent's: a stop there touches nothing of theirs (it would cancel the parent's
 // waiter through the eventfd the two share), and a wait for one fails at once.
+// Run again in a fresh program where madvise is refused, so that the fork check has
+// no page the kernel wipes and compares pids.
+constexpr const char* kMadviseRefused = "TASKARN_TEST_MADVISE_REFUSED";
 TEST(Fork, EveryKindOfForkLeavesTheParentsProcessesToTheParent) {
   struct Row {
     const char* name;
@@ -449,6 +454,18 @@ TEST(Fork, EveryKindOfForkLeavesTheParentsProcessesToTheParent) {
     stopProcess(p);
     EXPECT_EQ(getExitCode(p), ExitFailure(4));
   }
+  if (std::getenv(kMadviseRefused) != nullptr) return;
+  SCOPED_TRACE("in a program where madvise is refused");
+  EXPECT_EQ(inForkedChild([] {
+              const std::string refusal =
+                  taskarn_test::refuseSystemCalls({taskarn_test::refused(SYS_madvise, EINVAL)});
+              if (!refusal.empty()) return refusal;
+              ::setenv(kMadviseRefused, "1", 1);
+              const char* filter = "--gtest_filter=Fork.EveryKindOfForkLeavesTheParentsProcessesToTheParent";
+              ::execl("/proc/self/exe", "/proc/self/exe", filter, static_cast<char*>(nullptr));
+              return std::string("exec failed");
+            }),
+            "");
 }
 
 // A child forked while a thread of the parent is finding out whether pidfd_open
