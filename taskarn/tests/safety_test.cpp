@@ -461,6 +461,9 @@ TEST(Fork, EveryKindOfForkLeavesTheParentsProcessesToTheParent) {
                   taskarn_test::refuseSystemCalls({taskarn_test::refused(SYS_madvise, EINVAL)});
               if (!refusal.empty()) return refusal;
               ::setenv(kMadviseRefused, "1", 1);
+              // ThreadSanitizer's start-up asks madvise not to dump its shadow memory unless told not to.
+              const char* tsan = std::getenv("TSAN_OPTIONS");
+              ::setenv("TSAN_OPTIONS", (std::string(tsan ? tsan : "") + ":use_madv_dontdump=0").c_str(), 1);
               const char* filter = "--gtest_filter=Fork.EveryKindOfForkLeavesTheParentsProcessesToTheParent";
               ::execl("/proc/self/exe", "/proc/self/exe", filter, static_cast<char*>(nullptr));
               return std::string("exec failed");
