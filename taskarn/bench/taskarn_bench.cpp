@@ -54,6 +54,34 @@ void BM_SpawnWait_Taskarn(benchmark::State& state) {
 }
 BENCHMARK(BM_SpawnWait_Taskarn)->UseRealTime();
 
+void BM_ReadProcessEcho_Taskarn(benchmark::State& state) {
+  const auto cfg = taskarn::proc("echo", {"hello"});
+  for (auto _ : state) benchmark::DoNotOptimize(taskarn::readProcess(cfg));
+}
+BENCHMARK(BM_ReadProcessEcho_Taskarn)->UseRealTime();
+
+// A byte through a pipe's two handles: each call checks the fork generation as it
+// takes the handle into use.
+void BM_HandleWriteRead_Taskarn(benchmark::State& state) {
+  auto [r, w] = taskarn::internal::createPipePair();
+  for (auto _ : state) {
+    w.writeAll("x");
+    benchmark::DoNotOptimize(r.readSome(1));
+  }
+  r.close();
+  w.close();
+}
+BENCHMARK(BM_HandleWriteRead_Taskarn);
+
+// The exit code of a process that has ended: a read of its filled slot.
+void BM_ExitCodeOfEnded_Taskarn(benchmark::State& state) {
+  auto p = taskarn::startProcess(taskarn::proc("/bin/true", {}));
+  (void)taskarn::waitExitCode(p);
+  for (auto _ : state) benchmark::DoNotOptimize(taskarn::getExitCode(p));
+  taskarn::stopProcess(p);
+}
+BENCHMARK(BM_ExitCodeOfEnded_Taskarn);
+
 // Both loops in one benchmark, alternating which goes first, so that drift in
 // the machine's load hits both alike; the counter is taskarn's total time over
 // the bare loop's.

@@ -82,27 +82,15 @@ constexpr std::uint64_t kPidfdInfoExit = 1U << 3;
   return "the child's exit status is lost: another waiter in this process reaped the child";
 }
 
-// The forks between the process that first asked for the fork generation and
-// this one.
-constinit std::atomic<std::uint64_t> forks{0};
-
-void advanceForkGeneration() noexcept { forks.fetch_add(1, std::memory_order_relaxed); }
-
 }  // namespace
-
-std::uint64_t forkGeneration() noexcept {
-  // Registered before the first object records a generation, so every fork after
-  // that gives its child a generation of its own.
-  static const bool registered = ::pthread_atfork(nullptr, nullptr, &advanceForkGeneration) == 0;
-  (void)registered;
-  return forks.load(std::memory_order_relaxed);
-}
 
 // SIGINT and SIGQUIT are ignored in the parent while a child that handles
 // them itself is running. A forked child starts afresh: it runs none of its
-// parent's children, so it gets back the dispositions the parent had saved,
-// and releases of its parent's children do not count (a ticket is the fork
-// generation of the process that acquired it).
+// parent's children, so it gets back the dispositions the parent had saved
+// (at once after fork(), by an atfork handler; after _Fork() or
+// syscall(SYS_fork), which run none, at its first check of the fork
+// generation), and releases of its parent's children do not count (a ticket is
+// the fork generation of the process that acquired it).
 class DelegatedInterrupts {
  public:
   // Returns the ticket that release takes.
@@ -128,9 +116,10 @@ class DelegatedInterrupts {
   [[nodiscard]] static DelegatedInterrupts& instance() { return PerProcess<DelegatedInterrupts>::get(); }
 
  private:
-  // The parent's state, left behind in a child made by fork (PerProcess: the
-  // lock may have been held by a thread that did not come along): the child gets
-  // back the dispositions the parent had saved. Only async-signal-safe calls.
+  // The parent's state, left behind in a child made by any kind of fork
+  // (PerProcess: the lock may have been held by a thread that did not come
+  // along): the child gets back the dispositions the parent had saved. Only
+  // async-signal-safe calls.
   friend class PerProcess<DelegatedInterrupts>;
   void leftInForkedChild() noexcept {
     if (count_ > 0) {
@@ -144,7 +133,6 @@ class DelegatedInterrupts {
   std::uint64_t generation_ = forkGeneration();
   struct sigaction oldInt_ {};
   struct sigaction oldQuit_ {};
-  DelegatedInterrupts* before = nullptr;
 };
 
 // Whether waitid accepts a pidfd (Linux 5.4+); cleared on the first EINVAL.
@@ -269,14 +257,24 @@ constinit std::atomic<bool> forcePolling{false};
 #endif
 }
 
+// Whether pidfd_open works here, found by the first thread that needs to know
+// (often the first waiter) and kept in an atomic: a child forked while a thread
+// of its parent was finding it out finds it out again instead of waiting for a
+// thread that did not come along. Two threads finding it at once is harmless.
+enum PidfdProbe : int { kPidfdUnknown, kPidfdWorks, kPidfdRefused };
+constinit std::atomic<int> pidfdProbe{kPidfdUnknown};
+constinit std::atomic<void (*)()> pidfdProbeHook{nullptr};
+
 [[nodiscard]] bool pidfdSupported() {
-  static const bool ok = [] {
-    int fd = pidfdOpen(::getpid());
-    if (fd < 0) return false;
-    ::close(fd);
-    return true;
-  }();
-  return ok;
+  int known = pidfdProbe.load(std::memory_order_relaxed);
+  if (known == kPidfdUnknown) {
+    if (auto* hook = pidfdProbeHook.load()) hook();
+    const int fd = pidfdOpen(::getpid());
+    if (fd >= 0) ::close(fd);
+    known = fd >= 0 ? kPidfdWorks : kPidfdRefused;
+    pidfdProbe.store(known, std::memory_order_relaxed);
+  }
+  return known == kPidfdWorks;
 }
 
 // A descriptor that is closed when the owner goes out of scope.
@@ -698,6 +696,11 @@ bool startedByThisProcess(const ProcessHandle& h) noexcept {
 bool runtimeCanBlock() { return pidfdSupported() && !forcePolling.load(); }
 
 void setForcePolling(bool on) { forcePolling.store(on); }
+
+void setPidfdProbeHookForTests(void (*hook)()) noexcept {
+  pidfdProbeHook.store(hook);
+  pidfdProbe.store(kPidfdUnknown);
+}
 
 std::uint64_t contextSwitchIntervalNs() { return 20'000'000; }
 

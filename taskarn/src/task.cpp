@@ -87,13 +87,11 @@ class Pool {
   std::condition_variable cv_;
   std::deque<std::function<void()>> queue_;
   std::size_t idle_ = 0;
-
- public:
-  Pool* before = nullptr;  // the pools left behind by the forks that made this process
 };
 
-// The pool of this process (PerProcess: a child made by fork has none of its
-// parent's workers, while the parent's pool counts them idle).
+// The pool of this process (PerProcess: a child made by any kind of fork has
+// none of its parent's workers, while the parent's pool counts them idle and
+// its lock may be held).
 [[nodiscard]] Pool& pool() { return PerProcess<Pool>::get(); }
 
 }  // namespace

@@ -71,15 +71,15 @@ inline void quietBeforeFork() {
   }
 }
 
-// Runs body in a child made by fork, under an alarm that ends it if it hangs, and
-// `meanwhile` in this process while the child runs. Returns what the body reported
-// ("" when all held) or how the child ended.
+// Runs body in a child made by makeChild (fork by default), under an alarm that ends
+// it if it hangs, and `meanwhile` in this process while the child runs. Returns what
+// the body reported ("" when all held) or how the child ended.
 inline std::string inForkedChild(const std::function<std::string()>& body,
-                                 const std::function<void()>& meanwhile = {}) {
+                                 const std::function<void()>& meanwhile = {}, pid_t (*makeChild)() = &::fork) {
   quietBeforeFork();
   int p[2];
   if (::pipe2(p, O_CLOEXEC) != 0) return "pipe2 failed";
-  const pid_t pid = ::fork();
+  const pid_t pid = makeChild();
   if (pid < 0) return "fork failed";
   if (pid == 0) {
     ::close(p[0]);

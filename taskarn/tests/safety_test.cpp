@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/sched.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -12,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <cerrno>
+#include <cstdlib>
 #include <functional>
 #include <cstdint>
 #include <fstream>
@@ -25,6 +27,8 @@
 
 #include "forked_child.hpp"
 #include "helpers.hpp"
+#include "refused_calls.hpp"
+#include "taskarn/internal/os_process.hpp"
 #include "taskarn/internal/task.hpp"
 #include "taskarn/taskarn.hpp"
 
@@ -389,22 +393,165 @@ TEST(Fork, ChildRunsRightAfterTheParentsRun) {
   }
 }
 
-// In a child made by fork, the processes the parent started stay the parent's:
-// a stop there touches nothing of theirs, and a wait for one fails at once.
-TEST(Fork, TheParentsProcessesAreLeftToTheParent) {
-  auto p = startProcess(shell("sleep 0.3; exit 4"));
-  EXPECT_EQ(inForkedChild([&] {
-              stopProcess(p);
-              const std::string got = outcome([&] { return waitExitCode(p); });
-              const std::string expected =
-                  "IOError waitExitCode: the process was started by the parent of this forked process: No child "
-                  "processes";
-              return got == expected ? std::string() : "got " + got;
+// An application's own pthread_atfork child handler, registered as the program
+// loads, before any use of the library: it runs before any handler the library
+// registers. Armed by a test, it runs the armed check and keeps its report.
+std::atomic<std::function<std::string()>*> armedAtforkCheck{nullptr};
+std::string atforkCheckReport;
+[[maybe_unused]] const bool applicationAtforkHandler = ::pthread_atfork(nullptr, nullptr, [] {
+  if (auto* check = armedAtforkCheck.load()) {
+    ::alarm(20);  // before inForkedChild's own: a check that hangs ends the child
+    atforkCheckReport = (*check)();
+  }
+}) == 0;
+
+pid_t forkBySystemCall() {
+#ifdef SYS_fork
+  return static_cast<pid_t>(::syscall(SYS_fork));
+#else
+  return static_cast<pid_t>(::syscall(SYS_clone, SIGCHLD, nullptr, nullptr, nullptr, nullptr));
+#endif
+}
+
+// In a child made by any kind of fork, the processes the parent started stay the
+// parent's: a stop there touches nothing of theirs (it would cancel the parent's
+// waiter through the eventfd the two share), and a wait for one fails at once.
+// Run again in a fresh program where madvise is refused, so that the fork check has
+// no page the kernel wipes and compares pids.
+constexpr const char* kMadviseRefused = "TASKARN_TEST_MADVISE_REFUSED";
+TEST(Fork, EveryKindOfForkLeavesTheParentsProcessesToTheParent) {
+  struct Row {
+    const char* name;
+    pid_t (*makeChild)();
+    bool inAtforkHandler;  // the check runs in the application's own child handler
+  };
+  const Row rows[] = {
+      {"fork()", &::fork, false},
+      {"_Fork()", &::_Fork, false},
+      {"syscall(SYS_fork)", &forkBySystemCall, false},
+      {"an atfork child handler registered before the library's first use", &::fork, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    auto p = startProcess(shell("sleep 0.3; exit 4"));
+    std::function<std::string()> check = [&] {
+      stopProcess(p);
+      const std::string got = outcome([&] { return waitExitCode(p); });
+      const std::string expected =
+          "IOError waitExitCode: the process was started by the parent of this forked process: No child "
+          "processes";
+      return got == expected ? std::string() : "got " + got;
+    };
+    if (row.inAtforkHandler) {
+      armedAtforkCheck = &check;
+      EXPECT_EQ(inForkedChild([] { return atforkCheckReport; }), "");
+      armedAtforkCheck = nullptr;
+    } else {
+      EXPECT_EQ(inForkedChild(check, {}, row.makeChild), "");
+    }
+    // The parent's waiter was left alone: it records the exit by itself.
+    EXPECT_TRUE(eventually([&] { return getExitCode(p).has_value(); }, std::chrono::seconds(10)));
+    stopProcess(p);
+    EXPECT_EQ(getExitCode(p), ExitFailure(4));
+  }
+  if (std::getenv(kMadviseRefused) != nullptr) return;
+  SCOPED_TRACE("in a program where madvise is refused");
+  EXPECT_EQ(inForkedChild([] {
+              const std::string refusal =
+                  taskarn_test::refuseSystemCalls({taskarn_test::refused(SYS_madvise, EINVAL)});
+              if (!refusal.empty()) return refusal;
+              ::setenv(kMadviseRefused, "1", 1);
+              // ThreadSanitizer's start-up asks madvise not to dump its shadow memory unless told not to.
+              const char* tsan = std::getenv("TSAN_OPTIONS");
+              ::setenv("TSAN_OPTIONS", (std::string(tsan ? tsan : "") + ":use_madv_dontdump=0").c_str(), 1);
+              const char* filter = "--gtest_filter=Fork.EveryKindOfForkLeavesTheParentsProcessesToTheParent";
+              ::execl("/proc/self/exe", "/proc/self/exe", filter, static_cast<char*>(nullptr));
+              return std::string("exec failed");
             }),
             "");
-  EXPECT_TRUE(eventually([&] { return getExitCode(p).has_value(); }, std::chrono::seconds(10)));
+}
+
+// A child forked while a thread of the parent is finding out whether pidfd_open
+// works (the first waiter does) finds that out by itself: it never waits for set-up
+// that a thread which did not come along was doing. The finding-out is held until
+// the child has run its process.
+TEST(Fork, ChildForkedDuringThePidfdProbeRunsProcesses) {
+  static std::atomic<pid_t> holder{0};
+  static std::atomic<bool> entered{false};
+  static int gate[2] = {-1, -1};
+  ASSERT_EQ(::pipe2(gate, O_CLOEXEC), 0);
+  holder = ::getpid();
+  entered = false;
+  internal::setPidfdProbeHookForTests([] {
+    if (::getpid() != holder.load()) return;
+    entered = true;
+    char c;
+    while (::read(gate[0], &c, 1) < 0 && errno == EINTR) {
+    }
+  });
+  auto p = startProcess(proc("true", {}));
+  EXPECT_TRUE(eventually([] { return entered.load(); }));
+  EXPECT_EQ(inForkedChild([] {
+              const ExitCode ec = runProcess(proc("true", {}));
+              return ec == ExitSuccess ? std::string() : "got " + show(ec);
+            }),
+            "");
+  ASSERT_EQ(::write(gate[1], "x", 1), 1);
+  EXPECT_EQ(waitExitCode(p), ExitSuccess);
   stopProcess(p);
-  EXPECT_EQ(getExitCode(p), ExitFailure(4));
+  internal::setPidfdProbeHookForTests(nullptr);
+  ::close(gate[0]);
+  ::close(gate[1]);
+}
+
+// A value whose move, once armed, waits until the test lets it go: a thread
+// filling a slot with it holds the slot's lock meanwhile.
+struct HeldMove {
+  static inline std::atomic<bool> armed{false};
+  static inline std::atomic<bool> moving{false};
+  static inline int gate[2] = {-1, -1};
+  HeldMove() = default;
+  HeldMove(const HeldMove&) = default;
+  HeldMove(HeldMove&&) noexcept {
+    if (!armed.exchange(false)) return;
+    moving = true;
+    char c;
+    while (::read(gate[0], &c, 1) < 0 && errno == EINTR) {
+    }
+  }
+};
+
+// A child forked while a thread of the parent fills a slot (holding its lock)
+// reads the slot at once: empty at the fork, it raises there; the parent's
+// thread goes on undisturbed.
+TEST(Fork, ASlotBeingFilledAtTheForkIsReadWithoutItsLock) {
+  ASSERT_EQ(::pipe2(HeldMove::gate, O_CLOEXEC), 0);
+  const auto slot = internal::newLibraryFilledSlot<HeldMove>("fillTest");
+  HeldMove::armed = true;
+  std::thread filler([&] { slot->fillIfEmpty(HeldMove{}); });
+  EXPECT_TRUE(eventually([] { return HeldMove::moving.load(); }));
+  EXPECT_EQ(inForkedChild([&] {
+              std::string got;
+              for (const auto& read : std::vector<std::function<void()>>{
+                       [&] { (void)atomically([&](Tx& tx) { return slot->waitFull(tx); }); },
+                       [&] { (void)slot->peek(); }}) {
+                try {
+                  read();
+                  got += "returned; ";
+                } catch (const IOError& e) {
+                  if (e.code().value() != ECHILD) got += std::string("IOError ") + e.what() + "; ";
+                }
+              }
+              if (slot->full()) got += "full; ";
+              return got;
+            }),
+            "");
+  ASSERT_EQ(::write(HeldMove::gate[1], "x", 1), 1);
+  filler.join();
+  EXPECT_TRUE(slot->full());
+  EXPECT_NO_THROW((void)atomically([&](Tx& tx) { return slot->waitFull(tx); }));
+  ::close(HeldMove::gate[0]);
+  ::close(HeldMove::gate[1]);
 }
 
 bool sigintIgnored() {

@@ -19,8 +19,11 @@
 // filled by the library's threads of the process that started it. Read while
 // still empty in a child made by fork, where those threads did not come along,
 // such a slot raises IOError (ECHILD) at once instead of waiting for ever; what
-// it held at the fork stays readable.
+// it held at the fork stays readable. A full slot never changes, so it is read
+// without its lock, and the check of an empty one comes before the lock, which one
+// of those threads may have held at the fork.
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
@@ -86,16 +89,20 @@ class SlotBase {
  protected:
   // Called with m_ held after the value is stored.
   [[nodiscard]] std::vector<std::shared_ptr<TxWaiter>> markFullLocked() {
-    full_ = true;
+    full_.store(true, std::memory_order_release);
     return std::exchange(waiters_, {});
   }
-  // Called with m_ held on a read of the empty slot: raises in a child made by
-  // fork when the thread that fills the slot is the parent's.
-  void checkFillerLocked() const {
+  // Whether the slot is full; once it is, its value or failure never changes, so
+  // they are read without m_.
+  [[nodiscard]] bool fullNow() const noexcept { return full_.load(std::memory_order_acquire); }
+  // On a read of the slot found empty, before m_ is taken: raises in a child made
+  // by fork when the thread that fills the slot is the parent's. That thread did
+  // not come along, and it may have held m_ at the fork.
+  void checkFiller() const {
     if (filler_ != nullptr && generation_ != forkGeneration()) throwStartedByParent(filler_);
   }
   mutable std::mutex m_;
-  bool full_ = false;
+  std::atomic<bool> full_{false};  // set with m_ held once the value or failure is stored
 
  private:
   std::vector<std::shared_ptr<TxWaiter>> waiters_;
@@ -129,14 +136,16 @@ class Slot : public internal::SlotBase, public std::enable_shared_from_this<Slot
   // a retry waits for this slot). A filled value never changes, so the pointer
   // stays valid while the slot lives.
   const T* read(Tx& tx) const {
-    {
+    if (!fullNow()) {
+      checkFiller();
       std::lock_guard<std::mutex> lk(m_);
-      if (failure_) std::rethrow_exception(failure_);
-      if (full_) return &*value_;
-      checkFillerLocked();
+      if (!full_.load(std::memory_order_relaxed)) {
+        tx.noteEmpty(std::const_pointer_cast<Slot<T>>(this->shared_from_this()));
+        return nullptr;
+      }
     }
-    tx.noteEmpty(std::const_pointer_cast<Slot<T>>(this->shared_from_this()));
-    return nullptr;
+    if (failure_) std::rethrow_exception(failure_);
+    return &*value_;
   }
   // The stored value; retries the transaction while the slot is empty.
   const T& waitFull(Tx& tx) const {
@@ -147,16 +156,16 @@ class Slot : public internal::SlotBase, public std::enable_shared_from_this<Slot
   // Outside any transaction: the value if filled (a failed slot raises its
   // failure).
   [[nodiscard]] std::optional<T> peek() const {
-    std::lock_guard<std::mutex> lk(m_);
+    if (!fullNow()) {
+      checkFiller();
+      std::lock_guard<std::mutex> lk(m_);
+      if (!full_.load(std::memory_order_relaxed)) return std::nullopt;
+    }
     if (failure_) std::rethrow_exception(failure_);
-    if (!full_) checkFillerLocked();
     return value_;
   }
   // Whether the slot holds a value or a failure.
-  [[nodiscard]] bool full() const {
-    std::lock_guard<std::mutex> lk(m_);
-    return full_;
-  }
+  [[nodiscard]] bool full() const noexcept { return fullNow(); }
   // Fills the slot if it is empty; returns whether it did.
   bool fillIfEmpty(T v) {
     std::vector<std::shared_ptr<internal::TxWaiter>> toWake;

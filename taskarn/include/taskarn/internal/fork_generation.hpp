@@ -8,9 +8,12 @@
 namespace taskarn::internal {
 
 // The number of forks between the process that first called this and the
-// calling one: a pthread_atfork handler, registered by the first call, advances
-// it in every child made by fork. An object records it when it is made and
-// compares it when it is used; both are a plain load, no system call.
+// calling one, made by whichever kind of fork (fork(), _Fork(), syscall(SYS_fork),
+// clone without CLONE_VM), atfork handlers or none. An object records it when it
+// is made and compares it when it is used. Where the kernel wipes a page in the
+// child of every fork (MADV_WIPEONFORK, Linux 4.14+) a check is two loads, no
+// system call, and the first check in the child advances it; elsewhere every
+// check compares getpid() with the pid recorded with the generation.
 [[nodiscard]] std::uint64_t forkGeneration() noexcept;
 
 // Raises IOError (ECHILD) "<fun>: the process was started by the parent of this

@@ -117,6 +117,9 @@ void terminateProcess(const ProcessHandle& h);
 // Tests switch to the mode without pidfd support with this: waiters poll, and
 // children created while it is on get no pidfd (waits and signals go by pid).
 void setForcePolling(bool on);
+// For tests only: forgets whether pidfd_open works, and has the next finding-out
+// (on whichever thread needs it, often a waiter) call hook first; nullptr for none.
+void setPidfdProbeHookForTests(void (*hook)()) noexcept;
 // Nanoseconds between two polls at most, once the delays have grown.
 [[nodiscard]] std::uint64_t contextSwitchIntervalNs();
 
