@@ -1,5 +1,5 @@
 // What deep work pays for measuring the stack it runs on: a lazy right fold whose
-// function forces the rest, over maps of 10^2 to 10^6 entries (each entry a step
+// function forces the rest, over maps of 10 to 10^6 entries (each entry a step
 // through orlith::withStackRoom, moving to a large stack when the thread's runs short),
 // and reads of small texts (each parser call a step that checks the stack), next to
 // one read of the thread's signal alternate stack (sigaltstack), the system call that
@@ -61,8 +61,8 @@ void BM_Sigaltstack(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_FoldrForcingTheRest)->Name("foldr forcing the rest")->Arg(10)->Arg(30)->Arg(100)->Arg(1000)->Arg(100'000)
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FoldrForcingTheRest)->Name("foldr forcing the rest")->Arg(10)->Arg(15)->Arg(20)->Arg(30)->Arg(50)->Arg(100)
+    ->Arg(1000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FoldrForcingTheRest)->Name("foldr forcing the rest")->Arg(1'000'000)->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadInt)->Name("1000 x read<int> \"42\"")->Unit(benchmark::kMicrosecond);

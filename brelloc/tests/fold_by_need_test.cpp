@@ -153,10 +153,9 @@ TEST(FoldByNeed, ForcingTheRestOnASmallStackThread) {
 }
 
 // On a stack the program switched to, the fold measures that stack, not the thread's:
-// a signal handler on an alternate stack that is a local array of the thread (set up
-// after the thread's stack was first measured, or on a thread that never measured it),
-// and a fiber on a small stack from the heap. Each runs in a child, so an overflow
-// shows as a crash.
+// a signal handler on an alternate stack from mmap (set up after the thread's stack was
+// first measured, or on a thread that never measured it), and a fiber on a small stack
+// from the heap. Each runs in a child, so an overflow shows as a crash.
 TEST(FoldByNeedDeathTest, ForcingTheRestOnAStackTheProgramSwitchedTo) {
   const int n = 100'000;
   brelloc::HashMap<std::uint64_t, std::int64_t> m;
@@ -178,18 +177,18 @@ TEST(FoldByNeedDeathTest, ForcingTheRestOnAStackTheProgramSwitchedTo) {
     std::function<bool(const std::function<bool()>&)> run;
   };
   constexpr std::size_t alternateBytes = orlith_test::smallAlternateStackBytes;
-  const std::string alternate = "a " + std::to_string(alternateBytes >> 10) + " KiB local alternate stack";
+  const std::string alternate = "a " + std::to_string(alternateBytes >> 10) + " KiB alternate stack";
   const std::vector<Place> places = {
       {"signal handler on " + alternate + ", after deep work on the thread",
        [&](const std::function<bool()>& work) {
          bool ok = shallowFold();
-         orlith_test::onLocalSignalStack<alternateBytes>([&] { ok = work() && ok; });
+         orlith_test::onSignalStack([&] { ok = work() && ok; }, alternateBytes);
          return ok;
        }},
       {"signal handler on " + alternate + " of a new thread",
        [](const std::function<bool()>& work) {
          bool ok = false;
-         std::thread t([&] { orlith_test::onLocalSignalStack<alternateBytes>([&] { ok = work(); }); });
+         std::thread t([&] { orlith_test::onSignalStack([&] { ok = work(); }, alternateBytes); });
          t.join();
          return ok;
        }},

@@ -2,12 +2,14 @@
 #include <gtest/gtest.h>
 #include <rapidcheck/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "corvex/generic.hpp"
 #include "deriving_support.hpp"
 #include "small_stack.hpp"
+#include "switched_stack.hpp"
 #include "support.hpp"
 
 using namespace corvex;
@@ -109,4 +111,20 @@ TEST(DerivedRecursive, DeepValuesOnASmallStackThread) {
     dismantle(x);
     dismantle(y);
   }
+}
+
+// In a signal handler on a small alternate stack from mmap, the recursion measures that
+// stack and moves before it runs out (in a child: an overflow crashes it).
+TEST(DerivedRecursiveDeathTest, DeepValuesInASignalHandlerOnAnAlternateStack) {
+  orlith::Comparison<Nest> cmp = decidingShared<ComparisonK, Ord, Nest>(compareFields);
+  Nest x = chain(100'000, 1), y = chain(100'000, 2);
+  EXPECT_EXIT(
+      {
+        Ordering got = Ordering::EQ;
+        orlith_test::onSignalStack([&] { got = cmp(x, y); });
+        std::_Exit(got == Ordering::LT ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+  dismantle(x);
+  dismantle(y);
 }

@@ -79,18 +79,21 @@ struct StackBounds {
 };
 thread_local constinit StackBounds stackBounds;
 
+// The thread's own stack; where that cannot be found, its alternate stack, the only one
+// deep work can then measure (hasRoomOffThreadStack reads that when it needs it).
 void findStackBounds(StackBounds& b) noexcept {
   b.known = true;
-  readAlternateStack(b.stack);
   pthread_attr_t attr;
-  if (::pthread_getattr_np(::pthread_self(), &attr) != 0) return;
-  void* addr = nullptr;
-  std::size_t size = 0;
-  if (::pthread_attr_getstack(&attr, &addr, &size) == 0 && size > 0) {
-    b.stack.low = reinterpret_cast<std::uintptr_t>(addr);
-    b.stack.high = b.stack.low + size;
+  if (::pthread_getattr_np(::pthread_self(), &attr) == 0) {
+    void* addr = nullptr;
+    std::size_t size = 0;
+    if (::pthread_attr_getstack(&attr, &addr, &size) == 0 && size > 0) {
+      b.stack.low = reinterpret_cast<std::uintptr_t>(addr);
+      b.stack.high = b.stack.low + size;
+    }
+    ::pthread_attr_destroy(&attr);
   }
-  ::pthread_attr_destroy(&attr);
+  if (b.stack.high == 0) readAlternateStack(b.stack);
 }
 
 // ---- deferred values and parsers ----
@@ -131,6 +134,24 @@ void readAlternateStack(ThreadStack& s) noexcept {
     s.altLow = 0;
     s.altHigh = 0;
   }
+}
+
+bool hasRoomOffThreadStack(ThreadStack& s, std::uintptr_t here, bool& held) noexcept {
+  const auto onAlternateStack = [&] { return here - s.altLow < s.altHigh - s.altLow; };
+  const auto roomOnAlternateStack = [&] { return here - s.altLow >= deepStackReserve; };
+  if (s.high == 0) {
+    // The thread's own stack is unknown: no end to measure against but the alternate
+    // stack's as last read.
+    if (!onAlternateStack() || roomOnAlternateStack()) return true;
+    readAlternateStack(s);
+    return !onAlternateStack() || roomOnAlternateStack();
+  }
+  // A reading held by a step under way still gives the end of the stack this frame is on.
+  if (s.altHeld && onAlternateStack()) return roomOnAlternateStack();
+  readAlternateStack(s);
+  s.altHeld = onAlternateStack();
+  held = held || s.altHeld;
+  return s.altHeld && roomOnAlternateStack();
 }
 
 std::uint32_t& sharedThreadNumberSlot() noexcept { return threadNumberOfThread; }

@@ -1,17 +1,18 @@
 // Deep work on a stack the program switched to measures the stack it runs on, not the
-// thread's: in a signal handler on an alternate stack that is a local array of the
-// thread (set up after the thread's stack was first measured, also while deep work is
-// under way, or on a thread that never measured it), and on a fiber with a small stack
-// from the heap. Each case runs in a child, so an overflow shows as a crash.
+// thread's: in a signal handler on an alternate stack from mmap, outside the thread's own
+// stack (set up after the thread's stack was first measured, by a step of deep work
+// already deep on the thread's stack, in a handler's deep work, on a thread that never
+// measured it, with SS_AUTODISARM, or in place of one that deep work read before), and on
+// a fiber with a small stack from the heap. Each case runs in a child, so an overflow
+// shows as a crash: the alternate stacks have an inaccessible page below them.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <functional>
 #include <string>
 #include <thread>
-#include <utility>
 #include <vector>
 
 #include "orlith/text/parse.hpp"
@@ -25,6 +26,21 @@ namespace {
 long levelsThroughStackRoom(long n) {
   if (n == 0) return 0;
   return orlith::withStackRoom([n] { return levelsThroughStackRoom(n - 1) + 1; });
+}
+
+// Calls fn() in a step of deep work at least `bytes` below the first step, on the
+// thread's stack: each level a step through withStackRoom with a kilobyte of its own.
+template <class F>
+[[gnu::noinline]] bool atDepth(std::uintptr_t first, std::size_t bytes, F& fn) {
+  volatile unsigned char pad[1024];
+  pad[0] = 1;
+  const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+  if (first - here >= bytes) return fn();
+  return orlith::withStackRoom([&] { return atDepth(first, bytes, fn) && pad[0] == 1; });
+}
+template <class F>
+bool atDepth(std::size_t bytes, F fn) {
+  return atDepth(reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)), bytes, fn);
 }
 
 // The depth of a text of nested lists, "[[[]]]": each level is a parser call.
@@ -56,32 +72,64 @@ struct Place {
   std::string name;
   bool (*run)(bool (*work)());
 };
-// "a 64 KiB local alternate stack" in a plain build.
-const std::string alternate =
-    "a " + std::to_string(orlith_test::smallAlternateStackBytes >> 10) + " KiB local alternate stack";
 constexpr std::size_t alternateBytes = orlith_test::smallAlternateStackBytes;
+// "a 64 KiB alternate stack" in a plain build.
+const std::string alternate = "a " + std::to_string(alternateBytes >> 10) + " KiB alternate stack";
 const std::vector<Place> places = {
     {"signal handler on " + alternate + ", after deep work on the thread",
      [](bool (*work)()) {
        bool ok = levelsThroughStackRoom(10) == 10;
-       orlith_test::onLocalSignalStack<alternateBytes>([&] { ok = work() && ok; });
+       orlith_test::onSignalStack([&] { ok = work() && ok; });
        return ok;
      }},
-    {"signal handler on " + alternate + ", raised inside a step of deep work",
+    // The stack is set up and the signal raised by a step of work on the thread's stack
+    // that has already gone a reserve's worth (64 KiB; 256 KiB under ASan) below its first.
+    {"signal handler on " + alternate + " set up by a step of deep work already deep",
      [](bool (*work)()) {
-       bool ok = levelsThroughStackRoom(10) == 10;
-       orlith_test::LocalSignalStack<alternateBytes> stack;
-       return orlith::withStackRoom([&] {
+       return atDepth(orlith::detail::deepStackReserve, [&] {
          bool inner = false;
-         stack.run([&] { inner = work(); });
+         orlith_test::onSignalStack([&] { inner = work(); });
          return inner;
-       }) && ok;
+       });
+     }},
+    // The handler's deep work raises the signal again inside one of its steps: the second
+    // handler runs below it on the same alternate stack.
+    {"signal handler on " + alternate + ", raised inside a step of a handler's deep work there",
+     [](bool (*work)()) {
+       bool ok = false;
+       orlith_test::SignalStack stack(alternateBytes);
+       stack.run([&] {
+         ok = orlith::withStackRoom([&] {
+           bool inner = false;
+           stack.run([&] { inner = work(); });
+           return inner;
+         });
+       });
+       return ok;
      }},
     {"signal handler on " + alternate + " of a new thread",
      [](bool (*work)()) {
        bool ok = false;
-       std::thread t([&] { orlith_test::onLocalSignalStack<alternateBytes>([&] { ok = work(); }); });
+       std::thread t([&] { orlith_test::onSignalStack([&] { ok = work(); }); });
        t.join();
+       return ok;
+     }},
+    {"signal handler on " + alternate + " set with SS_AUTODISARM",
+     [](bool (*work)()) {
+       bool ok = false;
+       orlith_test::onSignalStack([&] { ok = work(); }, alternateBytes, orlith_test::ssAutoDisarm);
+       return ok;
+     }},
+    // The alternate stack that deep work in the first handler read becomes the top of
+    // itself: a reading of the larger stack must not let the second handler's work past
+    // the smaller one's end.
+    {"signal handler on " + alternate + " in place of a 1 MiB one that deep work read",
+     [](bool (*work)()) {
+       bool ok = levelsThroughStackRoom(10) == 10;
+       orlith_test::SignalStack stack(std::size_t{1} << 20);
+       stack.run([&] { ok = levelsThroughStackRoom(100'000) == 100'000 && ok; });
+       stack.narrowTo(alternateBytes);
+       stack.run([&] { ok = work() && ok; });
        return ok;
      }},
     {"fiber on a 64 KiB heap stack",
@@ -92,50 +140,7 @@ const std::vector<Place> places = {
      }},
 };
 
-// Deep work in a handler on a local alternate stack, which reads that stack; the stack
-// is gone once this returns. Gives where its memory was.
-[[gnu::noinline]] std::pair<std::uintptr_t, std::uintptr_t> deepWorkOnAnAlternateStackThatGoes() {
-  orlith_test::LocalSignalStack<alternateBytes> stack;
-  stack.run([] { (void)levelsThroughStackRoom(1000); });
-  return {reinterpret_cast<std::uintptr_t>(stack.low()), reinterpret_cast<std::uintptr_t>(stack.high())};
-}
-
-struct Step {
-  std::uintptr_t frame = 0;
-  std::thread::id ranOn;
-};
-
-[[gnu::noinline]] Step stepBelow(const volatile unsigned char* above) {
-  (void)*above;
-  return {reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)),
-          orlith::withStackRoom([] { return std::this_thread::get_id(); })};
-}
-
-// A step of deep work made from a frame of the same depth as the one above, below a local
-// array half that stack's size: its frame lies where the alternate stack was.
-[[gnu::noinline]] Step stepWhereTheAlternateStackWas() {
-  volatile unsigned char pad[alternateBytes / 2];
-  pad[0] = 1;
-  return stepBelow(pad);
-}
-
 }  // namespace
-
-// Once the alternate stack that was read is gone, a step whose frame lies where it was
-// stays on its thread: a move is never decided on a stale reading.
-TEST(SwitchedStack, AStepWhereAnAlternateStackWasStaysOnItsThread) {
-  std::pair<std::uintptr_t, std::uintptr_t> was;
-  Step step;
-  std::thread::id thread;
-  std::thread t([&] {
-    was = deepWorkOnAnAlternateStackThatGoes();
-    step = stepWhereTheAlternateStackWas();
-    thread = std::this_thread::get_id();
-  });
-  t.join();
-  ASSERT_TRUE(step.frame > was.first && step.frame < was.second) << "the step's frame is not where the stack was";
-  EXPECT_EQ(step.ranOn, thread);
-}
 
 TEST(SwitchedStackDeathTest, DeepWorkMeasuresTheStackItRunsOn) {
   for (const Place& place : places) {

@@ -1,16 +1,19 @@
 #pragma once
 // Runs a test's work on a stack the program switched to: in a signal handler on an
-// alternate signal stack that is a local array of the thread, or on a ucontext fiber
-// whose stack comes from the heap. Both hand back fn's exception. Work that overflows
-// such a stack crashes the process, so tests call these in a child (EXPECT_EXIT).
+// alternate signal stack from mmap, or on a ucontext fiber whose stack comes from the
+// heap. Both hand back fn's exception. Work that overflows such a stack crashes the
+// process, so tests call these in a child (EXPECT_EXIT).
 #include <signal.h>
+#include <sys/mman.h>
 #include <ucontext.h>
+#include <unistd.h>
 
 #include <cstddef>
 #include <cstdlib>
 #include <exception>
 #include <new>
 #include <stdexcept>
+#include <string>
 #include <type_traits>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -33,6 +36,10 @@ inline constexpr std::size_t smallAlternateStackBytes = std::size_t{256} << 10;
 #else
 inline constexpr std::size_t smallAlternateStackBytes = std::size_t{64} << 10;
 #endif
+
+// Linux's SS_AUTODISARM (of linux/signal.h, which cannot be included beside signal.h):
+// the kernel disarms the alternate stack while a handler runs on it.
+inline constexpr int ssAutoDisarm = static_cast<int>(1U << 31);
 
 namespace switched_stack_detail {
 
@@ -71,34 +78,48 @@ Job jobFor(F& fn) {
 
 }  // namespace switched_stack_detail
 
-// An alternate signal stack of Bytes that is a local array of the thread that makes it:
-// while it lives it is the thread's alternate stack, and SIGUSR1 has a handler that runs
-// on it. run(fn) raises SIGUSR1 on the calling thread and calls fn() in the handler. The
+// An alternate signal stack of `bytes` from mmap, outside the thread's own stack, with
+// an inaccessible page below it so that work running past its end crashes: while it
+// lives it is the thread's alternate stack (set with `flags`, e.g. SS_AUTODISARM), and
+// SIGUSR1 has a handler that runs on it (SA_NODEFER: a handler may raise it again).
+// run(fn) raises SIGUSR1 on the calling thread and calls fn() in the handler. The
 // thread's alternate stack and the signal's action are put back at the end.
-template <std::size_t Bytes>
-class LocalSignalStack {
+class SignalStack {
  public:
-  LocalSignalStack() {
+  explicit SignalStack(std::size_t bytes, int flags = 0) : bytes_(bytes + pageBytes()) {
+    void* at = ::mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (at == MAP_FAILED) throw std::bad_alloc();
+    memory_ = static_cast<unsigned char*>(at);
+    if (::mprotect(memory_, pageBytes(), PROT_NONE) != 0) fail("mprotect");
     stack_t ss{};
-    ss.ss_sp = stack_;
-    ss.ss_size = Bytes;
-    if (::sigaltstack(&ss, &oldStack_) != 0) throw std::runtime_error("LocalSignalStack: sigaltstack");
+    ss.ss_sp = memory_ + pageBytes();
+    ss.ss_size = bytes;
+    ss.ss_flags = flags;
+    if (::sigaltstack(&ss, &oldStack_) != 0) fail("sigaltstack");
     struct sigaction action {};
     action.sa_handler = [](int) { switched_stack_detail::current()->run(); };
-    action.sa_flags = SA_ONSTACK;
+    action.sa_flags = SA_ONSTACK | SA_NODEFER;
     sigemptyset(&action.sa_mask);
     ::sigaction(SIGUSR1, &action, &oldAction_);
   }
-  LocalSignalStack(const LocalSignalStack&) = delete;
-  LocalSignalStack& operator=(const LocalSignalStack&) = delete;
-  ~LocalSignalStack() {
+  SignalStack(const SignalStack&) = delete;
+  SignalStack& operator=(const SignalStack&) = delete;
+  ~SignalStack() {
     ::sigaction(SIGUSR1, &oldAction_, nullptr);
     ::sigaltstack(&oldStack_, nullptr);
+    ::munmap(memory_, bytes_);
   }
 
-  // The stack's memory.
-  [[nodiscard]] const unsigned char* low() const noexcept { return stack_; }
-  [[nodiscard]] const unsigned char* high() const noexcept { return stack_ + Bytes; }
+  // Makes the top `bytes` of the stack the thread's alternate stack, and everything below
+  // them inaccessible.
+  void narrowTo(std::size_t bytes) {
+    unsigned char* const low = memory_ + bytes_ - bytes;
+    if (::mprotect(memory_, static_cast<std::size_t>(low - memory_), PROT_NONE) != 0) fail("mprotect");
+    stack_t ss{};
+    ss.ss_sp = low;
+    ss.ss_size = bytes;
+    if (::sigaltstack(&ss, nullptr) != 0) fail("sigaltstack");
+  }
 
   template <class F>
   void run(F&& fn) {
@@ -112,15 +133,22 @@ class LocalSignalStack {
   }
 
  private:
-  alignas(16) unsigned char stack_[Bytes];
+  static std::size_t pageBytes() noexcept { return static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)); }
+  [[noreturn]] void fail(const char* what) {
+    ::munmap(memory_, bytes_);
+    throw std::runtime_error(std::string("SignalStack: ") + what);
+  }
+
+  std::size_t bytes_;
+  unsigned char* memory_ = nullptr;
   stack_t oldStack_{};
   struct sigaction oldAction_ {};
 };
 
-// Calls fn() in a signal handler on a LocalSignalStack<Bytes> made for the call.
-template <std::size_t Bytes, class F>
-void onLocalSignalStack(F&& fn) {
-  LocalSignalStack<Bytes> stack;
+// Calls fn() in a signal handler on a SignalStack of `bytes` made for the call.
+template <class F>
+void onSignalStack(F&& fn, std::size_t bytes = smallAlternateStackBytes, int flags = 0) {
+  SignalStack stack(bytes, flags);
   stack.run(fn);
 }
 

@@ -512,8 +512,9 @@ template <class F>
 // moves to a new stack before it runs out of the one it is on. The stack it runs on is
 // the thread's own, or the signal alternate stack a handler runs on (detail::DeepStep);
 // on any other stack (a fiber's) the step moves at once, as that stack's end is unknown.
-// A fiber's stack carved from a thread's own stack passes for the thread's, so a fiber
-// that may run deep work needs a stack of its own (from the heap or mmap).
+// A fiber's stack or an alternate stack carved from a thread's own stack passes for the
+// thread's, so a fiber or a handler that may run deep work needs a stack of its own
+// (from the heap, mmap or static storage).
 template <class F>
 auto withStackRoom(F&& fn) -> std::invoke_result_t<F&> {
   detail::DeepStep step;

@@ -71,34 +71,21 @@ template <auto shared>
 }
 
 // The calling thread's stacks as liborlith.so keeps them, one record per thread: its own
-// stack, [low, high), found on the thread's first call (both 0 when it cannot be found);
-// its signal alternate stack, [altLow, altHigh), as last read (both 0 when it has none);
-// and what the deep work under way on the thread needs to know when to read that again
+// stack, [low, high), found on the thread's first call (both 0 when it cannot be found),
+// and its signal alternate stack, [altLow, altHigh), as last read (both 0 when it has
+// none). altHeld: a step of deep work still under way read it, from a frame inside it
 // (DeepStep below).
 struct ThreadStack {
   std::uintptr_t low = 0;
   std::uintptr_t high = 0;
   std::uintptr_t altLow = 0;
   std::uintptr_t altHigh = 0;
-  std::uintptr_t origin = 0;          // the frame of the first step of the work under way; 0: none
-  std::uintptr_t readAgainBelow = 0;  // a step below this frame reads the alternate stack again
+  bool altHeld = false;
 };
 [[nodiscard]] ThreadStack& sharedThreadStack() noexcept;
 // Reads the calling thread's signal alternate stack into s.altLow and s.altHigh (a
 // system call), in liborlith.so.
 void readAlternateStack(ThreadStack& s) noexcept;
-
-// Bytes of stack left below the frame `here` as s knows the stacks: down to the low end
-// of the alternate stack for a frame inside that (a signal handler running on it), else
-// down to the low end of the thread's own stack; 0 for a frame on neither (a fiber's
-// stack from the heap, say, whose end is unknown); SIZE_MAX when the thread's stack
-// cannot be found.
-[[nodiscard]] inline std::size_t stackLeft(const ThreadStack& s, std::uintptr_t here) noexcept {
-  if (here >= s.altLow && here < s.altHigh) return here - s.altLow;
-  if (s.high == 0) return SIZE_MAX;
-  if (here >= s.high || here < s.low) return 0;
-  return here - s.low;
-}
 
 #if defined(__SANITIZE_ADDRESS__)
 #define ORLITH_LARGE_FRAMES 1
@@ -117,64 +104,64 @@ inline constexpr std::size_t deepStackReserve = std::size_t{64} << 10;
 #endif
 #undef ORLITH_LARGE_FRAMES
 
-// How far a piece of deep work goes below its first step before it reads the thread's
-// alternate stack again.
-inline constexpr std::size_t deepStackReadAgain = deepStackReserve / 4;
+// hasRoom() of a step whose frame `here` lies outside the thread's own stack, in
+// liborlith.so; sets held when the step read the alternate stack from a frame inside it
+// (DeepStep below).
+[[nodiscard]] bool hasRoomOffThreadStack(ThreadStack& s, std::uintptr_t here, bool& held) noexcept;
 
 // A step of deep work (withStackRoom, a parser call): made at the start of the step and
 // kept while it runs; hasRoom() tells whether the step may go deeper on the stack it runs
 // on, or must move to another.
 //
-// A signal handler may run on an alternate stack carved from the thread's own stack (a
-// local array): its frames lie within the thread's bounds, yet the room below them ends
-// at the alternate stack's low end. The kernel tells the alternate stack
-// (sigaltstack(nullptr, &ss)), but that is a system call: 1.1 us on the development
-// machine, where a level of a lazy fold that forces the rest costs 0.3 us and a whole
-// read<int> 0.1 us (brelloc/bench/deep_work_bench.cpp, medians of interleaved runs).
-// Read at every step, it made such folds of 10 to 1000 entries 5 to 6 times slower;
-// read at the first step of every piece of work, small reads 3 to 15 times slower. So the per-step test
-// stays a comparison with the thread's record, and the alternate stack is read when the
-// thread's stack is found, once a piece of work has gone deepStackReadAgain below its
-// first step (one system call per piece that deep: a fold of 30 levels 20% slower, one
-// of 100 or more within the noise), and before a move (which costs far more), so that
-// no move is decided on a stale reading. A piece of work starts at a step whose frame
-// lies above the first step of the work under way: after that work ended, or on another
-// stack (a signal handler's, during that work).
-// What no reading tells apart: a fiber whose stack is carved from the thread's own; an
-// alternate stack read only after the work started on it, with less room than the
-// handler's frames, deepStackReadAgain and a move take (the tests check that 64 KiB,
-// 256 KiB under ASan, are enough); one the kernel disarms while its handler runs
-// (SS_AUTODISARM).
+// Nearly every step runs on the thread's own stack: its frame lies inside the thread's
+// bounds and is measured against their low end, with comparisons and no system call, at
+// any depth. A frame outside them (a signal handler's on an alternate stack, a fiber's)
+// needs the kernel's word on the alternate stack, sigaltstack(nullptr, &ss), a system
+// call that costs about ten levels of a lazy fold forcing the rest
+// (brelloc/bench/deep_work_bench.cpp); read once in every piece of work that went 16 KiB
+// deep, it made folds of 20 to 100 entries 1.2 to 1.9 times slower. Such a step reads
+// it unless a step still under way read it from a frame inside it and this frame lies
+// inside it too: the thread is then still on that stack, which the kernel does not let
+// the program change while the thread runs on it, and whose memory the reading step's
+// frame keeps in use, so the reading still gives its low end. The step that read it
+// holds the reading (altHeld) until it ends; any other reading takes it over, and the
+// end of any step that held it lets it go, so a reading is trusted only while a step
+// that made it runs. A frame inside the alternate stack so read is measured against its
+// low end; any other frame off the thread's stack moves at once: a fiber's, whose end is
+// unknown, or a handler's on an alternate stack set with SS_AUTODISARM, which reads as
+// none while the handler runs. A move off an alternate stack is decided on a reading
+// made by a step still under way on it, never on a stale one.
+// Where the thread's own stack cannot be found, every frame counts as off it and is
+// measured only when it lies inside the alternate stack as last read (at the thread's
+// first step, or before a move); any other goes on.
+// What this does not cover: a fiber's stack or an alternate stack carved from the
+// thread's own stack (a local array, alloca), whose frames pass for the thread's and are
+// measured against its low end, so deep work there runs past that stack's end, through
+// whatever lies below it on the thread's stack; an alternate stack too small for the
+// handler's frames, its first step and a move (the tests check that 64 KiB, 256 KiB
+// under ASan, are enough); deep work left by longjmp, which ends none of its steps, so
+// a reading can stay held after its stack is gone.
 class DeepStep {
  public:
   DeepStep() noexcept
-      : s_(threadShared<&sharedThreadStack>()),
-        here_(reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0))),
-        outerOrigin_(s_.origin) {
-    if (here_ > s_.origin) {
-      s_.origin = here_;
-      s_.readAgainBelow = here_ > deepStackReadAgain ? here_ - deepStackReadAgain : 0;
-    }
-  }
+      : s_(threadShared<&sharedThreadStack>()), here_(reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0))) {}
   DeepStep(const DeepStep&) = delete;
   DeepStep& operator=(const DeepStep&) = delete;
-  ~DeepStep() { s_.origin = outerOrigin_; }
+  ~DeepStep() {
+    if (held_) s_.altHeld = false;
+  }
 
   // More than deepStackReserve left below this step on the stack it runs on.
   [[nodiscard]] bool hasRoom() noexcept {
-    if (here_ < s_.readAgainBelow) {
-      readAlternateStack(s_);
-      s_.readAgainBelow = 0;
-    }
-    if (stackLeft(s_, here_) >= deepStackReserve) return true;
-    readAlternateStack(s_);
-    return stackLeft(s_, here_) >= deepStackReserve;
+    // One comparison for both ends: below low, the difference wraps round.
+    if (here_ - s_.low < s_.high - s_.low) return here_ - s_.low >= deepStackReserve;
+    return hasRoomOffThreadStack(s_, here_, held_);
   }
 
  private:
   ThreadStack& s_;
   std::uintptr_t here_;
-  std::uintptr_t outerOrigin_;
+  bool held_ = false;
 };
 
 }  // namespace detail
