@@ -13,13 +13,15 @@ configure build -DBUILD_TESTING=ON
 configure build-san -DBUILD_TESTING=ON -DLIBS_SANITIZE=address,undefined -DLIBS_BUILD_EXAMPLES=OFF \
   -DLIBS_TEST_SHARDS=8
 # ThreadSanitizer: taskarn, whose threads start, wait for and stop the children (and
-# orlith, which every tree builds). Sharded like the sanitized tree, a few processes
-# each running many tests: a process starts, and ends, slower under this sanitizer too.
+# orlith, which every tree builds). Sharded like the sanitized tree: a process starts,
+# and ends, slower under this sanitizer too. 16 shards spread taskarn's sixteen long
+# Robustness tests out (two at most in a shard today), so that no shard runs much longer
+# than the others at the end of the run.
 # The tests that start threads in a forked child run in a process of their own with
 # options of their own (THREADS_AFTER_FORK in taskarn/tests/CMakeLists.txt).
 tsan_libs=taskarn
 configure build-tsan -DBUILD_TESTING=ON -DLIBS_SANITIZE=thread -DLIBS_LIBRARIES="${tsan_libs// /;}" \
-  -DLIBS_BUILD_EXAMPLES=OFF -DLIBS_TEST_SHARDS=8
+  -DLIBS_BUILD_EXAMPLES=OFF -DLIBS_TEST_SHARDS=16
 
 # The sanitized trees compile beside the plain one at a lower priority: they take the
 # cores that the plain build leaves idle (its last long files, its links), then all of
