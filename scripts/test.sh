@@ -13,20 +13,24 @@ configure build -DBUILD_TESTING=ON
 configure build-san -DBUILD_TESTING=ON -DLIBS_SANITIZE=address,undefined -DLIBS_BUILD_EXAMPLES=OFF \
   -DLIBS_TEST_SHARDS=8
 # ThreadSanitizer: taskarn, whose threads start, wait for and stop the children (and
-# orlith, which every tree builds). One process per test, as in the plain tree: a
-# process starts in a few hundredths of a second under this sanitizer, and the tests
-# that start threads in a forked child run with options of their own (THREADS_AFTER_FORK
-# in taskarn/tests/CMakeLists.txt).
+# orlith, which every tree builds). Sharded like the sanitized tree: a process starts,
+# and ends, slower under this sanitizer too. 16 shards spread taskarn's sixteen long
+# Robustness tests out (two at most in a shard today), so that no shard runs much longer
+# than the others at the end of the run.
+# The tests that start threads in a forked child run in a process of their own with
+# options of their own (THREADS_AFTER_FORK in taskarn/tests/CMakeLists.txt).
 tsan_libs=taskarn
 configure build-tsan -DBUILD_TESTING=ON -DLIBS_SANITIZE=thread -DLIBS_LIBRARIES="${tsan_libs// /;}" \
-  -DLIBS_BUILD_EXAMPLES=OFF
+  -DLIBS_BUILD_EXAMPLES=OFF -DLIBS_TEST_SHARDS=16
 
 # The sanitized trees compile beside the plain one at a lower priority: they take the
 # cores that the plain build leaves idle (its last long files, its links), then all of
 # them while the plain tests run, which mostly wait for the children they start. (A
 # limit on the load average would hold them back for a minute after the plain build
 # ends, while the average catches up.) The ThreadSanitizer tree, a small one, runs its
-# tests as soon as it is built. Each tree's output is shown once it is done.
+# tests beside the sanitized ones at the end, on the cores that their last long shards
+# leave idle, rather than beside the sanitized build, whose end the whole run waits
+# for. Each tree's output is shown once it is done.
 #
 # Given no CMAKE_BUILD_PARALLEL_LEVEL, each tree runs $jobs jobs (every core), and the
 # lower priority shares the cores out. Given one, no more than that many jobs run at
@@ -58,19 +62,21 @@ finish() {
   return "$s"
 }
 
-# The ThreadSanitizer tree, built and tested. A report ends the test's process at once
-# (halt_on_error) with exit status 66, which fails the test.
-tsan_tree() {
+# The ThreadSanitizer tree's build, and its tests. A report ends the test's process at
+# once (halt_on_error) with exit status 66, which fails the test.
+tsan_build() {
   local targets=() lib
   for lib in $tsan_libs; do targets+=("$lib/all"); done
-  cmake --build "$root/build-tsan" -j "$jobs" --target "${targets[@]}" || return
+  cmake --build "$root/build-tsan" -j "$jobs" --target "${targets[@]}"
+}
+tsan_tests() {
   cd "$root/build-tsan" || return
   TSAN_OPTIONS=halt_on_error=1:exitcode=66 \
     ctest --output-on-failure -j "$jobs" -L "^(${tsan_libs// /|})\$"
 }
 
 beside san "$root/build-san/build.log" cmake --build "$root/build-san" -j "$jobs"
-beside tsan "$root/build-tsan/test.log" tsan_tree
+beside tsan "$root/build-tsan/build.log" tsan_build
 
 build=0
 cmake --build "$root/build" -j "$jobs" || build=$?
@@ -96,17 +102,19 @@ fi
 san=0
 finish san "$root/build-san/build.log" || san=$?
 tsan=0
-finish tsan "$root/build-tsan/test.log" || tsan=$?
+finish tsan "$root/build-tsan/build.log" || tsan=$?
 [ -z "$install_check" ] || wait "$install_check" || installed=$?
 [ "$build" -eq 0 ] || exit "$build"
 [ "$tests" -eq 0 ] || exit "$tests"
 [ "$san" -eq 0 ] || exit "$san"
 
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
-export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# The ThreadSanitizer tests beside the sanitized ones, at the lower priority.
+[ "$tsan" -ne 0 ] || beside tsan_tests "$root/build-tsan/test.log" tsan_tests
 san_tests=0
-(cd "$root/build-san" && ctest --output-on-failure -j "$jobs") || san_tests=$?
-unset ASAN_OPTIONS UBSAN_OPTIONS
+(cd "$root/build-san" &&
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    ctest --output-on-failure -j "$jobs") || san_tests=$?
+[ "$tsan" -ne 0 ] || finish tsan_tests "$root/build-tsan/test.log" || tsan=$?
 
 cat "$install_log"
 [ "$san_tests" -eq 0 ] || exit "$san_tests"
