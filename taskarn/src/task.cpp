@@ -37,8 +37,10 @@ class Pool {
       cv_.notify_one();
       return;
     }
-    // The new thread inherits this mask, so it starts with every signal
-    // blocked: no process-wide signal can reach it before work() sets its mask.
+    // The new thread inherits this mask, so it starts with every signal blocked
+    // but the C library's two reserved ones, which only its own handlers take: no
+    // process-wide signal of the application's can reach it before work() sets its
+    // mask.
     sigset_t all, old;
     sigfillset(&all);
     ::pthread_sigmask(SIG_SETMASK, &all, &old);
