@@ -336,11 +336,14 @@ void setNonblocking(int fd) {
 // names a path (or is empty, which names no file), else prog in each directory of the
 // parent's PATH, leaving out a directory whose name with prog's is too long for the
 // system to take (it could only end the search with ENAMETOOLONG). A prog longer than
-// any file name is in no directory: no file is tried, and the search fails with
-// ENAMETOOLONG (ChildPlan::notFound), as execvp fails for it.
-[[nodiscard]] std::vector<std::string> programCandidates(const std::string& prog, bool search) {
+// any file name is in no directory: no file is tried, and notFound, the error of a
+// search that finds nothing (ENOENT), becomes ENAMETOOLONG, as execvp fails for it.
+[[nodiscard]] std::vector<std::string> programCandidates(const std::string& prog, bool search, int& notFound) {
   if (!search || prog.empty()) return {prog};
-  if (prog.size() > NAME_MAX) return {};
+  if (prog.size() > NAME_MAX) {
+    notFound = ENAMETOOLONG;
+    return {};
+  }
   const char* path = ::getenv("PATH");
   std::string dirs = path ? path : "/bin:/usr/bin";
   std::vector<std::string> out;
@@ -424,9 +427,9 @@ constinit std::atomic<bool> clonePidfdRefused{false};
 [[nodiscard]] pid_t spawnChild(const std::string& fun, const CreateProcess& cp, const ChildStream (&streams)[3],
                                const std::string& prog, bool search, char* const* argv, char* const* envp,
                                int& pidfd) {
-  std::vector<std::string> candidates = programCandidates(prog, search);
-  std::vector<char*> paths = cStrings(candidates);
   ChildPlan plan;
+  std::vector<std::string> candidates = programCandidates(prog, search, plan.notFound);
+  std::vector<char*> paths = cStrings(candidates);
   for (int i = 0; i < 3; ++i) plan.streams[i] = streams[i];
   plan.newSession = cp.newSession;
   // A new session makes the child a group leader already (and setpgid would fail).
@@ -443,7 +446,6 @@ constinit std::atomic<bool> clonePidfdRefused{false};
     plan.fdLimit = known && lim.rlim_max < static_cast<rlim_t>(INT_MAX) ? static_cast<long>(lim.rlim_max) : INT_MAX;
   }
   plan.paths = paths.data();
-  if (search && prog.size() > NAME_MAX) plan.notFound = ENAMETOOLONG;
   plan.argv = argv;
   plan.envp = envp;
   // A child that changes its user or group gets a copy of the memory instead of
