@@ -166,7 +166,9 @@ endfunction()
 function(libs_add_test lib name)
   cmake_parse_arguments(PARSE_ARGV 2 arg "OPTIMIZED" "THREADS_AFTER_FORK" "TEST_ARGS")
   set(exe ${lib}_${name})
-  if(arg_OPTIMIZED)
+  # Where the test programs take no options of their own (a sanitized tree), an OPTIMIZED
+  # one compiles with the others' flags and shares their header.
+  if(arg_OPTIMIZED AND libs_test_options)
     set(pch libs_test_pch_optimized)
     libs_test_pch(${pch})
   else()
