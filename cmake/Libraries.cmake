@@ -200,17 +200,20 @@ function(libs_add_test lib name)
     set(others_filter TEST_FILTER "-${after_fork}")
   endif()
   if(LIBS_TEST_SHARDS GREATER 0)
+    # The tests after a fork, one process that waits on many children in turn and runs
+    # longer than any shard, come first: CTest starts the tests of a tree that has no
+    # timings yet in the order they were added, and one started last holds up the end.
+    if(after_fork)
+      add_test(NAME ${lib}.${name}.threads_after_fork COMMAND ${exe} --gtest_filter=${after_fork})
+      set_tests_properties(${lib}.${name}.threads_after_fork PROPERTIES ${properties}
+        ENVIRONMENT_MODIFICATION ${after_fork_env})
+    endif()
     foreach(shard RANGE 1 ${LIBS_TEST_SHARDS})
       math(EXPR index "${shard} - 1")
       set(env GTEST_TOTAL_SHARDS=${LIBS_TEST_SHARDS} GTEST_SHARD_INDEX=${index} ${others_env})
       add_test(NAME ${lib}.${name}.shard${shard} COMMAND ${exe})
       set_tests_properties(${lib}.${name}.shard${shard} PROPERTIES ${properties} ENVIRONMENT "${env}")
     endforeach()
-    if(after_fork)
-      add_test(NAME ${lib}.${name}.threads_after_fork COMMAND ${exe} --gtest_filter=${after_fork})
-      set_tests_properties(${lib}.${name}.threads_after_fork PROPERTIES ${properties}
-        ENVIRONMENT_MODIFICATION ${after_fork_env})
-    endif()
     return()
   endif()
   gtest_discover_tests(${exe}

@@ -27,10 +27,13 @@ configure build-tsan -DBUILD_TESTING=ON -DLIBS_SANITIZE=thread -DLIBS_LIBRARIES=
 # cores that the plain build leaves idle (its last long files, its links), then all of
 # them while the plain tests run, which mostly wait for the children they start. (A
 # limit on the load average would hold them back for a minute after the plain build
-# ends, while the average catches up.) The ThreadSanitizer tree, a small one, runs its
-# tests beside the sanitized ones at the end, on the cores that their last long shards
-# leave idle, rather than beside the sanitized build, whose end the whole run waits
-# for. Each tree's output is shown once it is done.
+# ends, while the average catches up.) The ThreadSanitizer tree, a small one, starts
+# building once the plain build is done, so that no more than two trees compile at once:
+# with three, three times $jobs compilers of up to a gigabyte each share the cores and
+# the memory, and the same compiles take longer. It runs its tests beside the sanitized
+# ones at the end, on the cores that their last long shards leave idle, rather than
+# beside the sanitized build, whose end the whole run waits for. Each tree's output is
+# shown once it is done.
 #
 # Given no CMAKE_BUILD_PARALLEL_LEVEL, each tree runs $jobs jobs (every core), and the
 # lower priority shares the cores out. Given one, no more than that many jobs run at
@@ -76,10 +79,10 @@ tsan_tests() {
 }
 
 beside san "$root/build-san/build.log" cmake --build "$root/build-san" -j "$jobs"
-beside tsan "$root/build-tsan/build.log" tsan_build
 
 build=0
 cmake --build "$root/build" -j "$jobs" || build=$?
+beside tsan "$root/build-tsan/build.log" tsan_build
 tests=0
 [ "$build" -ne 0 ] || (cd "$root/build" && ctest --output-on-failure -j "$jobs") || tests=$?
 # The install check needs only the plain tree: it runs while the sanitized builds end.
