@@ -159,7 +159,7 @@ endfunction()
 # that start threads in a child they make with fork while other threads run. Under
 # ThreadSanitizer such a child dies as it starts its first thread unless TSAN_OPTIONS
 # has die_after_fork=0: in a ThreadSanitizer tree these tests run with it appended to
-# TSAN_OPTIONS (sharded, as a test "<lib>.<name>.threads_after_fork" of their own). The
+# TSAN_OPTIONS (sharded, as tests "<lib>.<name>.threads_after_fork<i>" of their own). The
 # other tests keep ThreadSanitizer's default, under which a process that goes on
 # starting threads after it was taken for a forked child (a clone that the
 # ThreadSanitizer runtime handles as a fork) dies and fails its test.
@@ -200,13 +200,21 @@ function(libs_add_test lib name)
     set(others_filter TEST_FILTER "-${after_fork}")
   endif()
   if(LIBS_TEST_SHARDS GREATER 0)
-    # The tests after a fork, one process that waits on many children in turn and runs
-    # longer than any shard, come first: CTest starts the tests of a tree that has no
-    # timings yet in the order they were added, and one started last holds up the end.
+    # The tests after a fork wait on many children in turn, and one of them (taskarn's
+    # table over the kinds of fork) takes longer than any shard of the others: they run
+    # in a quarter as many shards, which leaves it nearly alone in its own, and come
+    # first, since CTest starts the tests of a tree that has no timings yet in the order
+    # they were added, and one started last holds up the end.
     if(after_fork)
-      add_test(NAME ${lib}.${name}.threads_after_fork COMMAND ${exe} --gtest_filter=${after_fork})
-      set_tests_properties(${lib}.${name}.threads_after_fork PROPERTIES ${properties}
-        ENVIRONMENT_MODIFICATION ${after_fork_env})
+      math(EXPR after_fork_shards "(${LIBS_TEST_SHARDS} + 3) / 4")
+      foreach(shard RANGE 1 ${after_fork_shards})
+        math(EXPR index "${shard} - 1")
+        set(test ${lib}.${name}.threads_after_fork${shard})
+        add_test(NAME ${test} COMMAND ${exe} --gtest_filter=${after_fork})
+        set_tests_properties(${test} PROPERTIES ${properties}
+          ENVIRONMENT "GTEST_TOTAL_SHARDS=${after_fork_shards};GTEST_SHARD_INDEX=${index}"
+          ENVIRONMENT_MODIFICATION ${after_fork_env})
+      endforeach()
     endif()
     foreach(shard RANGE 1 ${LIBS_TEST_SHARDS})
       math(EXPR index "${shard} - 1")
