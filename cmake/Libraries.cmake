@@ -143,6 +143,21 @@ function(libs_test_pch name)
   endif()
 endfunction()
 
+# libs_add_shards(<prefix> <count> COMMAND <arg>... [ENVIRONMENT <var=value>...]
+#                 [PROPERTIES <property> <value>...])
+# <count> CTest tests "<prefix><i>" (i from 1), each running COMMAND, a GoogleTest
+# program, with GoogleTest's sharding variables set so that it runs the i-th of <count>
+# shards of its tests, with ENVIRONMENT besides and the test properties given.
+function(libs_add_shards prefix count)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "COMMAND;ENVIRONMENT;PROPERTIES")
+  foreach(shard RANGE 1 ${count})
+    math(EXPR index "${shard} - 1")
+    set(env GTEST_TOTAL_SHARDS=${count} GTEST_SHARD_INDEX=${index} ${arg_ENVIRONMENT})
+    add_test(NAME ${prefix}${shard} COMMAND ${arg_COMMAND})
+    set_tests_properties(${prefix}${shard} PROPERTIES ${arg_PROPERTIES} ENVIRONMENT "${env}")
+  endforeach()
+endfunction()
+
 # libs_add_test(<lib> <name> <source>... [OPTIMIZED] [THREADS_AFTER_FORK <filter>]
 #               [TEST_ARGS <arg>...])
 # One GoogleTest binary <lib>_<name> linked with the library, GoogleTest, GoogleMock and
@@ -207,21 +222,12 @@ function(libs_add_test lib name)
     # they were added, and one started last holds up the end.
     if(after_fork)
       math(EXPR after_fork_shards "(${LIBS_TEST_SHARDS} + 3) / 4")
-      foreach(shard RANGE 1 ${after_fork_shards})
-        math(EXPR index "${shard} - 1")
-        set(test ${lib}.${name}.threads_after_fork${shard})
-        add_test(NAME ${test} COMMAND ${exe} --gtest_filter=${after_fork})
-        set_tests_properties(${test} PROPERTIES ${properties}
-          ENVIRONMENT "GTEST_TOTAL_SHARDS=${after_fork_shards};GTEST_SHARD_INDEX=${index}"
-          ENVIRONMENT_MODIFICATION ${after_fork_env})
-      endforeach()
+      libs_add_shards(${lib}.${name}.threads_after_fork ${after_fork_shards}
+        COMMAND ${exe} --gtest_filter=${after_fork}
+        PROPERTIES ${properties} ENVIRONMENT_MODIFICATION ${after_fork_env})
     endif()
-    foreach(shard RANGE 1 ${LIBS_TEST_SHARDS})
-      math(EXPR index "${shard} - 1")
-      set(env GTEST_TOTAL_SHARDS=${LIBS_TEST_SHARDS} GTEST_SHARD_INDEX=${index} ${others_env})
-      add_test(NAME ${lib}.${name}.shard${shard} COMMAND ${exe})
-      set_tests_properties(${lib}.${name}.shard${shard} PROPERTIES ${properties} ENVIRONMENT "${env}")
-    endforeach()
+    libs_add_shards(${lib}.${name}.shard ${LIBS_TEST_SHARDS} COMMAND ${exe}
+      ENVIRONMENT ${others_env} PROPERTIES ${properties})
     return()
   endif()
   gtest_discover_tests(${exe}
