@@ -5,14 +5,21 @@
 // a thread_local's made before the library's own on that thread, a global's
 // constructed before main (after every function-local static built later is gone).
 //
-// NeverDestroyed<T>: a T built in place in static storage and never destroyed, for
-// cached parsers, tables and shared values held in function-local statics. It has no
-// destructor, so nothing is registered to run at exit; what the T allocates stays
-// reachable from static storage, so leak checkers do not report it.
+// BuiltOnce<T>: a T built on first use and never destroyed, for cached parsers, tables
+// and shared values held in function-local statics. Declared `static constinit`, it has
+// no guard: the first use builds the T and publishes it with one compare-exchange, and
+// no thread ever waits for another, so a child made by fork while another thread was
+// building it builds its own at once. What the T allocates stays reachable from static
+// storage, so leak checkers do not report it.
+//
+// NeverDestroyed<T>: a T built in place and never destroyed, for a namespace-scope
+// object that must outlive every destructor that may use it. It has no destructor, so
+// nothing is registered to run at exit.
 //
 // PerThread<T, Tag>: a T per thread, reused from call to call, for scratch memory
 // (work stacks, free lists). Where the thread has no T (destroyed as the thread exits,
 // or memory short), a call gets a T of its own that lives for that call.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <new>
@@ -20,6 +27,35 @@
 #include <utility>
 
 namespace orlith {
+
+template <class T>
+class BuiltOnce {
+ public:
+  constexpr BuiltOnce() noexcept = default;
+  BuiltOnce(const BuiltOnce&) = delete;
+  BuiltOnce& operator=(const BuiltOnce&) = delete;
+
+  // The T, built from make() (a T, or what constructs one) on the first call. Threads
+  // whose first calls meet may each run make(), which must therefore have no effect
+  // but its result; the first T published is kept and the others are destroyed. A
+  // make() that throws publishes nothing: the next call runs it again.
+  template <class Make>
+  [[nodiscard]] T& get(Make&& make) {
+    if (T* p = value_.load(std::memory_order_acquire)) [[likely]]
+      return *p;
+    return publish(new T(std::forward<Make>(make)()));
+  }
+
+ private:
+  [[gnu::noinline]] T& publish(T* mine) noexcept {
+    T* first = nullptr;
+    if (value_.compare_exchange_strong(first, mine, std::memory_order_acq_rel, std::memory_order_acquire)) return *mine;
+    delete mine;
+    return *first;
+  }
+
+  std::atomic<T*> value_{nullptr};
+};
 
 template <class T>
 class NeverDestroyed {
