@@ -3,11 +3,14 @@
 // through orlith::withStackRoom, moving to a large stack when the thread's runs short),
 // and reads of small texts (each parser call a step that checks the stack), next to
 // one read of the thread's signal alternate stack (sigaltstack), the system call that
-// telling such a stack apart needs.
+// telling such a stack apart needs; and the same fold and reads on a fiber, whose stack
+// deep work cannot measure, so that every piece of work there moves to a large stack.
 #include <benchmark/benchmark.h>
 #include <signal.h>
+#include <ucontext.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <vector>
 
@@ -39,6 +42,43 @@ void BM_FoldrForcingTheRest(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// Runs fn() on a ucontext fiber with a 256 KiB stack from the heap.
+template <class F>
+void onFiber(F fn) {
+  static F* current = nullptr;
+  current = &fn;
+  constexpr std::size_t bytes = std::size_t{256} << 10;
+  void* stack = std::malloc(bytes);
+  ucontext_t fiber{};
+  ucontext_t back{};
+  ::getcontext(&fiber);
+  fiber.uc_stack.ss_sp = stack;
+  fiber.uc_stack.ss_size = bytes;
+  fiber.uc_link = &back;
+  ::makecontext(&fiber, +[] { (*current)(); }, 0);
+  ::swapcontext(&back, &fiber);
+  std::free(stack);
+}
+
+// The fold of 20 entries and single reads, each iteration on a fiber.
+void BM_FoldrOnAFiber(benchmark::State& state) {
+  const Map& m = mapOf(20);
+  onFiber([&] {
+    for (auto _ : state) {
+      const std::int64_t sum = brelloc::foldr(
+          [](const std::int64_t& x, const orlith::Lazy<std::int64_t>& rest) { return x + rest.force(); },
+          std::int64_t{0}, m);
+      if (sum != 20) state.SkipWithError("wrong sum");
+      benchmark::DoNotOptimize(sum);
+    }
+  });
+}
+void BM_ReadIntOnAFiber(benchmark::State& state) {
+  onFiber([&] {
+    for (auto _ : state) benchmark::DoNotOptimize(orlith::read<int>("42"));
+  });
+}
+
 // 1000 reads of a small text per iteration.
 void BM_ReadInt(benchmark::State& state) {
   for (auto _ : state)
@@ -67,6 +107,8 @@ BENCHMARK(BM_FoldrForcingTheRest)->Name("foldr forcing the rest")->Arg(1'000'000
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadInt)->Name("1000 x read<int> \"42\"")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReadList)->Name("1000 x read<vector<int>> \"[1,2,3]\"")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FoldrOnAFiber)->Name("foldr forcing the rest on a fiber/20")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReadIntOnAFiber)->Name("read<int> \"42\" on a fiber")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Sigaltstack)->Name("1000 x sigaltstack(nullptr, &ss)")->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

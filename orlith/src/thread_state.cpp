@@ -6,10 +6,15 @@
 #include <link.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/auxv.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "orlith/text/parse.hpp"
 #include "orlith/value/lazy.hpp"
@@ -79,8 +84,30 @@ struct StackBounds {
 };
 thread_local constinit StackBounds stackBounds;
 
-// The thread's own stack; where that cannot be found, its alternate stack, the only one
-// deep work can then measure (hasRoomOffThreadStack reads that when it needs it).
+// The main thread's stack where the system will not say (pthread_getattr_np reads
+// /proc/self/maps for it, which a chroot or a sandbox may lack): it ends at the page
+// above the program's file name, the first thing the kernel put on it, and reaches down
+// as far as RLIMIT_STACK lets it grow, taken at no more than 8 MiB: the room the kernel
+// left below it for the limit set at exec may be no larger, and a limit raised since
+// does not move what was mapped below. A smaller stack only moves deep work sooner.
+void estimateMainStack(ThreadStack& s) noexcept {
+  const auto* name = reinterpret_cast<const char*>(::getauxval(AT_EXECFN));
+  if (name == nullptr) return;
+  const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const auto nameEnd = reinterpret_cast<std::uintptr_t>(name + std::strlen(name) + 1) + sizeof(void*);
+  const std::uintptr_t top = (nameEnd + page - 1) / page * page;
+  std::uintptr_t size = std::uintptr_t{8} << 20;
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_STACK, &limit) == 0 && limit.rlim_cur < size) size = limit.rlim_cur / page * page;
+  s.low = top - size;
+  s.high = top;
+}
+
+// The thread's own stack: from the system, else, for the main thread, from what the
+// kernel put on it. Where neither can be had (a thread the C library did not start, no
+// memory for the query), the bounds stay 0 and every frame counts as off the thread's
+// stack, so that deep work moves to a large stack unless it runs on an alternate stack
+// it can measure.
 void findStackBounds(StackBounds& b) noexcept {
   b.known = true;
   pthread_attr_t attr;
@@ -93,7 +120,7 @@ void findStackBounds(StackBounds& b) noexcept {
     }
     ::pthread_attr_destroy(&attr);
   }
-  if (b.stack.high == 0) readAlternateStack(b.stack);
+  if (b.stack.high == 0 && ::getpid() == static_cast<pid_t>(::syscall(SYS_gettid))) estimateMainStack(b.stack);
 }
 
 // ---- deferred values and parsers ----
@@ -139,13 +166,6 @@ void readAlternateStack(ThreadStack& s) noexcept {
 bool hasRoomOffThreadStack(ThreadStack& s, std::uintptr_t here, bool& held) noexcept {
   const auto onAlternateStack = [&] { return here - s.altLow < s.altHigh - s.altLow; };
   const auto roomOnAlternateStack = [&] { return here - s.altLow >= deepStackReserve; };
-  if (s.high == 0) {
-    // The thread's own stack is unknown: no end to measure against but the alternate
-    // stack's as last read.
-    if (!onAlternateStack() || roomOnAlternateStack()) return true;
-    readAlternateStack(s);
-    return !onAlternateStack() || roomOnAlternateStack();
-  }
   // A reading held by a step under way still gives the end of the stack this frame is on.
   if (s.altHeld && onAlternateStack()) return roomOnAlternateStack();
   readAlternateStack(s);

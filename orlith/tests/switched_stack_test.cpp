@@ -4,9 +4,15 @@
 // already deep on the thread's stack, in a handler's deep work, on a thread that never
 // measured it, with SS_AUTODISARM, or in place of one that deep work read before), and on
 // a fiber with a small stack from the heap. Each case runs in a child, so an overflow
-// shows as a crash: the alternate stacks have an inaccessible page below them.
+// shows as a crash: the alternate stacks have an inaccessible page below them. The same
+// cases run again, with the thread's own stack, in a process that cannot read /proc, where
+// the system does not tell the main thread's stack.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -138,7 +144,32 @@ const std::vector<Place> places = {
        orlith_test::onHeapFiber([&] { ok = work(); }, std::size_t{64} << 10);
        return ok;
      }},
+    // The step under way in the handler holds its reading of the alternate stack, which
+    // says nothing of the fiber's stack.
+    {"fiber on a 64 KiB heap stack, started inside a step of a handler's deep work",
+     [](bool (*work)()) {
+       bool ok = false;
+       orlith_test::onSignalStack(
+           [&] {
+             ok = orlith::withStackRoom([&] {
+               bool inner = false;
+               orlith_test::onHeapFiber([&] { inner = work(); }, std::size_t{64} << 10);
+               return inner;
+             });
+           },
+           std::size_t{1} << 20);
+       return ok;
+     }},
 };
+
+// Mounts an empty file system over /proc in a mount namespace of this process's own, so
+// that the main thread's stack cannot be looked up; false where that cannot be done.
+bool hideProc() {
+  if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+      ::mount("none", "/proc", "tmpfs", 0, nullptr) != 0)
+    return false;
+  return ::access("/proc/self/maps", F_OK) != 0;
+}
 
 }  // namespace
 
@@ -147,6 +178,29 @@ TEST(SwitchedStackDeathTest, DeepWorkMeasuresTheStackItRunsOn) {
     for (const Work& work : works) {
       SCOPED_TRACE(std::string(work.name) + " in a " + place.name);
       EXPECT_EXIT(std::_Exit(place.run(work.run) ? 0 : 1), ::testing::ExitedWithCode(0), "");
+    }
+  }
+}
+
+// Without /proc the main thread's stack is worked out from what the kernel put on it;
+// on any other stack the work measures the alternate stack it runs on, or moves. Each
+// case runs in a new process (the threadsafe style executes the test program again),
+// whose main thread has not looked for its stack before /proc is hidden.
+TEST(SwitchedStackDeathTest, DeepWorkWhereTheMainThreadsStackIsNotToldMeasuresTheStackItRunsOn) {
+  const bool canHide = [] {
+    const pid_t pid = ::fork();
+    if (pid == 0) std::_Exit(hideProc() ? 0 : 1);
+    int status = 0;
+    return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }();
+  if (!canHide) GTEST_SKIP() << "cannot hide /proc here (no mount namespace of a process's own)";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  std::vector<Place> all = places;
+  all.insert(all.begin(), {"the main thread's own stack", [](bool (*work)()) { return work(); }});
+  for (const Place& place : all) {
+    for (const Work& work : works) {
+      SCOPED_TRACE(std::string(work.name) + " in a " + place.name);
+      EXPECT_EXIT(std::_Exit(!hideProc() ? 2 : place.run(work.run) ? 0 : 1), ::testing::ExitedWithCode(0), "");
     }
   }
 }

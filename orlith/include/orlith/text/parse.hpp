@@ -113,27 +113,17 @@ class Parser {
   bool run(std::string_view in, int prec, Sink<T> k) const {
     detail::ParseThread& t = detail::parseThread();
     if (t.depth >= maxParseDepth) return true;
-    // Short of stack (as withStackRoom tells, with the parse's state carried over).
-    detail::DeepStep step;
-    if (!step.hasRoom()) {
-      struct Again {
-        const Parser* self;
-        std::string_view in;
-        int prec;
-        Sink<T> k;
-        static bool call(void* a) {
-          auto* g = static_cast<Again*>(a);
-          return g->self->run(g->in, g->prec, g->k);
-        }
-      } again{this, in, prec, k};
-      return detail::continueOnParseStack(t, &Again::call, &again);
+    // Short of stack, the parse goes on on a stack of its own (as withStackRoom tells,
+    // with the parse's state carried over).
+    switch (detail::stackPlace(reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)))) {
+      case detail::StackPlace::roomy:
+        return runHere(t, in, prec, k);
+      case detail::StackPlace::cramped:
+        return runOnParseStack(t, in, prec, k);
+      case detail::StackPlace::offThreadStack:
+        break;
     }
-    ++t.depth;
-    struct Leave {
-      int& depth;
-      ~Leave() { --depth; }
-    } leave{t.depth};
-    return impl_->run(in, prec, k);
+    return runOffThreadStack(t, in, prec, k);
   }
   template <class K>
     requires(!std::is_same_v<std::remove_cvref_t<K>, Sink<T>>)
@@ -142,6 +132,35 @@ class Parser {
   }
 
  private:
+  bool runHere(detail::ParseThread& t, std::string_view in, int prec, Sink<T> k) const {
+    ++t.depth;
+    struct Leave {
+      int& depth;
+      ~Leave() { --depth; }
+    } leave{t.depth};
+    return impl_->run(in, prec, k);
+  }
+  bool runOnParseStack(const detail::ParseThread& t, std::string_view in, int prec, Sink<T> k) const {
+    struct Again {
+      const Parser* self;
+      std::string_view in;
+      int prec;
+      Sink<T> k;
+      static bool call(void* a) {
+        auto* g = static_cast<Again*>(a);
+        return g->self->run(g->in, g->prec, g->k);
+      }
+    } again{this, in, prec, k};
+    return detail::continueOnParseStack(t, &Again::call, &again);
+  }
+  // A call whose frame lies off the thread's own stack, in a frame of its own, so that
+  // calls on the thread's stack keep no OffStackStep.
+  [[gnu::noinline]] bool runOffThreadStack(detail::ParseThread& t, std::string_view in, int prec, Sink<T> k) const {
+    detail::OffStackStep step;
+    if (!step.hasRoom()) return runOnParseStack(t, in, prec, k);
+    return runHere(t, in, prec, k);
+  }
+
   std::shared_ptr<const detail::ParserImpl<T>> impl_;
 };
 

@@ -504,22 +504,40 @@ template <class F>
   }
 }
 
+namespace detail {
+// A step of withStackRoom whose frame lies off the thread's own stack, in a frame of its
+// own, so that the steps on the thread's stack keep no OffStackStep.
+template <class F>
+[[gnu::noinline]] auto stepOffThreadStack(F& fn) -> std::invoke_result_t<F&> {
+  OffStackStep step;
+  if (!step.hasRoom()) return runOnLargeStack(fn);
+  return fn();
+}
+}  // namespace detail
+
 // Runs fn(), a step of work whose depth user code decides (a lazy fold whose function
 // forces the rest, a value nested a million levels deep), here while the stack it runs
 // on has more than detail::deepStackReserve bytes left below the caller, else on a
 // large stack (runOnLargeStack), whatever thread this is, one that runs on a large
 // stack already included. Every step of such work goes through here, so the work
 // moves to a new stack before it runs out of the one it is on. The stack it runs on is
-// the thread's own, or the signal alternate stack a handler runs on (detail::DeepStep);
-// on any other stack (a fiber's) the step moves at once, as that stack's end is unknown.
-// A fiber's stack or an alternate stack carved from a thread's own stack passes for the
+// the thread's own, or the signal alternate stack a handler runs on
+// (detail::OffStackStep); on any other stack (a fiber's, or any of a thread whose own
+// stack is not known) the step moves at once, as that stack's end is unknown. A
+// fiber's stack or an alternate stack carved from a thread's own stack passes for the
 // thread's, so a fiber or a handler that may run deep work needs a stack of its own
 // (from the heap, mmap or static storage).
 template <class F>
 auto withStackRoom(F&& fn) -> std::invoke_result_t<F&> {
-  detail::DeepStep step;
-  if (!step.hasRoom()) return runOnLargeStack(fn);
-  return fn();
+  switch (detail::stackPlace(reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)))) {
+    case detail::StackPlace::roomy:
+      return fn();
+    case detail::StackPlace::cramped:
+      return runOnLargeStack(fn);
+    case detail::StackPlace::offThreadStack:
+      break;
+  }
+  return detail::stepOffThreadStack(fn);
 }
 
 }  // namespace orlith

@@ -110,7 +110,7 @@ template <auto shared>
 // stack, [low, high), found on the thread's first call (both 0 when it cannot be found),
 // and its signal alternate stack, [altLow, altHigh), as last read (both 0 when it has
 // none). altHeld: a step of deep work still under way read it, from a frame inside it
-// (DeepStep below).
+// (OffStackStep below).
 struct ThreadStack {
   std::uintptr_t low = 0;
   std::uintptr_t high = 0;
@@ -140,36 +140,50 @@ inline constexpr std::size_t deepStackReserve = std::size_t{64} << 10;
 #endif
 #undef ORLITH_LARGE_FRAMES
 
-// hasRoom() of a step whose frame `here` lies outside the thread's own stack, in
-// liborlith.so; sets held when the step read the alternate stack from a frame inside it
-// (DeepStep below).
+// hasRoom() of an OffStackStep whose frame is `here`, in liborlith.so; sets held when the
+// step read the alternate stack from a frame inside it.
 [[nodiscard]] bool hasRoomOffThreadStack(ThreadStack& s, std::uintptr_t here, bool& held) noexcept;
 
-// A step of deep work (withStackRoom, a parser call): made at the start of the step and
-// kept while it runs; hasRoom() tells whether the step may go deeper on the stack it runs
-// on, or must move to another.
+// Where a step of deep work (withStackRoom, a parser call) stands, told at its start from
+// its frame, `here`: on the thread's own stack with more than deepStackReserve left below
+// it (the step goes on), on that stack short of it (the step moves to another), or off
+// that stack (an OffStackStep, made in a frame of its own, decides).
 //
-// Nearly every step runs on the thread's own stack: its frame lies inside the thread's
-// bounds and is measured against their low end, with comparisons and no system call, at
-// any depth. A frame outside them (a signal handler's on an alternate stack, a fiber's)
-// needs the kernel's word on the alternate stack, sigaltstack(nullptr, &ss), a system
-// call that costs about ten levels of a lazy fold forcing the rest
-// (brelloc/bench/deep_work_bench.cpp); read once in every piece of work that went 16 KiB
-// deep, it made folds of 20 to 100 entries 1.2 to 1.9 times slower. Such a step reads
-// it unless a step still under way read it from a frame inside it and this frame lies
-// inside it too: the thread is then still on that stack, which the kernel does not let
-// the program change while the thread runs on it, and whose memory the reading step's
-// frame keeps in use, so the reading still gives its low end. The step that read it
-// holds the reading (altHeld) until it ends; any other reading takes it over, and the
-// end of any step that held it lets it go, so a reading is trusted only while a step
-// that made it runs. A frame inside the alternate stack so read is measured against its
-// low end; any other frame off the thread's stack moves at once: a fiber's, whose end is
-// unknown, or a handler's on an alternate stack set with SS_AUTODISARM, which reads as
-// none while the handler runs. A move off an alternate stack is decided on a reading
-// made by a step still under way on it, never on a stale one.
-// Where the thread's own stack cannot be found, every frame counts as off it and is
-// measured only when it lies inside the alternate stack as last read (at the thread's
-// first step, or before a move); any other goes on.
+// Nearly every step runs on the thread's own stack, and this is all such a step pays:
+// two comparisons, no object to keep and no call, since it is made for every parser call
+// of even the smallest read. Where the system does not tell the thread's stack, it is
+// worked out for the main thread (src/thread_state.cpp); a thread whose stack is not
+// known at all has none, and every frame of it counts as off it.
+enum class StackPlace : unsigned char { roomy, cramped, offThreadStack };
+[[nodiscard]] inline StackPlace stackPlace(std::uintptr_t here) noexcept {
+  const ThreadStack& s = threadShared<&sharedThreadStack>();
+  // One comparison for both ends: below low, the difference wraps round.
+  if (here - s.low < s.high - s.low) [[likely]]
+    return here - s.low >= deepStackReserve ? StackPlace::roomy : StackPlace::cramped;
+  return StackPlace::offThreadStack;
+}
+
+// A step of deep work whose frame lies off the thread's own stack: made at the start of
+// the step and kept while it runs; hasRoom() tells whether the step may go deeper on the
+// stack it runs on, or must move to another.
+//
+// Such a frame (a signal handler's on an alternate stack, a fiber's, any frame of a
+// thread whose stack is not known) needs the kernel's word on the alternate stack,
+// sigaltstack(nullptr, &ss), a system call that costs about ten levels of a lazy fold
+// forcing the rest (brelloc/bench/deep_work_bench.cpp). A step reads it unless a step
+// still under way read it from a frame inside it and this frame lies inside it too: the
+// thread is then still on that stack, which the kernel does not let the program change
+// while the thread runs on it, and whose memory the reading step's frame keeps in use, so
+// the reading still gives its low end. The step that read it holds the reading (altHeld)
+// until it ends; any other reading takes it over, and the end of any step that held it
+// lets it go, so a reading is trusted only while a step that made it runs. Steps nested
+// in the step that read it read nothing; steps side by side each read it (a value with
+// 1000 parts compared in a handler reads it about once per part). A frame inside the
+// alternate stack so read is measured against its low end; any other frame moves at
+// once: a fiber's, whose end is unknown, or a handler's on an alternate stack set with
+// SS_AUTODISARM, which reads as none while the handler runs. A move off an alternate
+// stack is decided on a reading made by a step still under way on it, never on a stale
+// one.
 // What this does not cover: a fiber's stack or an alternate stack carved from the
 // thread's own stack (a local array, alloca), whose frames pass for the thread's and are
 // measured against its low end, so deep work there runs past that stack's end, through
@@ -177,22 +191,18 @@ inline constexpr std::size_t deepStackReserve = std::size_t{64} << 10;
 // handler's frames, its first step and a move (the tests check that 64 KiB, 256 KiB
 // under ASan, are enough); deep work left by longjmp, which ends none of its steps, so
 // a reading can stay held after its stack is gone.
-class DeepStep {
+class OffStackStep {
  public:
-  DeepStep() noexcept
+  OffStackStep() noexcept
       : s_(threadShared<&sharedThreadStack>()), here_(reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0))) {}
-  DeepStep(const DeepStep&) = delete;
-  DeepStep& operator=(const DeepStep&) = delete;
-  ~DeepStep() {
+  OffStackStep(const OffStackStep&) = delete;
+  OffStackStep& operator=(const OffStackStep&) = delete;
+  ~OffStackStep() {
     if (held_) s_.altHeld = false;
   }
 
-  // More than deepStackReserve left below this step on the stack it runs on.
-  [[nodiscard]] bool hasRoom() noexcept {
-    // One comparison for both ends: below low, the difference wraps round.
-    if (here_ - s_.low < s_.high - s_.low) return here_ - s_.low >= deepStackReserve;
-    return hasRoomOffThreadStack(s_, here_, held_);
-  }
+  // More than deepStackReserve left below this step on the alternate stack it runs on.
+  [[nodiscard]] bool hasRoom() noexcept { return hasRoomOffThreadStack(s_, here_, held_); }
 
  private:
   ThreadStack& s_;
