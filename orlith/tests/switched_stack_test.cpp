@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -183,24 +184,33 @@ TEST(SwitchedStackDeathTest, DeepWorkMeasuresTheStackItRunsOn) {
 }
 
 // Without /proc the main thread's stack is worked out from what the kernel put on it;
-// on any other stack the work measures the alternate stack it runs on, or moves. Each
-// case runs in a new process (the threadsafe style executes the test program again),
-// whose main thread has not looked for its stack before /proc is hidden.
+// on any other stack the work measures the alternate stack it runs on, or moves. The
+// cases run in a new process (the threadsafe style executes the test program again)
+// that hides /proc before any deep work, each case in a child of it forked before its
+// main thread looked for its stack; that process names the cases that failed.
 TEST(SwitchedStackDeathTest, DeepWorkWhereTheMainThreadsStackIsNotToldMeasuresTheStackItRunsOn) {
-  const bool canHide = [] {
-    const pid_t pid = ::fork();
-    if (pid == 0) std::_Exit(hideProc() ? 0 : 1);
-    int status = 0;
-    return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  }();
-  if (!canHide) GTEST_SKIP() << "cannot hide /proc here (no mount namespace of a process's own)";
+  const pid_t probe = ::fork();
+  if (probe == 0) std::_Exit(hideProc() ? 0 : 1);
+  int status = 0;
+  if (probe < 0 || ::waitpid(probe, &status, 0) != probe || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    GTEST_SKIP() << "cannot hide /proc here (no mount namespace of a process's own)";
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  std::vector<Place> all = places;
-  all.insert(all.begin(), {"the main thread's own stack", [](bool (*work)()) { return work(); }});
-  for (const Place& place : all) {
-    for (const Work& work : works) {
-      SCOPED_TRACE(std::string(work.name) + " in a " + place.name);
-      EXPECT_EXIT(std::_Exit(!hideProc() ? 2 : place.run(work.run) ? 0 : 1), ::testing::ExitedWithCode(0), "");
+  const auto runAll = [] {
+    if (!hideProc()) return false;
+    std::vector<Place> all = places;
+    all.insert(all.begin(), {"main thread's own stack", [](bool (*work)()) { return work(); }});
+    bool ok = true;
+    for (const Place& place : all) {
+      for (const Work& work : works) {
+        const pid_t pid = ::fork();
+        if (pid == 0) std::_Exit(place.run(work.run) ? 0 : 1);
+        int st = 0;
+        if (pid > 0 && ::waitpid(pid, &st, 0) == pid && WIFEXITED(st) && WEXITSTATUS(st) == 0) continue;
+        std::fprintf(stderr, "failed: %s in a %s\n", work.name, place.name.c_str());
+        ok = false;
+      }
     }
-  }
+    return ok;
+  };
+  EXPECT_EXIT(std::_Exit(runAll() ? 0 : 1), ::testing::ExitedWithCode(0), "");
 }
