@@ -4,9 +4,11 @@
 namespace brelloc {
 
 const orlith::DataType& hashMapDataType() {
-  static const orlith::NeverDestroyed<orlith::DataType> dt(
-      "Brelloc.HashMap.Internal.HashMap", std::vector<orlith::ConstrSpec>{{"fromList", {}, orlith::Fixity::Prefix}});
-  return *dt;
+  static constinit orlith::BuiltOnce<orlith::DataType> dt;
+  return dt.get([] {
+    return orlith::DataType("Brelloc.HashMap.Internal.HashMap",
+                            std::vector<orlith::ConstrSpec>{{"fromList", {}, orlith::Fixity::Prefix}});
+  });
 }
 
 const orlith::Constr& fromListConstr() { return hashMapDataType().constrs().front(); }

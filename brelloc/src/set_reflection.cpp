@@ -4,9 +4,11 @@
 namespace brelloc {
 
 const orlith::DataType& hashSetDataType() {
-  static const orlith::NeverDestroyed<orlith::DataType> dt(
-      "Brelloc.HashSet.Internal.HashSet", std::vector<orlith::ConstrSpec>{{"fromList", {}, orlith::Fixity::Prefix}});
-  return *dt;
+  static constinit orlith::BuiltOnce<orlith::DataType> dt;
+  return dt.get([] {
+    return orlith::DataType("Brelloc.HashSet.Internal.HashSet",
+                            std::vector<orlith::ConstrSpec>{{"fromList", {}, orlith::Fixity::Prefix}});
+  });
 }
 
 const orlith::Constr& hashSetFromListConstr() { return hashSetDataType().constrs().front(); }

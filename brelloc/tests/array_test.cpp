@@ -47,6 +47,11 @@ void expectUndefinedElement(const Lazy<int>& x) {
 }  // namespace
 
 TEST(Array, UndefinedElementRaisesEveryTime) {
+  // Failed as it is handed out (its first use for this type), so forcing it never waits.
+  struct Probe {
+    int x;
+  };
+  EXPECT_TRUE(ar::undefinedElem<Probe>().isFailed());
   ar::MArray<int> m = ar::new_<int>(2);
   expectUndefinedElement(ar::read(m, 0));
   expectUndefinedElement(ar::read(m, 1));

@@ -422,6 +422,19 @@ TEST(StrictTraverse, EffectsInEntryOrder) {
                   .value.empty());
 }
 
+// The error cells are failed as they are handed out (here, the first use of each for its
+// type), so forcing one never waits for a computation another thread started, which a
+// child forked meanwhile would wait for ever.
+TEST(StrictErrors, CellsAreFailedWhenHandedOut) {
+  struct Probe {
+    int x;
+  };
+  EXPECT_TRUE(st::test_bottom<Probe>().isFailed());
+  EXPECT_TRUE(st::impossibleAdjust<Probe>().isFailed());
+  EXPECT_TRUE(brelloc::test_bottom<Probe>().isFailed());
+  EXPECT_TRUE(brelloc::test_bottom<Probe>().sameCell(brelloc::test_bottom<Probe>()));
+}
+
 TEST(StrictErrors, TextsAndRecords) {
   struct Case {
     std::function<void()> run;

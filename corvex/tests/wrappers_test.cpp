@@ -72,6 +72,11 @@ TEST(Products, EvaluateOperandsAndDeferEachSide) {
   EXPECT_THROW((void)Divisible<FK>::divide<int>(countingSplit(splits), good, broken), Boom);
   auto c = Divisible<FK>::conquer<int>();
   EXPECT_TRUE(c.left.force()(0) && c.right.force()(0));
+  // The sides that conquer shares are settled before it hands them out (here, its first
+  // use for this input type), so forcing one never waits for another thread.
+  struct Probe {};
+  auto settled = Divisible<FK>::conquer<Probe>();
+  EXPECT_TRUE(settled.left.isEvaluated() && settled.right.isEvaluated());
   using PK = orlith::Prod1K<PredicateK, PredicateK>;
   auto l = Decidable<PK>::lose<int>([](const int&) -> const Void& { throw Boom("lose"); });
   EXPECT_THROW((void)l.left.force()(1), Boom);

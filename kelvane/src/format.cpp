@@ -6,9 +6,10 @@
 namespace kelvane {
 
 const orlith::ErrorCall& formatShowError() {
-  static const orlith::NeverDestroyed<orlith::ErrorCall> error(
-      orlith::errorAt("formatShow: bad value", "kelvane", "Kelvane.Format", "src/Kelvane/Format", 89, 16, 21));
-  return *error;
+  static constinit orlith::BuiltOnce<orlith::ErrorCall> error;
+  return error.get([] {
+    return orlith::errorAt("formatShow: bad value", "kelvane", "Kelvane.Format", "src/Kelvane/Format", 89, 16, 21);
+  });
 }
 
 std::string trimTrailing(std::string_view t) {

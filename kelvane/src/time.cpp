@@ -164,8 +164,11 @@ Day fromSysDays(std::chrono::sys_days d) {
 
 std::chrono::sys_days toSysDays(Day d) {
   using namespace std::chrono;
-  static const std::int64_t lo = fromSysDays(sys_days(year::min() / January / 1)).modifiedJulianDay;
-  static const std::int64_t hi = fromSysDays(sys_days(year::max() / December / 31)).modifiedJulianDay;
+  // The days std::chrono can count, as Modified Julian Days.
+  static constexpr std::int64_t lo =
+      static_cast<std::int64_t>(sys_days(year::min() / January / 1).time_since_epoch().count()) + unixEpochMjd;
+  static constexpr std::int64_t hi =
+      static_cast<std::int64_t>(sys_days(year::max() / December / 31).time_since_epoch().count()) + unixEpochMjd;
   if (d.modifiedJulianDay < lo || d.modifiedJulianDay > hi) throw std::out_of_range("day outside std::chrono's range");
   return sys_days(days(d.modifiedJulianDay - unixEpochMjd));
 }
@@ -232,32 +235,34 @@ UTCTime localTimeToUTC(const TimeZone& zone, const LocalTime& t) {
 // ---- locales ----
 
 const TimeLocale& defaultLocale() {
-  static const orlith::NeverDestroyed<TimeLocale> locale(TimeLocale{{{"Sunday", "Sun"},
-                                                                     {"Monday", "Mon"},
-                                                                     {"Tuesday", "Tue"},
-                                                                     {"Wednesday", "Wed"},
-                                                                     {"Thursday", "Thu"},
-                                                                     {"Friday", "Fri"},
-                                                                     {"Saturday", "Sat"}},
-                                                                    {{"January", "Jan"},
-                                                                     {"February", "Feb"},
-                                                                     {"March", "Mar"},
-                                                                     {"April", "Apr"},
-                                                                     {"May", "May"},
-                                                                     {"June", "Jun"},
-                                                                     {"July", "Jul"},
-                                                                     {"August", "Aug"},
-                                                                     {"September", "Sep"},
-                                                                     {"October", "Oct"},
-                                                                     {"November", "Nov"},
-                                                                     {"December", "Dec"}},
-                                                                    {"AM", "PM"},
-                                                                    "%a %b %e %H:%M:%S %Y",
-                                                                    "%m/%d/%y",
-                                                                    "%H:%M:%S",
-                                                                    "%I:%M:%S %p",
-                                                                    {}});
-  return *locale;
+  static constinit orlith::BuiltOnce<TimeLocale> locale;
+  return locale.get([] {
+    return TimeLocale{{{"Sunday", "Sun"},
+                       {"Monday", "Mon"},
+                       {"Tuesday", "Tue"},
+                       {"Wednesday", "Wed"},
+                       {"Thursday", "Thu"},
+                       {"Friday", "Fri"},
+                       {"Saturday", "Sat"}},
+                      {{"January", "Jan"},
+                       {"February", "Feb"},
+                       {"March", "Mar"},
+                       {"April", "Apr"},
+                       {"May", "May"},
+                       {"June", "Jun"},
+                       {"July", "Jul"},
+                       {"August", "Aug"},
+                       {"September", "Sep"},
+                       {"October", "Oct"},
+                       {"November", "Nov"},
+                       {"December", "Dec"}},
+                      {"AM", "PM"},
+                      "%a %b %e %H:%M:%S %Y",
+                      "%m/%d/%y",
+                      "%H:%M:%S",
+                      "%I:%M:%S %p",
+                      {}};
+  });
 }
 
 TimeZone utc() { return TimeZone{0, false, "UTC"}; }

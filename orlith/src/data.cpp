@@ -39,23 +39,22 @@ ErrorCall emptyOptionalError() {
 
 TypeRep Data<std::string>::typeRep() { return mkTyConApp(platformTyCon("String")); }
 const DataType& Data<std::string>::dataTypeOf(const std::string&) {
-  static const orlith::NeverDestroyed<DataType> dt("Prelude.String");
-  return *dt;
+  static constinit BuiltOnce<DataType> dt;
+  return dt.get([] { return DataType("Prelude.String"); });
 }
 Constr Data<std::string>::toConstr(const std::string& x) { return Constr::primitive(dataTypeOf(x), show(x)); }
 
 TypeRep Data<bool>::typeRep() { return mkTyConApp(platformTyCon("Bool")); }
 const DataType& Data<bool>::dataTypeOf(const bool&) {
-  static const orlith::NeverDestroyed<DataType> dt("Prelude.Bool",
-                                                   std::vector<ConstrSpec>{{"False", {}}, {"True", {}}});
-  return *dt;
+  static constinit BuiltOnce<DataType> dt;
+  return dt.get([] { return DataType("Prelude.Bool", std::vector<ConstrSpec>{{"False", {}}, {"True", {}}}); });
 }
 Constr Data<bool>::toConstr(const bool& x) { return dataTypeOf(x).indexConstr(x ? 2 : 1); }
 
 TypeRep Data<Unit>::typeRep() { return mkTyConApp(platformTyCon("()")); }
 const DataType& Data<Unit>::dataTypeOf(const Unit&) {
-  static const orlith::NeverDestroyed<DataType> dt("Prelude.()", std::vector<ConstrSpec>{{"()", {}}});
-  return *dt;
+  static constinit BuiltOnce<DataType> dt;
+  return dt.get([] { return DataType("Prelude.()", std::vector<ConstrSpec>{{"()", {}}}); });
 }
 Constr Data<Unit>::toConstr(const Unit& x) { return dataTypeOf(x).indexConstr(1); }
 

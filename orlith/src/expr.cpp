@@ -4,6 +4,7 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -11,7 +12,6 @@
 #include "orlith/text/expr.hpp"
 #include "orlith/text/expr_cpp.hpp"
 #include "orlith/text/show.hpp"
-#include "orlith/value/lifetime.hpp"
 
 namespace orlith {
 
@@ -181,20 +181,20 @@ void cppInteger(const std::string& text, std::string& out) {
   }
   digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size() - 1));
   // Compare magnitudes as digit strings of equal length.
-  auto above = [&](const std::string& limit) {
-    return digits.size() != limit.size() ? digits.size() > limit.size() : digits > limit;
+  auto above = [&](std::string_view limit) {
+    return digits.size() != limit.size() ? digits.size() > limit.size() : std::string_view(digits) > limit;
   };
-  static const orlith::NeverDestroyed<std::string> int64Max("9223372036854775807");
-  static const orlith::NeverDestroyed<std::string> uint64Max("18446744073709551615");
+  static constexpr std::string_view int64Max = "9223372036854775807";
+  static constexpr std::string_view uint64Max = "18446744073709551615";
   if (!negative) {
-    if (above(*uint64Max)) throw std::invalid_argument("integer literal outside 64 bits: " + text);
+    if (above(uint64Max)) throw std::invalid_argument("integer literal outside 64 bits: " + text);
     out += digits;
-    out += above(*int64Max) ? "ULL" : "LL";
+    out += above(int64Max) ? "ULL" : "LL";
     return;
   }
   if (digits == "0") {
     out += "0LL";
-  } else if (!above(*int64Max)) {
+  } else if (!above(int64Max)) {
     out += "(-" + digits + "LL)";
   } else if (digits == "9223372036854775808") {
     out += "(-9223372036854775807LL - 1)";

@@ -58,58 +58,63 @@ Parser<std::string> stringLiteral() {
 }  // namespace detail
 
 Parser<bool> Read<bool>::readPrec() {
-  static const orlith::NeverDestroyed<Parser<bool>> p(
-      parse::parens(parse::choice(parse::map([](Unit) { return false; }, lex::ident("False")),
-                                  parse::map([](Unit) { return true; }, lex::ident("True")))));
-  return *p;
+  static constinit BuiltOnce<Parser<bool>> p;
+  return p.get([] {
+    return parse::parens(parse::choice(parse::map([](Unit) { return false; }, lex::ident("False")),
+                                       parse::map([](Unit) { return true; }, lex::ident("True"))));
+  });
 }
 
 Parser<Unit> Read<Unit>::readPrec() {
-  static const orlith::NeverDestroyed<Parser<Unit>> p(parse::parens(parse::paren(parse::pure(Unit{}))));
-  return *p;
+  static constinit BuiltOnce<Parser<Unit>> p;
+  return p.get([] { return parse::parens(parse::paren(parse::pure(Unit{}))); });
 }
 
 Parser<char32_t> Read<char32_t>::readPrec() {
-  static const orlith::NeverDestroyed<Parser<char32_t>> p(parse::parens(detail::charLiteral()));
-  return *p;
+  static constinit BuiltOnce<Parser<char32_t>> p;
+  return p.get([] { return parse::parens(detail::charLiteral()); });
 }
 
 Parser<std::vector<char32_t>> Read<char32_t>::readListPrec() {
   using V = std::vector<char32_t>;
-  static const orlith::NeverDestroyed<Parser<V>> p(
-      parse::choice(parse::parens(Parser<V>([](std::string_view in, int, Sink<V> k) {
-                      in = dropSpaces(in);
-                      if (in.empty() || in[0] != '"') return true;
-                      in.remove_prefix(1);
-                      std::u32string cps;
-                      if (!lex::detail::readStringLiteral(in, cps)) return true;
-                      return k(V(cps.begin(), cps.end()), in);
-                    })),
-                    listOf(readPrec())));
-  return *p;
+  static constinit BuiltOnce<Parser<V>> p;
+  return p.get([] {
+    return parse::choice(parse::parens(Parser<V>([](std::string_view in, int, Sink<V> k) {
+                           in = dropSpaces(in);
+                           if (in.empty() || in[0] != '"') return true;
+                           in.remove_prefix(1);
+                           std::u32string cps;
+                           if (!lex::detail::readStringLiteral(in, cps)) return true;
+                           return k(V(cps.begin(), cps.end()), in);
+                         })),
+                         listOf(readPrec()));
+  });
 }
 
 Parser<char> Read<char>::readPrec() {
-  static const orlith::NeverDestroyed<Parser<char>> p(
-      parse::map([](char32_t c) { return static_cast<char>(c); },
-                 parse::filter([](char32_t c) { return c < 0x80; }, Read<char32_t>::readPrec())));
-  return *p;
+  static constinit BuiltOnce<Parser<char>> p;
+  return p.get([] {
+    return parse::map([](char32_t c) { return static_cast<char>(c); },
+                      parse::filter([](char32_t c) { return c < 0x80; }, Read<char32_t>::readPrec()));
+  });
 }
 
 Parser<std::vector<char>> Read<char>::readListPrec() {
-  static const orlith::NeverDestroyed<Parser<std::vector<char>>> p(
-      parse::choice(parse::parens(parse::map([](std::string s) { return std::vector<char>(s.begin(), s.end()); },
-                                             detail::stringLiteral())),
-                    listOf(readPrec())));
-  return *p;
+  static constinit BuiltOnce<Parser<std::vector<char>>> p;
+  return p.get([] {
+    return parse::choice(parse::parens(parse::map([](std::string s) { return std::vector<char>(s.begin(), s.end()); },
+                                                  detail::stringLiteral())),
+                         listOf(readPrec()));
+  });
 }
 
 Parser<std::string> Read<std::string>::readPrec() {
-  static const orlith::NeverDestroyed<Parser<std::string>> p(
-      parse::choice(parse::parens(detail::stringLiteral()),
-                    parse::map([](std::vector<char> cs) { return std::string(cs.begin(), cs.end()); },
-                               listOf(Read<char>::readPrec()))));
-  return *p;
+  static constinit BuiltOnce<Parser<std::string>> p;
+  return p.get([] {
+    return parse::choice(parse::parens(detail::stringLiteral()),
+                         parse::map([](std::vector<char> cs) { return std::string(cs.begin(), cs.end()); },
+                                    listOf(Read<char>::readPrec())));
+  });
 }
 
 }  // namespace orlith

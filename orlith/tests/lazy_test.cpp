@@ -53,6 +53,38 @@ TEST(Lazy, FailureIsKeptAndRethrownByEveryForce) {
   EXPECT_THROW(on.force(), std::runtime_error);
 }
 
+// A cell settled when it is made: f runs at once, once; its value or its failure is
+// there before any force, and every force gives it back without running anything.
+TEST(Lazy, SettledNowRunsAtOnceAndKeepsValueOrFailure) {
+  int calls = 0;
+  auto v = Lazy<std::string>::settledNow([&] {
+    ++calls;
+    return std::string("x");
+  });
+  EXPECT_EQ(calls, 1);
+  EXPECT_TRUE(v.isEvaluated());
+  EXPECT_EQ(v.force(), "x");
+
+  auto f = Lazy<int>::settledNow([&]() -> int {
+    ++calls;
+    throw std::runtime_error("boom");
+  });
+  EXPECT_EQ(calls, 2);
+  EXPECT_TRUE(f.isFailed());
+  const void* first = nullptr;
+  for (int i = 0; i < 2; ++i) {
+    try {
+      (void)f.force();
+      ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& e) {
+      EXPECT_STREQ(e.what(), "boom");
+      if (first == nullptr) first = &e;
+      EXPECT_EQ(&e, first);  // the kept failure, not a new one
+    }
+  }
+  EXPECT_EQ(calls, 2);
+}
+
 // The inputs of a cell are settled in the order they are declared, depth first, each
 // at most once, and only those not yet settled; then the cell's own computation runs.
 TEST(Lazy, DeferOnSettlesInputsInOrder) {

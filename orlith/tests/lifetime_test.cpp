@@ -1,7 +1,8 @@
 // The library called from destructors that run late: a static's, after the thread's
 // thread-locals are gone; a thread_local's made before the library's own on that
 // thread; and a global's constructed before main, after the library's cached statics
-// are gone. Each case runs in a child process that must exit cleanly.
+// are gone. Each case runs in a child process that must exit cleanly. Then the per-thread
+// state, and BuiltOnce under racing first calls, a failing make and a fork.
 #include "orlith/text/read.hpp"
 #include "orlith/value/lazy.hpp"
 #include "orlith/value/lifetime.hpp"
@@ -15,10 +16,14 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <latch>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using orlith::Lazy;
@@ -200,4 +205,92 @@ TEST(PerThread, CallsShareTheThreadsTAndLateCallsEachHaveTheirOwn) {
   }).join();
   EXPECT_TRUE(shared);
   EXPECT_EQ(lateCallsOwnTheirT, 1);
+}
+
+namespace {
+
+// A T that counts the live ones, so that a test sees the Ts a race made and dropped.
+struct Counted {
+  static inline std::atomic<int> alive{0};
+  int made;
+  explicit Counted(int m) : made(m) { ++alive; }
+  Counted(const Counted&) = delete;
+  Counted& operator=(const Counted&) = delete;
+  ~Counted() { --alive; }
+};
+
+}  // namespace
+
+// Threads whose first calls meet each run make (the latch holds every make until all
+// have started); the first T published is the one every thread gets, later calls too,
+// and the others are destroyed.
+TEST(BuiltOnce, RacingFirstCallsAllGetTheOnePublishedT) {
+  constexpr int threads = 8;
+  static constinit orlith::BuiltOnce<Counted> once;
+  std::latch allMaking(threads);
+  std::vector<const Counted*> got(threads, nullptr);
+  std::vector<std::thread> racers;
+  for (int i = 0; i < threads; ++i) {
+    racers.emplace_back([&, i] {
+      got[i] = &once.get([&] {
+        allMaking.arrive_and_wait();
+        return Counted(i);
+      });
+    });
+  }
+  for (std::thread& t : racers) t.join();
+  EXPECT_EQ(Counted::alive, 1);
+  for (const Counted* p : got) EXPECT_EQ(p, got[0]);
+  EXPECT_EQ(&once.get([]() -> Counted { throw std::logic_error("made again"); }), got[0]);
+}
+
+// A make that throws publishes nothing: the exception reaches the caller, and the next
+// call builds the T.
+TEST(BuiltOnce, AMakeThatThrowsPublishesNothing) {
+  static constinit orlith::BuiltOnce<std::string> once;
+  EXPECT_THROW((void)once.get([]() -> std::string { throw std::runtime_error("not yet"); }), std::runtime_error);
+  const std::string& built = once.get([] { return std::string("built"); });
+  EXPECT_EQ(built, "built");
+  EXPECT_EQ(&once.get([] { return std::string("again"); }), &built);
+}
+
+// A child forked while another thread is inside the first make builds a T of its own
+// at once: nothing there waits for the thread that did not come along. The thread's
+// make waits on a pipe until the fork is done, so the fork always falls inside it.
+// (A function-local static in place of the BuiltOnce leaves its guard held in the
+// child, whose first use then waits for ever.)
+TEST(BuiltOnce, AChildForkedDuringAnotherThreadsMakeBuildsItsOwn) {
+  static constinit orlith::BuiltOnce<std::string> once;
+  int started[2];
+  int release[2];
+  ASSERT_EQ(::pipe2(started, O_CLOEXEC), 0);
+  ASSERT_EQ(::pipe2(release, O_CLOEXEC), 0);
+  const std::string* parents = nullptr;
+  std::thread maker([&] {
+    parents = &once.get([&] {
+      char c = 1;
+      (void)!::write(started[1], &c, 1);
+      (void)!::read(release[0], &c, 1);
+      return std::string("the parent's");
+    });
+  });
+  char c = 0;
+  const bool inMake = ::read(started[0], &c, 1) == 1;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::alarm(10);  // a wait for the other thread: fail instead of hanging
+    const std::string& mine = once.get([] { return std::string("the child's"); });
+    const bool ok = mine == "the child's" && &once.get([] { return std::string("again"); }) == &mine;
+    std::_Exit(ok ? 0 : 1);
+  }
+  (void)!::write(release[1], &c, 1);
+  maker.join();
+  for (int fd : {started[0], started[1], release[0], release[1]}) ::close(fd);
+  ASSERT_TRUE(inMake);
+  ASSERT_GT(pid, 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+  EXPECT_EQ(&once.get([] { return std::string("again"); }), parents);
+  EXPECT_EQ(*parents, "the parent's");
 }

@@ -381,12 +381,12 @@ template <class T, class K, class V, class A, class B, class F>
   return alterFEager<T, K, V>(std::move(f), k, m);
 }
 
-// A value that raises when evaluated (again on every evaluation).
+// A value that raises when evaluated (again on every evaluation): one cell per T,
+// failed when it is made, so that forcing it never waits (Lazy::settledNow).
 template <class T>
 [[nodiscard]] const orlith::Lazy<T>& test_bottom() {
-  static const orlith::NeverDestroyed<orlith::Lazy<T>> cell(
-      orlith::Lazy<T>::defer([]() -> T { throw internal::testBottomError(); }));
-  return *cell;
+  static constinit orlith::BuiltOnce<orlith::Lazy<T>> cell;
+  return cell.get([] { return orlith::Lazy<T>::settledNow([]() -> T { throw internal::testBottomError(); }); });
 }
 
 // bogus#: raises when called.

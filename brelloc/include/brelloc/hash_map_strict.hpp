@@ -269,19 +269,21 @@ template <class T, class K, class V, class A, class B, class F>
   return strict::alterFEager<T, K, V>(std::move(f), k, m);
 }
 
-// Unused error values kept for the probes above: each raises when evaluated.
+// Unused error values kept for the probes above: each raises when evaluated. The cells
+// (one per T) are failed when they are made, so that forcing them never waits
+// (Lazy::settledNow).
 template <class T>
 [[nodiscard]] const orlith::Lazy<T>& test_bottom() {
-  static const orlith::NeverDestroyed<orlith::Lazy<T>> cell(
-      orlith::Lazy<T>::defer([]() -> T { throw internal::strict::testBottomError(); }));
-  return *cell;
+  static constinit orlith::BuiltOnce<orlith::Lazy<T>> cell;
+  return cell.get(
+      [] { return orlith::Lazy<T>::settledNow([]() -> T { throw internal::strict::testBottomError(); }); });
 }
 [[noreturn]] inline void bogus(orlith::Unit) { throw internal::strict::bogusError(); }
 template <class T>
 [[nodiscard]] const orlith::Lazy<T>& impossibleAdjust() {
-  static const orlith::NeverDestroyed<orlith::Lazy<T>> cell(
-      orlith::Lazy<T>::defer([]() -> T { throw internal::strict::impossibleAdjustError(); }));
-  return *cell;
+  static constinit orlith::BuiltOnce<orlith::Lazy<T>> cell;
+  return cell.get(
+      [] { return orlith::Lazy<T>::settledNow([]() -> T { throw internal::strict::impossibleAdjustError(); }); });
 }
 
 // ---- union ----

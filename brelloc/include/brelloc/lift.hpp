@@ -44,10 +44,12 @@ inline orlith::Name strictApplyName() { return orlith::Name{"var", "platform", "
 struct RenderNames {
   std::shared_ptr<const orlith::Name> leaf, pair, collision, bitmapIndexed, full, empty, strictApply;
   static const RenderNames& get() {
-    static const orlith::NeverDestroyed<RenderNames> names(RenderNames{
-        share(nodeName("Leaf")), share(nodeName("L")), share(nodeName("Collision")), share(nodeName("BitmapIndexed")),
-        share(nodeName("Full")), share(nodeName("Empty")), share(strictApplyName())});
-    return *names;
+    static constinit orlith::BuiltOnce<RenderNames> names;
+    return names.get([] {
+      return RenderNames{share(nodeName("Leaf")),          share(nodeName("L")),    share(nodeName("Collision")),
+                         share(nodeName("BitmapIndexed")), share(nodeName("Full")), share(nodeName("Empty")),
+                         share(strictApplyName())};
+    });
   }
   static std::shared_ptr<const orlith::Name> share(orlith::Name n) {
     return std::make_shared<const orlith::Name>(std::move(n));
@@ -139,8 +141,9 @@ template <class T>
   requires orlith::LiftType<T>
 struct orlith::Lift<brelloc::HashSet<T>> {
   static Expr lift(const brelloc::HashSet<T>& s) {
-    static const orlith::NeverDestroyed<std::shared_ptr<const Name>> con(
-        std::make_shared<const Name>(brelloc::internal::hashSetConName()));
-    return Expr::app(Expr::con(*con), orlith::Lift<brelloc::HashMap<T, orlith::Unit>>::lift(s.asMap()));
+    static constinit orlith::BuiltOnce<std::shared_ptr<const Name>> con;
+    const std::shared_ptr<const Name>& name =
+        con.get([] { return std::make_shared<const Name>(brelloc::internal::hashSetConName()); });
+    return Expr::app(Expr::con(name), orlith::Lift<brelloc::HashMap<T, orlith::Unit>>::lift(s.asMap()));
   }
 };

@@ -131,9 +131,8 @@ template <class K, class V>
   requires ReadType<K> && ReadType<V>
 struct Read<brelloc::HashMap<K, V>> {
   static Parser<brelloc::HashMap<K, V>> readPrec() {
-    static const orlith::NeverDestroyed<Parser<brelloc::HashMap<K, V>>> p(
-        brelloc::liftReadPrec<K, V>(orlith::readPrec<V>()));
-    return *p;
+    static constinit orlith::BuiltOnce<Parser<brelloc::HashMap<K, V>>> p;
+    return p.get([] { return brelloc::liftReadPrec<K, V>(orlith::readPrec<V>()); });
   }
 };
 

@@ -1,4 +1,5 @@
-// <orlith/value/lifetime.hpp> alone: a static never destroyed and a value per thread.
+// <orlith/value/lifetime.hpp> alone: a static built once and never destroyed, and a value
+// per thread.
 #include <orlith/value/lifetime.hpp>
 
 #include <string>
@@ -8,8 +9,8 @@
 namespace {
 struct Scratch {};
 const std::string& greeting() {
-  static const orlith::NeverDestroyed<std::string> text("hello");
-  return *text;
+  static constinit orlith::BuiltOnce<std::string> text;
+  return text.get([] { return std::string("hello"); });
 }
 }  // namespace
 

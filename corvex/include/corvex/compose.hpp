@@ -193,9 +193,8 @@ struct Divisible<ComposeFCK<F, G>> : orlith::Contravariant<ComposeFCK<F, G>> {
   }
   template <class A>
   [[nodiscard]] static ComposeFC<F, G, A> conquer() {
-    static const orlith::NeverDestroyed<Lazy<ComposeFC<F, G, A>>> cell(Lazy<ComposeFC<F, G, A>>::defer(
-        [] { return ComposeFC<F, G, A>{orlith::Applicative<F>::pure(detail::innerConquer<G, A>().force())}; }));
-    return cell->force();
+    static constinit orlith::BuiltOnce<ComposeFC<F, G, A>> value;
+    return value.get([] { return ComposeFC<F, G, A>{orlith::Applicative<F>::pure(detail::innerConquer<G, A>())}; });
   }
 };
 template <class F, DecidableTag G>
@@ -245,7 +244,7 @@ struct Divisible<ComposeCFK<F, G>> : orlith::Contravariant<ComposeCFK<F, G>> {
   }
   template <class A>
   [[nodiscard]] static ComposeCF<F, G, A> conquer() {
-    return {detail::innerConquer<F, orlith::Ap<G, A>>().force()};
+    return {detail::innerConquer<F, orlith::Ap<G, A>>()};
   }
 };
 

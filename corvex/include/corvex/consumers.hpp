@@ -45,11 +45,11 @@ template <class A, class H>
   orlith::absurd(nothing);
 }
 
-// The monoid's identity, deferred, one per monoid type.
+// The monoid's identity, one per monoid type, computed at its first use.
 template <class M>
-[[nodiscard]] const Lazy<M>& memptyCell() {
-  static const orlith::NeverDestroyed<Lazy<M>> cell(Lazy<M>::defer([] { return orlith::Monoid<M>::mempty(); }));
-  return *cell;
+[[nodiscard]] const M& sharedMempty() {
+  static constinit orlith::BuiltOnce<M> value;
+  return value.get([] { return orlith::Monoid<M>::mempty(); });
 }
 
 }  // namespace detail
@@ -217,7 +217,7 @@ struct Divisible<orlith::OpK<R>> : orlith::Contravariant<orlith::OpK<R>> {
   }
   template <class A>
   [[nodiscard]] static auto conquer() {
-    return orlith::op<R, A>([](Need<A>) -> R { return detail::memptyCell<R>().force(); });
+    return orlith::op<R, A>([](Need<A>) -> R { return detail::sharedMempty<R>(); });
   }
 };
 template <orlith::MonoidType R>
@@ -292,7 +292,7 @@ struct Divisible<orlith::ConstantK<R>> : orlith::Contravariant<orlith::ConstantK
   }
   template <class A>
   [[nodiscard]] static orlith::Constant<R, A> conquer() {
-    return {detail::memptyCell<R>().force()};
+    return {detail::sharedMempty<R>()};
   }
 };
 template <orlith::MonoidType R>
@@ -303,7 +303,7 @@ struct Divisible<orlith::ConstK<R>> : orlith::Contravariant<orlith::ConstK<R>> {
   }
   template <class A>
   [[nodiscard]] static orlith::Const<R, A> conquer() {
-    return {detail::memptyCell<R>().force()};
+    return {detail::sharedMempty<R>()};
   }
 };
 
@@ -318,8 +318,8 @@ struct Divisible<orlith::AltK<K>> : orlith::Contravariant<orlith::AltK<K>> {
   template <class A>
   [[nodiscard]] static auto conquer() {
     using Inner = decltype(Divisible<K>::template conquer<A>());
-    static const orlith::NeverDestroyed<Inner> inner(Divisible<K>::template conquer<A>());
-    return orlith::Alt<K, A, Inner>{*inner};
+    static constinit orlith::BuiltOnce<Inner> inner;
+    return orlith::Alt<K, A, Inner>{inner.get([] { return Divisible<K>::template conquer<A>(); })};
   }
 };
 template <DecidableTag K>

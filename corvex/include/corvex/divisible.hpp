@@ -188,10 +188,9 @@ namespace detail {
 // The inner consumer type's conquer for inputs X in its erased form, computed once
 // per table, at first use.
 template <class M, class X>
-[[nodiscard]] const Lazy<orlith::Ap<M, X>>& innerConquer() {
-  static const orlith::NeverDestroyed<Lazy<orlith::Ap<M, X>>> cell(
-      Lazy<orlith::Ap<M, X>>::defer([] { return orlith::Ap<M, X>(Divisible<M>::template conquer<X>()); }));
-  return *cell;
+[[nodiscard]] const orlith::Ap<M, X>& innerConquer() {
+  static constinit orlith::BuiltOnce<orlith::Ap<M, X>> value;
+  return value.get([] { return orlith::Ap<M, X>(Divisible<M>::template conquer<X>()); });
 }
 }  // namespace detail
 

@@ -153,7 +153,7 @@ struct Divisible<orlith::ReaderTK<E, M>> : orlith::Contravariant<orlith::ReaderT
   }
   template <class A>
   [[nodiscard]] static orlith::ReaderT<E, M, A> conquer() {
-    return {[](const E&) { return detail::innerConquer<M, A>().force(); }};
+    return {[](const E&) { return detail::innerConquer<M, A>(); }};
   }
 };
 template <DecidableTag M, class E>
@@ -183,7 +183,7 @@ struct Divisible<orlith::IdentityTK<M>> : orlith::Contravariant<orlith::Identity
   }
   template <class A>
   [[nodiscard]] static orlith::IdentityT<M, A> conquer() {
-    return {detail::innerConquer<M, A>().force()};
+    return {detail::innerConquer<M, A>()};
   }
 };
 template <DecidableTag M>
@@ -286,7 +286,7 @@ struct StateDivide {
   }
   template <class A>
   [[nodiscard]] static T<A> conquer() {
-    return {[](const S&) { return innerConquer<M, P<A>>().force(); }};
+    return {[](const S&) { return innerConquer<M, P<A>>(); }};
   }
 };
 template <class Form, class M, class S>
@@ -328,7 +328,7 @@ struct WriterDivide {
   }
   template <class A>
   [[nodiscard]] static T<A> conquer() {
-    return {innerConquer<M, P<A>>().force()};
+    return {innerConquer<M, P<A>>()};
   }
 };
 template <class Form, class M, class W>
@@ -370,7 +370,7 @@ struct RWSDivide {
   }
   template <class A>
   [[nodiscard]] static T<A> conquer() {
-    return {[](const R&, const S&) { return innerConquer<M, P<A>>().force(); }};
+    return {[](const R&, const S&) { return innerConquer<M, P<A>>(); }};
   }
 };
 template <class Form, class M, class R, class W, class S>
@@ -473,7 +473,7 @@ struct Divisible<orlith::MaybeTK<M>> : orlith::Contravariant<orlith::MaybeTK<M>>
   }
   template <class A>
   [[nodiscard]] static orlith::MaybeT<M, A> conquer() {
-    return {detail::innerConquer<M, std::optional<A>>().force()};
+    return {detail::innerConquer<M, std::optional<A>>()};
   }
 };
 template <DivisibleTag M>
@@ -481,7 +481,7 @@ struct Decidable<orlith::MaybeTK<M>> : Divisible<orlith::MaybeTK<M>> {
   // Every input is accepted as the inner conquer accepts it; h is never called.
   template <class A, class H>
   [[nodiscard]] static orlith::MaybeT<M, A> lose(H&&) {
-    return {detail::innerConquer<M, std::optional<A>>().force()};
+    return {detail::innerConquer<M, std::optional<A>>()};
   }
   // Routed with the inner divide: both inner consumers always get an optional value.
   template <class A, class H, class X, class Y>
@@ -537,7 +537,7 @@ struct Divisible<orlith::ExceptTK<E, M>> : orlith::Contravariant<orlith::ExceptT
   }
   template <class A>
   [[nodiscard]] static orlith::ExceptT<E, M, A> conquer() {
-    return {detail::innerConquer<M, Either<E, A>>().force()};
+    return {detail::innerConquer<M, Either<E, A>>()};
   }
 };
 

@@ -51,7 +51,7 @@ struct Delegating {
   }
   template <class A>
   [[nodiscard]] static auto conquer() {
-    return Wrap::template wrap<A>(innerConquer<M, A>().force());
+    return Wrap::template wrap<A>(innerConquer<M, A>());
   }
 };
 template <class M, class Wrap>
@@ -132,11 +132,12 @@ struct ProductOps {
   }
   template <class A>
   [[nodiscard]] static T<A> conquer() {
-    static const orlith::NeverDestroyed<Lazy<T<A>>> cell(Lazy<T<A>>::defer([] {
-      return T<A>{Lazy<orlith::Ap<P, A>>::defer([] { return innerConquer<P, A>().force(); }),
-                  Lazy<orlith::Ap<Q, A>>::defer([] { return innerConquer<Q, A>().force(); })};
-    }));
-    return cell->force();
+    // The sides are settled before they are shared: forcing one never waits.
+    static constinit orlith::BuiltOnce<T<A>> value;
+    return value.get([] {
+      return T<A>{Lazy<orlith::Ap<P, A>>::settledNow([] { return innerConquer<P, A>(); }),
+                  Lazy<orlith::Ap<Q, A>>::settledNow([] { return innerConquer<Q, A>(); })};
+    });
   }
 };
 template <template <class> class T, class P, class Q>
@@ -174,9 +175,8 @@ struct ComposeOps {
   }
   template <class A>
   [[nodiscard]] static T<A> conquer() {
-    static const orlith::NeverDestroyed<Lazy<T<A>>> cell(
-        Lazy<T<A>>::defer([] { return T<A>{orlith::Applicative<F>::pure(innerConquer<G, A>().force())}; }));
-    return cell->force();
+    static constinit orlith::BuiltOnce<T<A>> value;
+    return value.get([] { return T<A>{orlith::Applicative<F>::pure(innerConquer<G, A>())}; });
   }
 };
 template <template <class> class T, class F, class G, class Field>

@@ -172,8 +172,8 @@ struct Fixed12 {
 };
 
 [[nodiscard]] inline const mpz_class& picosecondsPerSecond() {
-  static const orlith::NeverDestroyed<mpz_class> v(picosecondsInSecond);
-  return *v;
+  static constinit orlith::BuiltOnce<mpz_class> v;
+  return v.get([] { return mpz_class(picosecondsInSecond); });
 }
 
 // Decimal rendering with trailing fractional zeros (and a bare '.') chopped:

@@ -466,7 +466,7 @@ namespace detail {
 template <class FU>
 [[nodiscard]] orlith::Lazy<std::optional<std::string>> unitText(const FU& u) {
   return orlith::Lazy<std::optional<std::string>>::defer([u]() -> std::optional<std::string> {
-    static const orlith::Unit unit{};
+    static constexpr orlith::Unit unit{};
     std::string s;
     if (!u.print(&unit, s)) return std::nullopt;
     return s;

@@ -35,11 +35,12 @@ template <class T>
 using Elem = orlith::Lazy<T>;
 
 // The placeholder of slots about to be written: evaluating it raises
-// "Brelloc.HashMap.Internal.Array: Undefined element" (every time).
+// "Brelloc.HashMap.Internal.Array: Undefined element" (every time). One cell per T,
+// failed when it is made, so that forcing it never waits (Lazy::settledNow).
 template <class T>
 [[nodiscard]] const Elem<T>& undefinedElem() {
-  static const orlith::NeverDestroyed<Elem<T>> cell(Elem<T>::defer([]() -> T { throw undefinedElementError(); }));
-  return *cell;
+  static constinit orlith::BuiltOnce<Elem<T>> cell;
+  return cell.get([] { return Elem<T>::settledNow([]() -> T { throw undefinedElementError(); }); });
 }
 
 namespace detail {
@@ -518,9 +519,12 @@ template <class T, class G>
 // count and to the list of the elements.
 [[nodiscard]] inline orlith::Expr fromListExpr(std::vector<orlith::Expr> items) {
   const auto n = static_cast<std::int64_t>(items.size());
-  static const orlith::NeverDestroyed<std::shared_ptr<const orlith::Name>> name(std::make_shared<const orlith::Name>(
-      orlith::Name{"var", packageId, "Brelloc.HashMap.Internal.Array", "fromList'"}));
-  return orlith::Expr::app(orlith::Expr::app(orlith::Expr::var(*name), orlith::Expr::integer(n)),
+  static constinit orlith::BuiltOnce<std::shared_ptr<const orlith::Name>> name;
+  const std::shared_ptr<const orlith::Name>& fromList = name.get([] {
+    return std::make_shared<const orlith::Name>(
+        orlith::Name{"var", packageId, "Brelloc.HashMap.Internal.Array", "fromList'"});
+  });
+  return orlith::Expr::app(orlith::Expr::app(orlith::Expr::var(fromList), orlith::Expr::integer(n)),
                            orlith::Expr::list(std::move(items)));
 }
 

@@ -70,8 +70,8 @@ template <class T>
   requires ReadType<T>
 struct Read<brelloc::HashSet<T>> {
   static Parser<brelloc::HashSet<T>> readPrec() {
-    static const orlith::NeverDestroyed<Parser<brelloc::HashSet<T>>> p(brelloc::setReadPrec<T>());
-    return *p;
+    static constinit orlith::BuiltOnce<Parser<brelloc::HashSet<T>>> p;
+    return p.get([] { return brelloc::setReadPrec<T>(); });
   }
 };
 

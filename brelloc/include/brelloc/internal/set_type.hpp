@@ -19,8 +19,8 @@ namespace internal {
 // The unit every value written by the set's own operations holds: an evaluated unit,
 // which the map treats as the very same object as any other evaluated unit.
 inline const Value<orlith::Unit>& setUnit() {
-  static const orlith::NeverDestroyed<Value<orlith::Unit>> u(orlith::unit);
-  return *u;
+  static constinit orlith::BuiltOnce<Value<orlith::Unit>> u;
+  return u.get([] { return Value<orlith::Unit>(orlith::unit); });
 }
 
 template <class S>

@@ -96,8 +96,10 @@ struct ConstrSpec {
 };
 
 // A data-type descriptor: algebraic (with its constructors, indexed from 1) or
-// primitive. Descriptors are meant to be constants (a function-local static), and
-// constructors refer to their type by address, so a DataType neither copies nor moves.
+// primitive. Descriptors are meant to be constants, each built once and kept in a
+// function-local `static constinit BuiltOnce<DataType>` (which builds it in place, from
+// the DataType that make returns), and constructors refer to their type by address, so
+// a DataType neither copies nor moves.
 class DataType {
  public:
   DataType(std::string name, std::vector<ConstrSpec> constrs);
@@ -501,8 +503,8 @@ template <class T>
 struct Data<T> : detail::DataLeaf<T> {
   [[nodiscard]] static TypeRep typeRep() { return mkTyConApp(platformTyCon(detail::primitiveTypeName<T>())); }
   [[nodiscard]] static const DataType& dataTypeOf(const T&) {
-    static const orlith::NeverDestroyed<DataType> dt(std::string("Prelude.") + detail::primitiveTypeName<T>());
-    return *dt;
+    static constinit orlith::BuiltOnce<DataType> dt;
+    return dt.get([] { return DataType(std::string("Prelude.") + detail::primitiveTypeName<T>()); });
   }
   [[nodiscard]] static Constr toConstr(const T& x) { return Constr::primitive(dataTypeOf(x), show(x)); }
   template <class Kf, class Zf>
@@ -553,9 +555,8 @@ struct Data<std::pair<A, B>> : DataDefaults<std::pair<A, B>> {
   using T = std::pair<A, B>;
   [[nodiscard]] static TypeRep typeRep() { return mkTyConApp(platformTyCon("(,)", 2), {Data<A>::typeRep(), Data<B>::typeRep()}); }
   [[nodiscard]] static const DataType& dataTypeOf(const T&) {
-    static const orlith::NeverDestroyed<DataType> dt("Prelude.(,)",
-                                                     std::vector<ConstrSpec>{{"(,)", {}, Fixity::Infix}});
-    return *dt;
+    static constinit orlith::BuiltOnce<DataType> dt;
+    return dt.get([] { return DataType("Prelude.(,)", std::vector<ConstrSpec>{{"(,)", {}, Fixity::Infix}}); });
   }
   [[nodiscard]] static Constr toConstr(const T& x) { return dataTypeOf(x).indexConstr(1); }
   [[nodiscard]] static auto ctor() {
@@ -585,9 +586,8 @@ struct Data<std::optional<A>> : DataDefaults<std::optional<A>> {
   using T = std::optional<A>;
   [[nodiscard]] static TypeRep typeRep() { return mkTyConApp(platformTyCon("Maybe", 1), {Data<A>::typeRep()}); }
   [[nodiscard]] static const DataType& dataTypeOf(const T&) {
-    static const orlith::NeverDestroyed<DataType> dt("Prelude.Maybe",
-                                                     std::vector<ConstrSpec>{{"Nothing", {}}, {"Just", {}}});
-    return *dt;
+    static constinit orlith::BuiltOnce<DataType> dt;
+    return dt.get([] { return DataType("Prelude.Maybe", std::vector<ConstrSpec>{{"Nothing", {}}, {"Just", {}}}); });
   }
   [[nodiscard]] static Constr toConstr(const T& x) { return dataTypeOf(x).indexConstr(x ? 2 : 1); }
   [[nodiscard]] static auto just() {
@@ -627,9 +627,8 @@ struct Data<List<A>> : DataDefaults<List<A>> {
   using T = List<A>;
   [[nodiscard]] static TypeRep typeRep() { return mkTyConApp(platformTyCon("[]", 1), {Data<A>::typeRep()}); }
   [[nodiscard]] static const DataType& dataTypeOf(const T&) {
-    static const orlith::NeverDestroyed<DataType> dt("Prelude.[]",
-                                                     std::vector<ConstrSpec>{{"[]", {}}, {":", {}, Fixity::Infix}});
-    return *dt;
+    static constinit orlith::BuiltOnce<DataType> dt;
+    return dt.get([] { return DataType("Prelude.[]", std::vector<ConstrSpec>{{"[]", {}}, {":", {}, Fixity::Infix}}); });
   }
   [[nodiscard]] static Constr toConstr(const T& x) { return dataTypeOf(x).indexConstr(x.null() ? 1 : 2); }
   [[nodiscard]] static auto cons() {
@@ -664,8 +663,8 @@ struct Data<std::vector<A>> : DataDefaults<std::vector<A>> {
   using T = std::vector<A>;
   [[nodiscard]] static TypeRep typeRep() { return mkTyConApp(platformTyCon("Vector", 1), {Data<A>::typeRep()}); }
   [[nodiscard]] static const DataType& dataTypeOf(const T&) {
-    static const orlith::NeverDestroyed<DataType> dt("Platform.Vector", std::vector<ConstrSpec>{{"fromList", {}}});
-    return *dt;
+    static constinit orlith::BuiltOnce<DataType> dt;
+    return dt.get([] { return DataType("Platform.Vector", std::vector<ConstrSpec>{{"fromList", {}}}); });
   }
   [[nodiscard]] static Constr toConstr(const T& x) { return dataTypeOf(x).indexConstr(1); }
   [[nodiscard]] static auto ctor() {

@@ -50,10 +50,12 @@ struct Expr {
     return v;
   }
 
-  // The name of a Var or Con (an empty name for other kinds).
-  [[nodiscard]] const Name& name() const noexcept {
-    static const orlith::NeverDestroyed<Name> none;
-    return nameRef ? *nameRef : *none;
+  // The name of a Var or Con (an empty name for other kinds, made at its first use, which
+  // may throw std::bad_alloc).
+  [[nodiscard]] const Name& name() const {
+    if (nameRef) return *nameRef;
+    static constinit orlith::BuiltOnce<Name> none;
+    return none.get([] { return Name{}; });
   }
 
   [[nodiscard]] static Expr var(Name n) { return var(std::make_shared<const Name>(std::move(n))); }

@@ -159,8 +159,8 @@ template <class T>
   if constexpr (HasOwnReadList<T>) {
     return Read<T>::readListPrec();
   } else {
-    static const orlith::NeverDestroyed<Parser<std::vector<T>>> p(listOf(readPrec<T>()));
-    return *p;
+    static constinit orlith::BuiltOnce<Parser<std::vector<T>>> p;
+    return p.get([] { return listOf(readPrec<T>()); });
   }
 }
 
@@ -233,8 +233,8 @@ template <class T>
   requires(std::integral<T> && !std::same_as<T, bool> && !std::same_as<T, char> && !std::same_as<T, char32_t>)
 struct Read<T> {
   [[nodiscard]] static Parser<T> readPrec() {
-    static const orlith::NeverDestroyed<Parser<T>> p(detail::integralParser<T>());
-    return *p;
+    static constinit orlith::BuiltOnce<Parser<T>> p;
+    return p.get([] { return detail::integralParser<T>(); });
   }
 };
 
@@ -272,9 +272,8 @@ struct Read<std::string> {
 template <class A, class B>
 struct Read<std::pair<A, B>> {
   [[nodiscard]] static Parser<std::pair<A, B>> readPrec() {
-    static const orlith::NeverDestroyed<Parser<std::pair<A, B>>> p(
-        pairOf(orlith::readPrec<A>(), orlith::readPrec<B>()));
-    return *p;
+    static constinit orlith::BuiltOnce<Parser<std::pair<A, B>>> p;
+    return p.get([] { return pairOf(orlith::readPrec<A>(), orlith::readPrec<B>()); });
   }
 };
 
@@ -288,10 +287,12 @@ template <class A>
 struct Read<std::optional<A>> {
   [[nodiscard]] static Parser<std::optional<A>> readPrec() {
     using O = std::optional<A>;
-    static const orlith::NeverDestroyed<Parser<O>> p(parse::parens(parse::choice(
-        parse::map([](Unit) { return O{}; }, lex::ident("Nothing")),
-        parse::prec(10, readUnaryWith(orlith::readPrec<A>(), "Just", [](A&& x) { return O(std::move(x)); })))));
-    return *p;
+    static constinit orlith::BuiltOnce<Parser<O>> p;
+    return p.get([] {
+      return parse::parens(parse::choice(
+          parse::map([](Unit) { return O{}; }, lex::ident("Nothing")),
+          parse::prec(10, readUnaryWith(orlith::readPrec<A>(), "Just", [](A&& x) { return O(std::move(x)); }))));
+    });
   }
 };
 

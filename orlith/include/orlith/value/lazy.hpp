@@ -319,6 +319,22 @@ class Lazy {
     return Lazy(new detail::DeferCell<T, std::decay_t<F>>(std::move(f)));
   }
 
+  // f() run now, on this thread: a cell settled from the start, holding f's value or
+  // f's failure, which every force rethrows. Forcing it never runs or waits for
+  // anything, so it is the form for a cell that a static shares: a deferred one that a
+  // thread was forcing when another forked would stay running in the child, and every
+  // force there would wait for ever.
+  template <class F>
+  [[nodiscard]] static Lazy settledNow(F f) {
+    Lazy cell = defer(std::move(f));
+    try {
+      (void)cell.force();
+    } catch (...) {
+      // kept in the cell
+    }
+    return cell;
+  }
+
   // f(inputs.force()...), run at most once; the inputs are forced first without recursion.
   template <class F, class... A>
   [[nodiscard]] static Lazy deferOn(F f, Lazy<A>... inputs) {
