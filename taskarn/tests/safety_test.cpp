@@ -464,9 +464,7 @@ TEST(Fork, EveryKindOfForkLeavesTheParentsProcessesToTheParent) {
               // ThreadSanitizer's start-up asks madvise not to dump its shadow memory unless told not to.
               const char* tsan = std::getenv("TSAN_OPTIONS");
               ::setenv("TSAN_OPTIONS", (std::string(tsan ? tsan : "") + ":use_madv_dontdump=0").c_str(), 1);
-              const char* filter = "--gtest_filter=Fork.EveryKindOfForkLeavesTheParentsProcessesToTheParent";
-              ::execl("/proc/self/exe", "/proc/self/exe", filter, static_cast<char*>(nullptr));
-              return std::string("exec failed");
+              return taskarn_test::runThisProgramAgain("Fork.EveryKindOfForkLeavesTheParentsProcessesToTheParent");
             }),
             "");
 }
