@@ -502,6 +502,49 @@ TEST(Fork, ChildForkedDuringThePidfdProbeRunsProcesses) {
   ::close(gate[1]);
 }
 
+// A child forked while a thread of the parent is building a stream setting (at the
+// setting's first use in the process) builds its own: it never waits for set-up that
+// a thread which did not come along was doing. A setting is built once per process, so
+// the test runs again in a fresh program, where the first use of byteStringOutput is
+// the thread's; its building is held until the child has run its process.
+constexpr const char* kFreshProgram = "TASKARN_TEST_FRESH_PROGRAM";
+TEST(Fork, ChildForkedDuringAStreamSettingsFirstBuildRunsProcesses) {
+  if (std::getenv(kFreshProgram) == nullptr) {
+    EXPECT_EQ(inForkedChild([] {
+                ::setenv(kFreshProgram, "1", 1);
+                return taskarn_test::runThisProgramAgain("Fork.ChildForkedDuringAStreamSettingsFirstBuildRunsProcesses");
+              }),
+              "");
+    return;
+  }
+  static std::atomic<pid_t> holder{0};
+  static std::atomic<bool> entered{false};
+  static int gate[2] = {-1, -1};
+  ASSERT_EQ(::pipe2(gate, O_CLOEXEC), 0);
+  holder = ::getpid();
+  internal::setOutputSettingHookForTests([] {
+    if (::getpid() != holder.load()) return;
+    entered = true;
+    char c;
+    while (::read(gate[0], &c, 1) < 0 && errno == EINTR) {
+    }
+  });
+  auto first = std::async(std::launch::async, [] { return readProcessStdout_(shell("echo t")).toStrict(); });
+  EXPECT_TRUE(eventually([] { return entered.load(); })) << "byteStringOutput was built before the test";
+  if (entered) {
+    EXPECT_EQ(inForkedChild([] {
+                const std::string out = readProcessStdout_(shell("echo g")).toStrict();
+                return out == "g\n" ? std::string() : "got " + out;
+              }),
+              "");
+  }
+  ASSERT_EQ(::write(gate[1], "x", 1), 1);
+  EXPECT_EQ(first.get(), "t\n");
+  internal::setOutputSettingHookForTests(nullptr);
+  ::close(gate[0]);
+  ::close(gate[1]);
+}
+
 // A value whose move, once armed, waits until the test lets it go: a thread
 // filling a slot with it holds the slot's lock meanwhile.
 struct HeldMove {
