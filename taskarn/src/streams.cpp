@@ -91,12 +91,8 @@ StreamSpec<STInput, Unit> byteStringInput(LazyByteString bytes) {
   return mkPipeStreamSpec<STInput, Unit>([bytes = std::move(bytes)](const ProcessConfig<>&, const Handle& h) {
     internal::startThread([h, bytes] {
       // A failed write (the child stopped reading) ends the writer quietly; the
-      // release closes the pipe. The chunks of an empty string are a guarded
-      // static that this thread must not be the first to set up (a child forked
-      // meanwhile would wait for it for ever): an empty string writes nothing.
-      if (!bytes.empty()) {
-        for (const auto& chunk : bytes.chunks()) h.writeAll(chunk);
-      }
+      // release closes the pipe.
+      for (const auto& chunk : bytes.chunks()) h.writeAll(chunk);
       h.close();
     });
     return std::pair<Unit, Release>(Unit{}, [h] { h.close(); });
