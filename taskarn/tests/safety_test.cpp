@@ -417,7 +417,7 @@ pid_t forkBySystemCall() {
 // parent's: a stop there touches nothing of theirs (it would cancel the parent's
 // waiter through the eventfd the two share), and a wait for one fails at once.
 // Run again in a fresh program where madvise is refused, so that the fork check has
-// no page the kernel wipes and compares pids.
+// no page the kernel wipes and compares pids, with Fork.DelegatedInterruptsAreTheParents.
 constexpr const char* kMadviseRefused = "TASKARN_TEST_MADVISE_REFUSED";
 TEST(Fork, EveryKindOfForkLeavesTheParentsProcessesToTheParent) {
   struct Row {
@@ -464,7 +464,8 @@ TEST(Fork, EveryKindOfForkLeavesTheParentsProcessesToTheParent) {
               // ThreadSanitizer's start-up asks madvise not to dump its shadow memory unless told not to.
               const char* tsan = std::getenv("TSAN_OPTIONS");
               ::setenv("TSAN_OPTIONS", (std::string(tsan ? tsan : "") + ":use_madv_dontdump=0").c_str(), 1);
-              return taskarn_test::runThisProgramAgain("Fork.EveryKindOfForkLeavesTheParentsProcessesToTheParent");
+              return taskarn_test::runThisProgramAgain(
+                  "Fork.EveryKindOfForkLeavesTheParentsProcessesToTheParent:Fork.DelegatedInterruptsAreTheParents");
             }),
             "");
 }
@@ -603,7 +604,8 @@ bool sigintIgnored() {
 
 // SIGINT is ignored while a delegated child runs; a child forked meanwhile runs
 // none of it, so it starts with the program's own disposition, and its own
-// delegated runs put that back when they end.
+// delegated runs put that back when they end. Run again where madvise is refused
+// (by Fork.EveryKindOfForkLeavesTheParentsProcessesToTheParent).
 TEST(Fork, DelegatedInterruptsAreTheParents) {
   auto p = startProcess(setDelegateCtlc(true, proc("sleep", {"30"})));
   ASSERT_TRUE(sigintIgnored());
