@@ -347,8 +347,18 @@ TEST_F(ProgramSearch, EntriesThatCannotHoldTheProgramArePassedOver) {
   const std::string tooLong = "/" + std::string(5000, 'x');
   const std::string runs = "hello\n";
   const std::string denied = std::strerror(EACCES), missing = std::strerror(ENOENT);
-  const std::pair<std::string, std::string> cases[] = {
-      // PATH, then what running hello gives: its output or the error.
+  // hello at the end of a path longer than any file name, made of short names.
+  std::filesystem::path deep = found;
+  while (deep.native().size() <= NAME_MAX) deep /= "directory";
+  std::filesystem::create_directories(deep);
+  std::filesystem::create_symlink(found + "/hello", deep / "hello");
+  struct Case {
+    std::string path;
+    std::string expected;
+    std::string program = "hello";
+  };
+  const Case cases[] = {
+      // PATH, then what running the program gives: its output or the error.
       {"/nonexistent-dir:" + found, runs},
       {file + ":" + found, runs},             // ENOTDIR goes on
       {noexec + ":" + found, runs},           // EACCES goes on
@@ -357,16 +367,17 @@ TEST_F(ProgramSearch, EntriesThatCannotHoldTheProgramArePassedOver) {
       {noexec + ":" + file, denied},
       {noexec + ":" + tooLong, denied},
       {"/nonexistent-dir:" + file + ":" + empty, missing},
+      {empty, runs, (deep / "hello").string()},  // a path is not searched for, however long
   };
-  for (const auto& [path, expected] : cases) {
+  for (const auto& [path, expected, program] : cases) {
     ASSERT_EQ(::setenv("PATH", path.c_str(), 1), 0);
     std::string got;
     try {
-      got = readProcessStdout_(proc("hello", {})).toStrict();
+      got = readProcessStdout_(proc(program, {})).toStrict();
     } catch (const IOError& e) {
       got = std::strerror(e.code().value());
     }
-    EXPECT_EQ(got, expected) << "PATH=" << path.substr(0, 100);
+    EXPECT_EQ(got, expected) << program.substr(0, 100) << ", PATH=" << path.substr(0, 100);
   }
   // A name too long for any file fails as execvp fails for it, whatever PATH holds,
   // before any file is tried: with every exec refused with EXDEV, the error is still
