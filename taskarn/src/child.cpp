@@ -58,13 +58,16 @@ TASKARN_CHILD_CODE long descriptorNamed(const char* name) {
 
 // Closes the descriptors above the standard streams that the open directory dir
 // (/proc/self/fd) lists, reading it again until a pass finds nothing more to close;
-// whether every listing could be read.
+// whether every listing could be read and was this process's. A listing that does not
+// name dir itself is not the kernel's list of this process's descriptors (another
+// file system mounted over /proc, say), and tells nothing of what is open.
 TASKARN_CHILD_CODE bool closeListed(long dir) {
   // Records of getdents64: 8 bytes inode, 8 bytes offset, 2 bytes record length,
   // 1 byte type, then the name ending in a NUL; each record 8-byte aligned.
   alignas(8) unsigned char buf[2048];
   for (;;) {
     bool closed = false;
+    bool listsItself = false;
     long n;
     while ((n = ::syscall(SYS_getdents64, dir, buf, sizeof buf)) > 0) {
       for (long at = 0; at + 19 < n;) {
@@ -76,14 +79,16 @@ TASKARN_CHILD_CODE bool closeListed(long dir) {
 #endif
         if (length == 0) break;
         const long fd = descriptorNamed(reinterpret_cast<const char*>(rec + 19));
-        if (fd > 2 && fd != dir) {
+        if (fd == dir) {
+          listsItself = true;
+        } else if (fd > 2) {
           ::syscall(SYS_close, fd);
           closed = true;
         }
         at += length;
       }
     }
-    if (n < 0) return false;
+    if (n < 0 || !listsItself) return false;
     if (!closed) return true;
     if (::syscall(SYS_lseek, dir, 0L, SEEK_SET) != 0) return false;
   }
@@ -92,9 +97,9 @@ TASKARN_CHILD_CODE bool closeListed(long dir) {
 // Closes every descriptor above the standard streams: close_range where the kernel
 // has it (5.9+) and lets us call it. Else the descriptors /proc/self/fd lists, read
 // again until a pass finds nothing more to close, so the cost follows the descriptors
-// open, not the limit. Where /proc cannot be opened or read, the last resort closes
-// one by one every number below the hard limit (a descriptor at or above it, opened
-// before the limit was lowered, stays open).
+// open, not the limit. Where /proc cannot be opened or read, or its listing is not this
+// process's, the last resort closes one by one every number below the hard limit (a
+// descriptor at or above it, opened before the limit was lowered, stays open).
 TASKARN_CHILD_CODE void closeAboveStandardStreams(const ChildPlan& plan) {
   if (::syscall(SYS_close_range, 3U, ~0U, 0U) == 0) return;
   const long dir = ::syscall(SYS_openat, AT_FDCWD, "/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);

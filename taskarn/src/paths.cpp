@@ -104,7 +104,8 @@ namespace {
 // against the working directory of the time of loading, so the kernel's name of
 // the mapping is taken instead: no code of the library runs at load time.
 [[nodiscard]] const std::string& loadedLibraryFile() {
-  static const orlith::NeverDestroyed<std::string> file([] {
+  static constinit orlith::BuiltOnce<std::string> file;
+  return file.get([] {
     static const char anchor = 0;  // any object of this library
     Dl_info info{};
     if (::dladdr(&anchor, &info) == 0 || info.dli_fname == nullptr) return std::string();
@@ -112,8 +113,7 @@ namespace {
     if (name.empty()) return std::string();
     std::unique_ptr<char, decltype(&std::free)> real(::realpath(name.c_str(), nullptr), &std::free);
     return real ? std::string(real.get()) : std::string();
-  }());
-  return *file;
+  });
 }
 
 }  // namespace
@@ -129,9 +129,10 @@ constexpr int versionComponents[] = {TASKARN_VERSION_COMPONENTS};
 constinit const Version version{versionComponents, {}};
 
 const std::string& installPrefix() {
-  static const orlith::NeverDestroyed<std::string> prefix(
-      internal::installPrefixFor(internal::loadedLibraryFile(), TASKARN_INSTALL_LIBDIR, TASKARN_INSTALL_PREFIX));
-  return *prefix;
+  static constinit orlith::BuiltOnce<std::string> prefix;
+  return prefix.get([] {
+    return internal::installPrefixFor(internal::loadedLibraryFile(), TASKARN_INSTALL_LIBDIR, TASKARN_INSTALL_PREFIX);
+  });
 }
 
 namespace {

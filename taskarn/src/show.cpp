@@ -205,9 +205,12 @@ LazyByteString::LazyByteString(std::vector<std::string> chunks) {
 
 LazyByteString::LazyByteString(std::string bytes) : LazyByteString(std::vector<std::string>{std::move(bytes)}) {}
 
-const std::vector<std::string_view>& LazyByteString::chunks() const noexcept {
-  static const orlith::NeverDestroyed<std::vector<std::string_view>> none;
-  return st_ ? st_->views : *none;
+const std::vector<std::string_view>& LazyByteString::chunks() const {
+  if (st_) return st_->views;
+  // The empty value's list is made at its first use in a process (an allocation, so
+  // this may throw std::bad_alloc).
+  static constinit orlith::BuiltOnce<std::vector<std::string_view>> none;
+  return none.get([] { return std::vector<std::string_view>(); });
 }
 
 namespace internal {

@@ -1,5 +1,6 @@
 // Stream settings that need compiled code: clean-up sequencing, the null
 // device, the missing-pipe error, and the byte-string reader and writer.
+#include <atomic>
 #include <variant>
 
 #include "orlith/value/error.hpp"
@@ -25,18 +26,14 @@ Release sequenceReleases(Release r1, Release r2) {
 }
 
 const Release& noRelease() {
-  static const orlith::NeverDestroyed<Release> r([] {});
-  return *r;
+  static constinit orlith::BuiltOnce<Release> r;
+  return r.get([] { return Release([] {}); });
 }
 
 const std::function<Cleanup<Unit>(const ProcessConfig<>&, const std::optional<Handle>&)>& unitCreate() {
-  static const orlith::NeverDestroyed<
-      std::function<Cleanup<Unit>(const ProcessConfig<>&, const std::optional<Handle>&)>>
-      f([](const ProcessConfig<>&, const std::optional<Handle>&) {
-        static const orlith::NeverDestroyed<Cleanup<Unit>> c(pure(Unit{}));
-        return *c;
-      });
-  return *f;
+  using Create = std::function<Cleanup<Unit>(const ProcessConfig<>&, const std::optional<Handle>&)>;
+  static constinit orlith::BuiltOnce<Create> f;
+  return f.get([] { return Create([](const ProcessConfig<>&, const std::optional<Handle>&) { return pure(Unit{}); }); });
 }
 
 void withNullDevice(const std::function<void(const StdStream&)>& k) {
@@ -94,22 +91,27 @@ StreamSpec<STInput, Unit> byteStringInput(LazyByteString bytes) {
   return mkPipeStreamSpec<STInput, Unit>([bytes = std::move(bytes)](const ProcessConfig<>&, const Handle& h) {
     internal::startThread([h, bytes] {
       // A failed write (the child stopped reading) ends the writer quietly; the
-      // release closes the pipe. The chunks of an empty string are a guarded
-      // static that this thread must not be the first to set up (a child forked
-      // meanwhile would wait for it for ever): an empty string writes nothing.
-      if (!bytes.empty()) {
-        for (const auto& chunk : bytes.chunks()) h.writeAll(chunk);
-      }
+      // release closes the pipe.
+      for (const auto& chunk : bytes.chunks()) h.writeAll(chunk);
       h.close();
     });
     return std::pair<Unit, Release>(Unit{}, [h] { h.close(); });
   });
 }
 
+namespace {
+constinit std::atomic<void (*)()> outputSettingHook{nullptr};
+}  // namespace
+
+void internal::setOutputSettingHookForTests(void (*hook)()) noexcept { outputSettingHook.store(hook); }
+
 const StreamSpec<STOutput, Capture>& byteStringOutput() {
-  static const orlith::NeverDestroyed<StreamSpec<STOutput, Capture>> s(mkPipeStreamSpec<STOutput, Capture>(
-      [](const ProcessConfig<>& cfg, const Handle& h) { return byteStringFromHandle(cfg, h); }));
-  return *s;
+  static constinit orlith::BuiltOnce<StreamSpec<STOutput, Capture>> s;
+  return s.get([] {
+    if (auto* hook = outputSettingHook.load()) hook();
+    return mkPipeStreamSpec<STOutput, Capture>(
+        [](const ProcessConfig<>& cfg, const Handle& h) { return byteStringFromHandle(cfg, h); });
+  });
 }
 
 }  // namespace taskarn

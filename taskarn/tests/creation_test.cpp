@@ -209,12 +209,14 @@ int inheritable(int fd = -1) {
 // close_range is missing and whatever the limits: descriptors far above both limits
 // (opened before they were lowered) are closed too, more of them than one read of
 // /proc/self/fd lists, after the directory's own descriptor, which has a lower number.
-// Where /proc/self/fd opens but cannot be read, the last resort closes every number
-// below the hard limit (it cannot reach the ones above it).
+// Where /proc/self/fd opens but cannot be read, or is not the kernel's (a directory that
+// lists nothing), the last resort closes every number below the hard limit (it cannot
+// reach the ones above it).
 TEST(CloseFds, EveryDescriptorAboveTheStandardStreamsIsClosed) {
   struct Case {
     const char* name;
     std::vector<RefusedCall> calls;
+    bool procOverlaid = false;  // /proc a tmpfs holding an empty self/fd, in a mount namespace
   };
   const Case cases[] = {
       {"close_range available", {}},
@@ -226,15 +228,28 @@ TEST(CloseFds, EveryDescriptorAboveTheStandardStreamsIsClosed) {
        {refused(SYS_close_range, EPERM), refused(SYS_getdents64, EFAULT)}},
       {"close_range and getdents64 refused with EACCES",
        {refused(SYS_close_range, ENOSYS), refused(SYS_getdents64, EACCES)}},
+      {"close_range refused, /proc/self/fd an empty directory of a tmpfs", {refused(SYS_close_range, EPERM)}, true},
   };
   constexpr int kHigh = 200;  // descriptors above the lowered limits
   rlimit lim{};
   ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &lim), 0);
   const rlim_t high = lim.rlim_max == RLIM_INFINITY || lim.rlim_max > 15001 ? 15000 : lim.rlim_max - 1;
   if (high < 512) GTEST_SKIP() << "the hard limit of descriptors is too low to show the fault";
+  // Where /proc is overlaid, the kernel's stays visible here for the probe.
+  std::string kernelProc = (std::filesystem::temp_directory_path() / "taskarn-proc-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(kernelProc.data()), nullptr);
+  std::string skipped;
   for (const auto& c : cases) {
-    const bool listable = c.calls.size() < 2;
+    const bool listable = c.calls.size() < 2 && !c.procOverlaid;
+    const std::string procDir = c.procOverlaid ? kernelProc : "/proc";
     const std::string wrong = inForkedChild([&] {
+      if (c.procOverlaid &&
+          (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+           ::mount("/proc", kernelProc.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0 ||
+           ::mount("none", "/proc", "tmpfs", 0, nullptr) != 0 || ::mkdir("/proc/self", 0755) != 0 ||
+           ::mkdir("/proc/self/fd", 0755) != 0)) {
+        return std::string("skip: ") + std::strerror(errno);
+      }
       rlimit raised{high + 1, lim.rlim_max};
       if (lim.rlim_cur <= high && ::setrlimit(RLIMIT_NOFILE, &raised) != 0) return std::string("setrlimit");
       if (inheritable() < 0) return std::string("open");
@@ -255,12 +270,18 @@ TEST(CloseFds, EveryDescriptorAboveTheStandardStreamsIsClosed) {
       // limit it has open (each one's entry in /proc, looked up by name); its status
       // is that of the last probe.
       const auto probe = setCloseFds(
-          true, proc("bash", {"-c", "for fd in {0..255}; do [ -L /proc/$$/fd/$fd ] && echo $fd; done"}));
+          true, proc("bash", {"-c", "for fd in {0..255}; do [ -L " + procDir + "/$$/fd/$fd ] && echo $fd; done"}));
       const std::string open = outcomeOf([&] { return readProcessStdout(probe).second.toStrict(); });
       return open == "0\n1\n2\n" ? std::string() : "open: " + open;
     });
+    if (wrong.rfind("skip: ", 0) == 0) {
+      skipped += std::string(c.name) + " (" + wrong.substr(6) + "); ";
+      continue;
+    }
     EXPECT_EQ(wrong, "") << c.name;
   }
+  ::rmdir(kernelProc.c_str());
+  if (!skipped.empty()) GTEST_SKIP() << "cannot set up here: " << skipped;
 }
 
 // Where neither close_range nor /proc can be had, the last resort closes every number
@@ -326,8 +347,18 @@ TEST_F(ProgramSearch, EntriesThatCannotHoldTheProgramArePassedOver) {
   const std::string tooLong = "/" + std::string(5000, 'x');
   const std::string runs = "hello\n";
   const std::string denied = std::strerror(EACCES), missing = std::strerror(ENOENT);
-  const std::pair<std::string, std::string> cases[] = {
-      // PATH, then what running hello gives: its output or the error.
+  // hello at the end of a path longer than any file name, made of short names.
+  std::filesystem::path deep = found;
+  while (deep.native().size() <= NAME_MAX) deep /= "directory";
+  std::filesystem::create_directories(deep);
+  std::filesystem::create_symlink(found + "/hello", deep / "hello");
+  struct Case {
+    std::string path;
+    std::string expected;
+    std::string program = "hello";
+  };
+  const Case cases[] = {
+      // PATH, then what running the program gives: its output or the error.
       {"/nonexistent-dir:" + found, runs},
       {file + ":" + found, runs},             // ENOTDIR goes on
       {noexec + ":" + found, runs},           // EACCES goes on
@@ -336,16 +367,17 @@ TEST_F(ProgramSearch, EntriesThatCannotHoldTheProgramArePassedOver) {
       {noexec + ":" + file, denied},
       {noexec + ":" + tooLong, denied},
       {"/nonexistent-dir:" + file + ":" + empty, missing},
+      {empty, runs, (deep / "hello").string()},  // a path is not searched for, however long
   };
-  for (const auto& [path, expected] : cases) {
+  for (const auto& [path, expected, program] : cases) {
     ASSERT_EQ(::setenv("PATH", path.c_str(), 1), 0);
     std::string got;
     try {
-      got = readProcessStdout_(proc("hello", {})).toStrict();
+      got = readProcessStdout_(proc(program, {})).toStrict();
     } catch (const IOError& e) {
       got = std::strerror(e.code().value());
     }
-    EXPECT_EQ(got, expected) << "PATH=" << path.substr(0, 100);
+    EXPECT_EQ(got, expected) << program.substr(0, 100) << ", PATH=" << path.substr(0, 100);
   }
   // A name too long for any file fails as execvp fails for it, whatever PATH holds,
   // before any file is tried: with every exec refused with EXDEV, the error is still

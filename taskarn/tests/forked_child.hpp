@@ -12,6 +12,8 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <fstream>
 #include <functional>
@@ -119,6 +121,21 @@ inline std::string inForkedChild(const std::function<std::string()>& body,
   }
   if (WEXITSTATUS(ws) != 0 && msg.empty()) return "exited with " + std::to_string(WEXITSTATUS(ws));
   return msg;
+}
+
+// In a child made by fork: runs this test program afresh, on the tests that filter (a
+// GoogleTest filter) names, all of them whatever shard of the tests this process runs:
+// left in the environment, GoogleTest's sharding would hand them to one shard's
+// number and run none of them under any other. The program gets longer than the alarm
+// of inForkedChild (which exec keeps), so that a child it forks that hangs is reported
+// by the program. Returns only when the exec fails.
+inline std::string runThisProgramAgain(const std::string& filter) {
+  ::unsetenv("GTEST_TOTAL_SHARDS");
+  ::unsetenv("GTEST_SHARD_INDEX");
+  ::alarm(60);
+  const std::string arg = "--gtest_filter=" + filter;
+  ::execl("/proc/self/exe", "/proc/self/exe", arg.c_str(), static_cast<char*>(nullptr));
+  return std::string("exec failed: ") + std::strerror(errno);
 }
 
 }  // namespace taskarn_test

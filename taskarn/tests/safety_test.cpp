@@ -417,7 +417,7 @@ pid_t forkBySystemCall() {
 // parent's: a stop there touches nothing of theirs (it would cancel the parent's
 // waiter through the eventfd the two share), and a wait for one fails at once.
 // Run again in a fresh program where madvise is refused, so that the fork check has
-// no page the kernel wipes and compares pids.
+// no page the kernel wipes and compares pids, with Fork.DelegatedInterruptsAreTheParents.
 constexpr const char* kMadviseRefused = "TASKARN_TEST_MADVISE_REFUSED";
 TEST(Fork, EveryKindOfForkLeavesTheParentsProcessesToTheParent) {
   struct Row {
@@ -464,9 +464,8 @@ TEST(Fork, EveryKindOfForkLeavesTheParentsProcessesToTheParent) {
               // ThreadSanitizer's start-up asks madvise not to dump its shadow memory unless told not to.
               const char* tsan = std::getenv("TSAN_OPTIONS");
               ::setenv("TSAN_OPTIONS", (std::string(tsan ? tsan : "") + ":use_madv_dontdump=0").c_str(), 1);
-              const char* filter = "--gtest_filter=Fork.EveryKindOfForkLeavesTheParentsProcessesToTheParent";
-              ::execl("/proc/self/exe", "/proc/self/exe", filter, static_cast<char*>(nullptr));
-              return std::string("exec failed");
+              return taskarn_test::runThisProgramAgain(
+                  "Fork.EveryKindOfForkLeavesTheParentsProcessesToTheParent:Fork.DelegatedInterruptsAreTheParents");
             }),
             "");
 }
@@ -500,6 +499,49 @@ TEST(Fork, ChildForkedDuringThePidfdProbeRunsProcesses) {
   EXPECT_EQ(waitExitCode(p), ExitSuccess);
   stopProcess(p);
   internal::setPidfdProbeHookForTests(nullptr);
+  ::close(gate[0]);
+  ::close(gate[1]);
+}
+
+// A child forked while a thread of the parent is building a stream setting (at the
+// setting's first use in the process) builds its own: it never waits for set-up that
+// a thread which did not come along was doing. A setting is built once per process, so
+// the test runs again in a fresh program, where the first use of byteStringOutput is
+// the thread's; its building is held until the child has run its process.
+constexpr const char* kFreshProgram = "TASKARN_TEST_FRESH_PROGRAM";
+TEST(Fork, ChildForkedDuringAStreamSettingsFirstBuildRunsProcesses) {
+  if (std::getenv(kFreshProgram) == nullptr) {
+    EXPECT_EQ(inForkedChild([] {
+                ::setenv(kFreshProgram, "1", 1);
+                return taskarn_test::runThisProgramAgain("Fork.ChildForkedDuringAStreamSettingsFirstBuildRunsProcesses");
+              }),
+              "");
+    return;
+  }
+  static std::atomic<pid_t> holder{0};
+  static std::atomic<bool> entered{false};
+  static int gate[2] = {-1, -1};
+  ASSERT_EQ(::pipe2(gate, O_CLOEXEC), 0);
+  holder = ::getpid();
+  internal::setOutputSettingHookForTests([] {
+    if (::getpid() != holder.load()) return;
+    entered = true;
+    char c;
+    while (::read(gate[0], &c, 1) < 0 && errno == EINTR) {
+    }
+  });
+  auto first = std::async(std::launch::async, [] { return readProcessStdout_(shell("echo t")).toStrict(); });
+  EXPECT_TRUE(eventually([] { return entered.load(); })) << "byteStringOutput was built before the test";
+  if (entered) {
+    EXPECT_EQ(inForkedChild([] {
+                const std::string out = readProcessStdout_(shell("echo g")).toStrict();
+                return out == "g\n" ? std::string() : "got " + out;
+              }),
+              "");
+  }
+  ASSERT_EQ(::write(gate[1], "x", 1), 1);
+  EXPECT_EQ(first.get(), "t\n");
+  internal::setOutputSettingHookForTests(nullptr);
   ::close(gate[0]);
   ::close(gate[1]);
 }
@@ -562,7 +604,8 @@ bool sigintIgnored() {
 
 // SIGINT is ignored while a delegated child runs; a child forked meanwhile runs
 // none of it, so it starts with the program's own disposition, and its own
-// delegated runs put that back when they end.
+// delegated runs put that back when they end. Run again where madvise is refused
+// (by Fork.EveryKindOfForkLeavesTheParentsProcessesToTheParent).
 TEST(Fork, DelegatedInterruptsAreTheParents) {
   auto p = startProcess(setDelegateCtlc(true, proc("sleep", {"30"})));
   ASSERT_TRUE(sigintIgnored());

@@ -32,4 +32,10 @@ using Capture = STM<LazyByteString>;
 // Captures the stream into bytes.
 [[nodiscard]] const StreamSpec<STOutput, Capture>& byteStringOutput();
 
+namespace internal {
+// For tests only: has the building of byteStringOutput's setting (at the first call
+// in a process) call hook first; nullptr for none.
+void setOutputSettingHookForTests(void (*hook)()) noexcept;
+}  // namespace internal
+
 }  // namespace taskarn

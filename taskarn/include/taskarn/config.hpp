@@ -86,8 +86,8 @@ struct ProcessConfig {
 };
 
 [[nodiscard]] inline const ProcessConfig<>& defaultProcessConfig() {
-  static const orlith::NeverDestroyed<ProcessConfig<>> c;
-  return *c;
+  static constinit orlith::BuiltOnce<ProcessConfig<>> c;
+  return c.get([] { return ProcessConfig<>(); });
 }
 
 [[nodiscard]] inline ProcessConfig<> proc(std::string program, std::vector<std::string> args) {

@@ -243,36 +243,38 @@ void withNullDevice(const std::function<void(const StdStream&)>& k);
 
 inline constexpr const char* nullDevice = "/dev/null";
 
+// Each fixed setting is built on its first use and kept. A BuiltOnce has no guard, so
+// a child forked while another thread was building one builds its own.
+
 // The child shares the parent's stream.
 template <StreamType T>
 [[nodiscard]] const StreamSpec<T, Unit>& inherit() {
-  static const orlith::NeverDestroyed<StreamSpec<T, Unit>> s(
-      StreamSpec<T, Unit>{[](const auto& k) { k(StdStream{Inherit{}}); }, internal::unitCreate()});
-  return *s;
+  static constinit orlith::BuiltOnce<StreamSpec<T, Unit>> s;
+  return s.get([] { return StreamSpec<T, Unit>{[](const auto& k) { k(StdStream{Inherit{}}); }, internal::unitCreate()}; });
 }
 
 // The child's descriptor is closed.
 template <StreamType T>
 [[nodiscard]] const StreamSpec<T, Unit>& closed() {
-  static const orlith::NeverDestroyed<StreamSpec<T, Unit>> s(
-      StreamSpec<T, Unit>{[](const auto& k) { k(StdStream{NoStream{}}); }, internal::unitCreate()});
-  return *s;
+  static constinit orlith::BuiltOnce<StreamSpec<T, Unit>> s;
+  return s.get([] { return StreamSpec<T, Unit>{[](const auto& k) { k(StdStream{NoStream{}}); }, internal::unitCreate()}; });
 }
 
 // The child reads end of file and its writes are discarded.
 template <StreamType T>
 [[nodiscard]] const StreamSpec<T, Unit>& nullStream() {
-  static const orlith::NeverDestroyed<StreamSpec<T, Unit>> s(
-      StreamSpec<T, Unit>{&internal::withNullDevice, internal::unitCreate()});
-  return *s;
+  static constinit orlith::BuiltOnce<StreamSpec<T, Unit>> s;
+  return s.get([] { return StreamSpec<T, Unit>{&internal::withNullDevice, internal::unitCreate()}; });
 }
 
 // A pipe; the parent's end is the value and is closed on release.
 template <StreamType T>
 [[nodiscard]] const StreamSpec<T, Handle>& createPipe() {
-  static const orlith::NeverDestroyed<StreamSpec<T, Handle>> s(mkPipeStreamSpec<T, Handle>(
-      [](const ProcessConfig<>&, const Handle& h) { return std::pair<Handle, Release>(h, [h] { h.close(); }); }));
-  return *s;
+  static constinit orlith::BuiltOnce<StreamSpec<T, Handle>> s;
+  return s.get([] {
+    return mkPipeStreamSpec<T, Handle>(
+        [](const ProcessConfig<>&, const Handle& h) { return std::pair<Handle, Release>(h, [h] { h.close(); }); });
+  });
 }
 
 // The child uses h; h stays open.

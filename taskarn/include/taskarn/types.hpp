@@ -69,7 +69,7 @@ class LazyByteString {
   LazyByteString(const char* bytes) : LazyByteString(std::string(bytes)) {}  // NOLINT
 
   // The non-empty chunks in order; valid as long as this value or a copy lives.
-  [[nodiscard]] const std::vector<std::string_view>& chunks() const noexcept;
+  [[nodiscard]] const std::vector<std::string_view>& chunks() const;
   [[nodiscard]] std::size_t size() const noexcept { return size_; }
   [[nodiscard]] bool empty() const noexcept { return size_ == 0; }
   // All bytes in one string.
