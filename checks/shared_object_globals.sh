@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # shared_object_globals.sh LIBRARY.so
 #
-# Fails when the shared object runs code of its own as it is loaded or unloaded, or
-# registers code to run at exit: every global of the libraries is constant-initialised
-# or held in orlith::NeverDestroyed, so that another library's globals can use it while
-# they are built and destroyed, in whatever order the loader runs them.
+# Fails when the shared object runs code of its own as it is loaded or unloaded,
+# registers code to run at exit, or builds a function-local static under a guard: every
+# global of the libraries is constant-initialised or held in orlith::NeverDestroyed, so
+# that another library's globals can use it while they are built and destroyed, in
+# whatever order the loader runs them, and every function-local static is constant or
+# an orlith::BuiltOnce.
 #
 # Read from the built object with GNU binutils (x86-64 ELF):
 #  - .init_array and .fini_array: each entry is resolved to its function. The only
@@ -18,8 +20,12 @@
 #    function-local static with a destructor from the function that makes it, at its
 #    first use; either way the call is compiled into this object. (__cxa_thread_atexit
 #    is not among them: it runs a thread_local's destructor when its thread ends.)
+#  - the import __cxa_guard_acquire: a function-local static whose first use runs code
+#    (a dynamic initialiser) is built under a guard, and a child forked while another
+#    thread was building it finds the guard held and waits for ever at its own first
+#    use. Such a static is an orlith::BuiltOnce, or constant.
 # Each finding names the function: a file's initialiser (_GLOBAL__sub_I_<file>), or the
-# function whose static registers at exit. A sanitized build adds initialisers of the
+# function whose static registers at exit or is guarded. A sanitized build adds initialisers of the
 # sanitizers' own to every object: the check is for a plain build.
 set -euo pipefail
 
@@ -80,25 +86,29 @@ awk "$awk_lib"'
     print f
   }' "$tmp/relocs" "$tmp/functions" "$tmp/arrays" >"$tmp/entries"
 
-[ -s "$tmp/entries" ] || [ -n "$exits" ] || exit 0
+guards=$(nm -D --undefined-only "$so" | awk '{ sub(/@.*/, "", $2) } $2 == "__cxa_guard_acquire" { print $2 }')
 
-# The functions that call an exit-registering function. atexit, on_exit and
-# at_quick_exit are linked into the object (from libc_nonshared.a) as stubs that call
-# the __cxa_ functions: their callers are named instead. A function header of the
-# disassembly gives the function (its .cold part counted with it); a call or jump
-# names its target last.
-awk -v exits="$exits" '
-  BEGIN {
-    n = split(exits, e, "\n"); for (i = 1; i <= n; ++i) x[e[i]] = 1
-    x["atexit"] = x["on_exit"] = x["at_quick_exit"] = 1
-  }
-  /^[0-9a-f]+ <.*>:$/ { cur = $0; sub(/^[0-9a-f]+ </, "", cur); sub(/>:$/, "", cur); sub(/\.cold$/, "", cur); next }
-  cur ~ /@plt$/ || cur in x { next }  # the stubs through which the calls go
-  /^ +[0-9a-f]+:\t(call|jmp)/ && match($0, /<[^>]*>$/) {
-    c = substr($0, RSTART + 1, RLENGTH - 2); sub(/@(plt|[A-Z].*)$/, "", c); sub(/\+0x[0-9a-f]+$/, "", c)
-    if (c in x && !(cur in done)) { done[cur] = 1; print cur }
-  }
-' <(objdump -d -C --no-show-raw-insn "$so") >"$tmp/exit_callers"
+[ -s "$tmp/entries" ] || [ -n "$exits" ] || [ -n "$guards" ] || exit 0
+
+objdump -d -C --no-show-raw-insn "$so" >"$tmp/code"
+# callers NAMES: the functions that call one of NAMES (one a line). A function header
+# of the disassembly gives the function (its .cold part counted with it); a call or
+# jump names its target last.
+callers() {
+  awk -v names="$1" '
+    BEGIN { n = split(names, e, "\n"); for (i = 1; i <= n; ++i) x[e[i]] = 1 }
+    /^[0-9a-f]+ <.*>:$/ { cur = $0; sub(/^[0-9a-f]+ </, "", cur); sub(/>:$/, "", cur); sub(/\.cold$/, "", cur); next }
+    cur ~ /@plt$/ || cur in x { next }  # the stubs through which the calls go
+    /^ +[0-9a-f]+:\t(call|jmp)/ && match($0, /<[^>]*>$/) {
+      c = substr($0, RSTART + 1, RLENGTH - 2); sub(/@(plt|[A-Z].*)$/, "", c); sub(/\+0x[0-9a-f]+$/, "", c)
+      if (c in x && !(cur in done)) { done[cur] = 1; print cur }
+    }
+  ' "$tmp/code"
+}
+# atexit, on_exit and at_quick_exit are linked into the object (from libc_nonshared.a)
+# as stubs that call the __cxa_ functions: their callers are named instead.
+[ -z "$exits" ] || callers "$exits"$'\n'atexit$'\n'on_exit$'\n'at_quick_exit >"$tmp/exit_callers"
+[ -z "$guards" ] || callers "$guards" >"$tmp/guard_callers"
 
 status=0
 if [ -s "$tmp/entries" ]; then
@@ -115,5 +125,14 @@ if [ -n "$exits" ]; then
     echo "  (imported, but no call found)"
   fi
 fi
-[ "$status" -eq 0 ] || echo "Make each such object constant (constexpr, constinit) or hold it in orlith::NeverDestroyed."
+if [ -n "$guards" ]; then
+  status=1
+  echo "$name has function-local statics built under a guard, which a child forked during their building waits on for ever, in:"
+  if [ -s "$tmp/guard_callers" ]; then
+    sed 's/^/  /' "$tmp/guard_callers"
+  else
+    echo "  (imported, but no call found)"
+  fi
+fi
+[ "$status" -eq 0 ] || echo "Make each such object constant (constexpr, constinit), hold a global in orlith::NeverDestroyed and a function-local static in orlith::BuiltOnce."
 exit "$status"
