@@ -51,10 +51,13 @@ class Sink {
 // White space: blank, tab, newline, carriage return, form feed, vertical tab.
 [[nodiscard]] inline bool isSpace(char c) noexcept { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
+// Small enough to be inlined wherever a lexeme starts (substr's range check, which
+// cannot fail here, made the compiler call it instead).
 [[nodiscard]] inline std::string_view dropSpaces(std::string_view in) noexcept {
   std::size_t n = 0;
   while (n < in.size() && isSpace(in[n])) ++n;
-  return in.substr(n);
+  in.remove_prefix(n);
+  return in;
 }
 
 inline constexpr int maxParseDepth = 4000;
