@@ -116,23 +116,18 @@ if [ -s "$tmp/entries" ]; then
   echo "$name runs code of its own when it is loaded or unloaded (.init_array, .fini_array):"
   sort -u "$tmp/entries" | sed 's/^/  /'
 fi
-if [ -n "$exits" ]; then
+# found IMPORTS HEADING CALLERS: reports the callers of the imports, if any were imported.
+found() {
+  [ -n "$1" ] || return 0
   status=1
-  echo "$name registers functions to run at exit ($(echo $exits)), from:"
-  if [ -s "$tmp/exit_callers" ]; then
-    sed 's/^/  /' "$tmp/exit_callers"
+  echo "$name $2"
+  if [ -s "$3" ]; then
+    sed 's/^/  /' "$3"
   else
     echo "  (imported, but no call found)"
   fi
-fi
-if [ -n "$guards" ]; then
-  status=1
-  echo "$name has function-local statics built under a guard, which a child forked during their building waits on for ever, in:"
-  if [ -s "$tmp/guard_callers" ]; then
-    sed 's/^/  /' "$tmp/guard_callers"
-  else
-    echo "  (imported, but no call found)"
-  fi
-fi
+}
+found "$exits" "registers functions to run at exit ($(echo $exits)), from:" "$tmp/exit_callers"
+found "$guards" "has function-local statics built under a guard, which a child forked during their building waits on for ever, in:" "$tmp/guard_callers"
 [ "$status" -eq 0 ] || echo "Make each such object constant (constexpr, constinit), hold a global in orlith::NeverDestroyed and a function-local static in orlith::BuiltOnce."
 exit "$status"
