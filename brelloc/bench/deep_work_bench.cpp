@@ -7,15 +7,15 @@
 // deep work cannot measure, so that every piece of work there moves to a large stack.
 #include <benchmark/benchmark.h>
 #include <signal.h>
-#include <ucontext.h>
 
+#include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <map>
 #include <vector>
 
 #include "brelloc/hash_map.hpp"
 #include "orlith/text/read.hpp"
+#include "switched_stack.hpp"
 
 namespace {
 
@@ -42,28 +42,13 @@ void BM_FoldrForcingTheRest(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-// Runs fn() on a ucontext fiber with a 256 KiB stack from the heap.
-template <class F>
-void onFiber(F fn) {
-  static F* current = nullptr;
-  current = &fn;
-  constexpr std::size_t bytes = std::size_t{256} << 10;
-  void* stack = std::malloc(bytes);
-  ucontext_t fiber{};
-  ucontext_t back{};
-  ::getcontext(&fiber);
-  fiber.uc_stack.ss_sp = stack;
-  fiber.uc_stack.ss_size = bytes;
-  fiber.uc_link = &back;
-  ::makecontext(&fiber, +[] { (*current)(); }, 0);
-  ::swapcontext(&back, &fiber);
-  std::free(stack);
-}
+// A ucontext fiber's stack, from the heap.
+constexpr std::size_t fiberStackBytes = std::size_t{256} << 10;
 
 // The fold of 20 entries and single reads, each iteration on a fiber.
 void BM_FoldrOnAFiber(benchmark::State& state) {
   const Map& m = mapOf(20);
-  onFiber([&] {
+  orlith_test::onHeapFiber([&] {
     for (auto _ : state) {
       const std::int64_t sum = brelloc::foldr(
           [](const std::int64_t& x, const orlith::Lazy<std::int64_t>& rest) { return x + rest.force(); },
@@ -71,12 +56,12 @@ void BM_FoldrOnAFiber(benchmark::State& state) {
       if (sum != 20) state.SkipWithError("wrong sum");
       benchmark::DoNotOptimize(sum);
     }
-  });
+  }, fiberStackBytes);
 }
 void BM_ReadIntOnAFiber(benchmark::State& state) {
-  onFiber([&] {
+  orlith_test::onHeapFiber([&] {
     for (auto _ : state) benchmark::DoNotOptimize(orlith::read<int>("42"));
-  });
+  }, fiberStackBytes);
 }
 
 // 1000 reads of a small text per iteration.
