@@ -433,7 +433,11 @@ TEST(Fork, EveryKindOfForkLeavesTheParentsProcessesToTheParent) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    auto p = startProcess(shell("sleep 0.3; exit 4"));
+    // The process runs until the test closes the pipe it reads, after the fork: it is
+    // still running when the child is made, however slow the machine.
+    int gate[2];
+    ASSERT_EQ(::pipe2(gate, O_CLOEXEC), 0);
+    auto p = startProcess(setStdin(useHandleClose<STInput>(Handle::adopt(gate[0])), shell("read x; exit 4")));
     std::function<std::string()> check = [&] {
       stopProcess(p);
       const std::string got = outcome([&] { return waitExitCode(p); });
@@ -450,6 +454,7 @@ TEST(Fork, EveryKindOfForkLeavesTheParentsProcessesToTheParent) {
       EXPECT_EQ(inForkedChild(check, {}, row.makeChild), "");
     }
     // The parent's waiter was left alone: it records the exit by itself.
+    ::close(gate[1]);
     EXPECT_TRUE(eventually([&] { return getExitCode(p).has_value(); }, std::chrono::seconds(10)));
     stopProcess(p);
     EXPECT_EQ(getExitCode(p), ExitFailure(4));
