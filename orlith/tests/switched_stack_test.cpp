@@ -8,9 +8,7 @@
 // cases run again, with the thread's own stack, in a process that cannot read /proc, where
 // the system does not tell the main thread's stack.
 #include <gtest/gtest.h>
-#include <sched.h>
 #include <signal.h>
-#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,6 +23,7 @@
 #include "orlith/text/parse.hpp"
 #include "orlith/text/read.hpp"
 #include "orlith/value/lazy.hpp"
+#include "hidden_proc.hpp"
 #include "switched_stack.hpp"
 
 namespace {
@@ -163,14 +162,9 @@ const std::vector<Place> places = {
      }},
 };
 
-// Mounts an empty file system over /proc in a mount namespace of this process's own, so
-// that the main thread's stack cannot be looked up; false where that cannot be done.
-bool hideProc() {
-  if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-      ::mount("none", "/proc", "tmpfs", 0, nullptr) != 0)
-    return false;
-  return ::access("/proc/self/maps", F_OK) != 0;
-}
+// Hides /proc, so that the main thread's stack cannot be looked up; false where that
+// cannot be done.
+bool hideProc() { return orlith_test::hideProc() && ::access("/proc/self/maps", F_OK) != 0; }
 
 }  // namespace
 

@@ -5,9 +5,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sched.h>
 #include <signal.h>
-#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -27,6 +25,7 @@
 #include <vector>
 
 #include "forked_child.hpp"
+#include "hidden_proc.hpp"
 #include "helpers.hpp"
 #include "refused_calls.hpp"
 #include "taskarn/taskarn.hpp"
@@ -243,11 +242,8 @@ TEST(CloseFds, EveryDescriptorAboveTheStandardStreamsIsClosed) {
     const bool listable = c.calls.size() < 2 && !c.procOverlaid;
     const std::string procDir = c.procOverlaid ? kernelProc : "/proc";
     const std::string wrong = inForkedChild([&] {
-      if (c.procOverlaid &&
-          (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-           ::mount("/proc", kernelProc.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0 ||
-           ::mount("none", "/proc", "tmpfs", 0, nullptr) != 0 || ::mkdir("/proc/self", 0755) != 0 ||
-           ::mkdir("/proc/self/fd", 0755) != 0)) {
+      if (c.procOverlaid && (!orlith_test::hideProc(kernelProc.c_str()) || ::mkdir("/proc/self", 0755) != 0 ||
+                             ::mkdir("/proc/self/fd", 0755) != 0)) {
         return std::string("skip: ") + std::strerror(errno);
       }
       rlimit raised{high + 1, lim.rlim_max};
@@ -289,10 +285,7 @@ TEST(CloseFds, EveryDescriptorAboveTheStandardStreamsIsClosed) {
 TEST(CloseFds, WithoutProcTheLastResortClosesBelowTheHardLimit) {
   const std::string result = inForkedChild([] {
     // /proc hidden by an empty file system, in a mount namespace of this child's own.
-    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        ::mount("none", "/proc", "tmpfs", 0, nullptr) != 0) {
-      return std::string("skip: ") + std::strerror(errno);
-    }
+    if (!orlith_test::hideProc()) return std::string("skip: ") + std::strerror(errno);
     if (inheritable() < 0 || inheritable(900) != 900) return std::string("open");
     rlimit lim{64, 1024};
     if (::setrlimit(RLIMIT_NOFILE, &lim) != 0) return std::string("setrlimit");
