@@ -43,11 +43,14 @@ class BuiltOnce {
   [[nodiscard]] T& get(Make&& make) {
     if (T* p = value_.load(std::memory_order_acquire)) [[likely]]
       return *p;
-    return publish(new T(std::forward<Make>(make)()));
+    return build(make);
   }
 
  private:
-  [[gnu::noinline]] T& publish(T* mine) noexcept {
+  // The first use, out of line, so that every later one is a load and a test.
+  template <class Make>
+  [[gnu::noinline]] T& build(Make& make) {
+    T* mine = new T(make());
     T* first = nullptr;
     if (value_.compare_exchange_strong(first, mine, std::memory_order_acq_rel, std::memory_order_acquire)) return *mine;
     delete mine;
