@@ -20,6 +20,9 @@
 #include "orlith/value/lazy.hpp"
 #include "orlith/value/lifetime.hpp"
 
+// The C library's (the dynamic loader's): the stack pointer as the program started.
+extern "C" void* __libc_stack_end;
+
 namespace orlith::detail {
 
 namespace {
@@ -89,7 +92,9 @@ thread_local constinit StackBounds stackBounds;
 // above the program's file name, the first thing the kernel put on it, and reaches down
 // as far as RLIMIT_STACK lets it grow, taken at no more than 8 MiB: the room the kernel
 // left below it for the limit set at exec may be no larger, and a limit raised since
-// does not move what was mapped below. A smaller stack only moves deep work sooner.
+// does not move what was mapped below. A smaller stack only moves deep work sooner. The
+// C library's record of where the stack stood at start-up must lie inside the result,
+// or the main thread's stack stays unknown (a loader that moved the program elsewhere).
 void estimateMainStack(ThreadStack& s) noexcept {
   const auto* name = reinterpret_cast<const char*>(::getauxval(AT_EXECFN));
   if (name == nullptr) return;
@@ -99,6 +104,8 @@ void estimateMainStack(ThreadStack& s) noexcept {
   std::uintptr_t size = std::uintptr_t{8} << 20;
   rlimit limit{};
   if (::getrlimit(RLIMIT_STACK, &limit) == 0 && limit.rlim_cur < size) size = limit.rlim_cur / page * page;
+  const auto start = reinterpret_cast<std::uintptr_t>(__libc_stack_end);
+  if (size > top || start < top - size || start >= top) return;
   s.low = top - size;
   s.high = top;
 }
